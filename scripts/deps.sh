@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, testing and the demo need.
+# Runs apt-get only when something is missing, so a second run is quick.
+set -eu
+packages="cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6network6
+  libxss-dev libx11-dev libfontconfig-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth x11-utils xdotool imagemagick
+  iproute2 util-linux socat
+  fonts-paratype fonts-liberation fontconfig"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+    echo "deps: installing$missing"
+    $sudo_cmd apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends $missing
+fi
