@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store of application "Temper": text values addressed by
+// section ("Settings", "SSaver") and key, kept in one INI file,
+// $XDG_CONFIG_HOME/Temper/Temper.ini (~/.config/Temper/Temper.ini by default).
+// Reading never fails: a key that was never written reads as the caller's default.
+class SettingsStore {
+public:
+    // The per-user file; tests pass a file of their own.
+    SettingsStore();
+    explicit SettingsStore(QString filePath);
+
+    QString Read(const QString &section, const QString &key, const QString &defaultText) const;
+
+    // Creates or replaces the key and flushes the file. Returns false when the file
+    // cannot be written; LastError() then says why.
+    bool Write(const QString &section, const QString &key, const QString &text);
+
+    QString LastError() const { return m_lastError; }
+    const QString &FilePath() const { return m_filePath; }
+
+    static QString DefaultFilePath();
+
+private:
+    QString m_filePath;
+    QString m_lastError;
+};
