@@ -1,0 +1,65 @@
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+QString KeyPath(const QString &section, const QString &key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore() : SettingsStore(DefaultFilePath()) {}
+
+SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QString SettingsStore::DefaultFilePath()
+{
+    // GenericConfigLocation is $XDG_CONFIG_HOME, or ~/.config when that is unset.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Temper/Temper.ini");
+}
+
+QString SettingsStore::Read(const QString &section, const QString &key, const QString &defaultText) const
+{
+    const QSettings settings(m_filePath, QSettings::IniFormat);
+    const QVariant value = settings.value(KeyPath(section, key));
+    if (!value.isValid())
+        return defaultText;
+    // An INI value edited by hand without quotes, such as -0,5, comes back as a list
+    // split at the commas; joined again it is the text the user typed.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+bool SettingsStore::Write(const QString &section, const QString &key, const QString &text)
+{
+    const QString dir = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        m_lastError = QStringLiteral("cannot create the folder %1").arg(dir);
+        return false;
+    }
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.setValue(KeyPath(section, key), text);
+    settings.sync();
+    switch (settings.status()) {
+    case QSettings::NoError:
+        m_lastError.clear();
+        return true;
+    case QSettings::AccessError:
+        m_lastError = QStringLiteral("cannot write %1").arg(m_filePath);
+        return false;
+    case QSettings::FormatError:
+        m_lastError = QStringLiteral("%1 is not a readable settings file").arg(m_filePath);
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,226 @@
+// Settings texts to values and back.
+#include "mPublic.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace mPublic {
+
+namespace {
+
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+template <typename Int>
+std::optional<Int> RoundToInt(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    // nearbyint follows the default rounding mode, which is to nearest with ties to even.
+    const double rounded = std::nearbyint(value);
+    if (rounded < static_cast<double>(std::numeric_limits<Int>::min())
+        || rounded > static_cast<double>(std::numeric_limits<Int>::max()))
+        return std::nullopt;
+    return static_cast<Int>(rounded);
+}
+
+std::optional<double> Finite(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A two-digit year in a locale's short date reads as 19xx; a reading is never from
+// before 1930, so such years are moved into the century that makes sense.
+QDate WindowTwoDigitYear(const QDate &date, const QString &format)
+{
+    if (!date.isValid() || format.contains(QLatin1String("yyyy")) || !format.contains(QLatin1String("yy")))
+        return date;
+    return date.year() < 1930 ? date.addYears(100) : date;
+}
+
+} // namespace
+
+double LeadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    std::string digits;
+    qsizetype integerDigits = 0;
+    while (i < n && IsDigit(text[i])) {
+        digits += static_cast<char>(text[i++].unicode());
+        ++integerDigits;
+    }
+    qsizetype fractionDigits = 0;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        std::string fraction;
+        qsizetype j = i + 1;
+        while (j < n && IsDigit(text[j]))
+            fraction += static_cast<char>(text[j++].unicode());
+        fractionDigits = static_cast<qsizetype>(fraction.size());
+        digits += '.';
+        digits += fraction;
+        i = j;
+    }
+    if (integerDigits == 0 && fractionDigits == 0)
+        return 0.0;
+
+    // The exponent belongs to the number only when at least one digit follows it.
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        std::string exponent = "e";
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            exponent += static_cast<char>(text[j++].unicode());
+        const qsizetype firstExponentDigit = j;
+        while (j < n && IsDigit(text[j]))
+            exponent += static_cast<char>(text[j++].unicode());
+        if (j > firstExponentDigit)
+            digits += exponent;
+    }
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Too large is infinite, too small is zero; the digits before the exponent tell which.
+        const bool tooLarge = digits.find("e-") == std::string::npos;
+        value = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<std::int16_t> RoundToInt16(double value) { return RoundToInt<std::int16_t>(value); }
+std::optional<std::int32_t> RoundToInt32(double value) { return RoundToInt<std::int32_t>(value); }
+
+std::optional<std::int16_t> LeadInt16(const QString &text) { return RoundToInt16(LeadingNumber(text)); }
+std::optional<std::int32_t> LeadInt32(const QString &text) { return RoundToInt32(LeadingNumber(text)); }
+std::optional<double> LeadReal(const QString &text) { return Finite(LeadingNumber(text)); }
+
+std::optional<double> LocReal(const QString &text, const QLocale &locale)
+{
+    bool ok = false;
+    const double value = locale.toDouble(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return Finite(value);
+}
+
+std::optional<std::int16_t> LocInt16(const QString &text, const QLocale &locale)
+{
+    const auto value = LocReal(text, locale);
+    return value ? RoundToInt16(*value) : std::nullopt;
+}
+
+std::optional<std::int32_t> LocInt32(const QString &text, const QLocale &locale)
+{
+    const auto value = LocReal(text, locale);
+    return value ? RoundToInt32(*value) : std::nullopt;
+}
+
+std::optional<bool> ToBool(const QString &text, const QLocale &locale)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    auto number = LocReal(trimmed, locale);
+    if (!number)
+        number = LocReal(trimmed, QLocale::c());
+    if (!number)
+        return std::nullopt;
+    return *number != 0.0;
+}
+
+std::optional<QDate> ToDate(const QString &text, const QLocale &locale)
+{
+    const QString trimmed = text.trimmed();
+    for (const QString &format : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy")}) {
+        const QDate date = QDate::fromString(trimmed, format);
+        if (date.isValid())
+            return date;
+    }
+    for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QString format = locale.dateFormat(type);
+        const QDate date = WindowTwoDigitYear(locale.toDate(trimmed, format), format);
+        if (date.isValid())
+            return date;
+    }
+    return std::nullopt;
+}
+
+std::optional<QTime> ToTime(const QString &text, const QLocale &locale)
+{
+    const QString trimmed = text.trimmed();
+    for (const QString &format : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
+        const QTime time = QTime::fromString(trimmed, format);
+        if (time.isValid())
+            return time;
+    }
+    for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QTime time = locale.toTime(trimmed, type);
+        if (time.isValid())
+            return time;
+    }
+    return std::nullopt;
+}
+
+QString LocRealText(double value, const QLocale &locale)
+{
+    if (value == 0.0)
+        value = 0.0; // no "-0" for a negative zero
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(value, 'g', 15);
+}
+
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString DateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString ClockText(const QTime &time)
+{
+    return time.toString(QStringLiteral("H:mm"));
+}
+
+QString FontSizeText(double points, const QLocale &locale)
+{
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = plain.toString(std::nearbyint(points * 10000.0) / 10000.0, 'f', 4);
+    const QString point = plain.decimalPoint();
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(point))
+        text.chop(point.size());
+    return text;
+}
+
+std::optional<std::int32_t> AgeCheckPeriodMs(std::int32_t position)
+{
+    static constexpr std::int32_t periods[] = {3000, 5000, 10000, 15000, 30000, 60000};
+    if (position < 1 || position > 6)
+        return std::nullopt;
+    return periods[position - 1];
+}
+
+} // namespace mPublic

@@ -1,0 +1,122 @@
+// The texts the temperature label shows.
+#include "mPublic.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace mPublic {
+
+namespace {
+
+// |value| rounded to the given number of decimals, halves away from zero, working on its
+// 15-significant-digit decimal form so that 2.25 (stored as 2.2499999...) rounds to 2.3.
+// Returns the digits with a '.' before the decimals.
+std::string RoundedDecimal(double magnitude, int decimals)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
+    std::string digits;
+    const char *p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    const int exponent = std::atoi(p + 1);
+
+    // Digits of the significand that lie above the last kept decimal place.
+    const int keep = exponent + 1 + decimals;
+    std::string units; // the value in units of the last kept decimal place
+    if (keep <= 0) {
+        units = keep == 0 && digits[0] >= '5' ? "1" : "0";
+    } else if (keep >= static_cast<int>(digits.size())) {
+        units = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
+    } else {
+        units = digits.substr(0, static_cast<std::size_t>(keep));
+        if (digits[static_cast<std::size_t>(keep)] >= '5') {
+            int i = keep - 1;
+            for (; i >= 0 && units[static_cast<std::size_t>(i)] == '9'; --i)
+                units[static_cast<std::size_t>(i)] = '0';
+            if (i < 0)
+                units.insert(units.begin(), '1');
+            else
+                ++units[static_cast<std::size_t>(i)];
+        }
+    }
+
+    if (units.size() < static_cast<std::size_t>(decimals) + 1)
+        units.insert(0, static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
+    std::string whole = units.substr(0, units.size() - static_cast<std::size_t>(decimals));
+    const std::string fraction = units.substr(whole.size());
+    const std::size_t firstNonZero = whole.find_first_not_of('0');
+    whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
+    return decimals > 0 ? whole + '.' + fraction : whole;
+}
+
+} // namespace
+
+QString CommaToPoint(const QString &text)
+{
+    QString result = text;
+    const qsizetype comma = result.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        result[comma] = QLatin1Char('.');
+    return result;
+}
+
+QString FormatTemperature(double value, std::int16_t code, const QLocale &locale)
+{
+    const int suffixPosition = code > 4 ? code - 4 : code + 1;
+    const int decimals = code > 4 ? 0 : 1;
+
+    QString number;
+    if (std::isfinite(value)) {
+        // The sign section is chosen before rounding: -0.3 in whole degrees is "-0".
+        number = QLatin1Char(value < 0 ? '-' : '+')
+            + QString::fromStdString(RoundedDecimal(std::fabs(value), decimals));
+        number.replace(QLatin1Char('.'), locale.decimalPoint());
+    } else {
+        number = QLocale::c().toString(value);
+    }
+    number = CommaToPoint(number);
+
+    static const char *const suffixes[] = {"", "\u00B0", " \u00B0", "\u00B0C", " \u00B0C"};
+    if (suffixPosition >= 1 && suffixPosition <= 5)
+        number += QString::fromUtf8(suffixes[suffixPosition - 1]);
+    return number;
+}
+
+std::int64_t SecondBoundaries(const QDateTime &from, const QDateTime &to)
+{
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    // Counted on the wall clock, as the user reads the reading's time.
+    const QDateTime a = from.toLocalTime();
+    const QDateTime b = to.toLocalTime();
+    const std::int64_t days = a.date().daysTo(b.date());
+    const auto secondOfDay = [](const QTime &t) {
+        return std::int64_t{t.hour()} * 3600 + t.minute() * 60 + t.second();
+    };
+    return days * 86400 + secondOfDay(b.time()) - secondOfDay(a.time());
+}
+
+std::int64_t MinuteBoundaries(const QDateTime &from, const QDateTime &to)
+{
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    const QDateTime a = from.toLocalTime();
+    const QDateTime b = to.toLocalTime();
+    const std::int64_t days = a.date().daysTo(b.date());
+    const auto minuteOfDay = [](const QTime &t) { return std::int64_t{t.hour()} * 60 + t.minute(); };
+    return days * 1440 + minuteOfDay(b.time()) - minuteOfDay(a.time());
+}
+
+QString FormatAge(const QDateTime &from, const QDateTime &to)
+{
+    const std::int64_t minutes = MinuteBoundaries(from, to);
+    const std::int64_t m = minutes < 0 ? -minutes : minutes;
+    return QString::fromLatin1(minutes < 0 ? "-" : "") + QString::number(m / 60) + QLatin1Char(':')
+        + QStringLiteral("%1").arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace mPublic

@@ -1,0 +1,122 @@
+// The start-up read of every key and the write of the last reading.
+#include "mPublic.h"
+
+#include "FontObject.h"
+#include "SaverState.h"
+#include "ServerDirectory.h"
+#include "SettingsStore.h"
+
+#include <cmath>
+#include <limits>
+
+namespace mPublic {
+
+namespace {
+
+constexpr double DefaultTemperature = -34.6;
+constexpr std::int32_t DefaultPollSeconds = 90;
+constexpr std::int32_t DefaultAgeMessageHalfSeconds = 3;
+constexpr std::int32_t DefaultAgeCheckPosition = 4;
+
+// Reads one key and converts it; a text that does not convert falls back to the
+// conversion of the default text, which always converts.
+template <typename Convert>
+auto ReadKey(const SettingsStore &store, const QString &section, const QString &key,
+             const QString &defaultText, Convert convert)
+{
+    auto value = convert(store.Read(section, key, defaultText));
+    return value ? *value : *convert(defaultText);
+}
+
+} // namespace
+
+LoadedSettings ReadSettings(const SettingsStore &store, const QLocale &locale, SaverState &state,
+                            ServerDirectory &directory, FontObject &font,
+                            std::int32_t backgroundDefault)
+{
+    const QString &S = SectionSettings;
+    const QString &V = SectionSSaver;
+    const auto locInt16 = [&](const QString &t) { return LocInt16(t, locale); };
+    const auto locInt32 = [&](const QString &t) { return LocInt32(t, locale); };
+    const auto locReal = [&](const QString &t) { return LocReal(t, locale); };
+    const auto toBool = [&](const QString &t) { return ToBool(t, locale); };
+
+    directory.ApplyInetIP(store.Read(S, QStringLiteral("InetIP"), QString()));
+
+    // Zero is the old way of saying "not set"; a negative period would poll at every tick.
+    const std::int32_t timeout = ReadKey(store, S, QStringLiteral("TimeOut"), QString(), LeadInt32);
+    state.PollTimeout = timeout > 0 ? timeout : DefaultPollSeconds;
+
+    state.TempCorrection = ReadKey(store, S, QStringLiteral("TCorrect"), QStringLiteral("0"), locReal);
+    state.ReadingDate = ReadKey(store, S, QStringLiteral("Date"), QStringLiteral("07.12.2012"),
+                                [&](const QString &t) { return ToDate(t, locale); });
+    state.ReadingClock = ReadKey(store, S, QStringLiteral("Time"), QStringLiteral("09:24:00"),
+                                 [&](const QString &t) { return ToTime(t, locale); });
+    // The stored reading is raw; without one, the default is chosen so that the corrected
+    // value on the screen is the design value.
+    state.ReadingTemperature = ReadKey(store, S, QStringLiteral("Temper"),
+                                       LocRealText(DefaultTemperature - state.TempCorrection, locale),
+                                       locReal);
+    state.ReadingTime = QDateTime(state.ReadingDate, state.ReadingClock);
+
+    state.DisplayFormat = ReadKey(store, V, QStringLiteral("TmprFrmt"), QStringLiteral("0"), LeadInt16);
+    state.AgeOnlyWhenStale = ReadKey(store, V, QStringLiteral("IfNotUpd"), QStringLiteral("True"), toBool);
+    state.AgeColor = ReadKey(store, V, QStringLiteral("TimeColor"), QStringLiteral("255"), locInt32);
+
+    // Half-seconds; a product that does not fit, or a message time that is not positive,
+    // is no usable timer interval.
+    const std::int64_t halfSeconds = ReadKey(store, V, QStringLiteral("TOutTime"), QStringLiteral("3"), locInt32);
+    const std::int64_t messageMs = halfSeconds * 500;
+    state.AgeMessageMs = messageMs > 0 && messageMs <= std::numeric_limits<std::int32_t>::max()
+        ? static_cast<std::int32_t>(messageMs)
+        : DefaultAgeMessageHalfSeconds * 500;
+
+    const std::int32_t position = ReadKey(store, V, QStringLiteral("TViewPeriod"), QStringLiteral("4"), locInt32);
+    state.AgeCheckMs = AgeCheckPeriodMs(position).value_or(*AgeCheckPeriodMs(DefaultAgeCheckPosition));
+    state.ShowAge = ReadKey(store, V, QStringLiteral("ViewDiffTime"), QStringLiteral("1"), locInt16);
+    state.MoveEvery = 10;
+
+    LoadedSettings loaded;
+    loaded.NumIPText = store.Read(S, QStringLiteral("NumIP"), QString());
+    const auto row = LeadInt16(loaded.NumIPText);
+    if (row && *row >= 0 && *row < ServerDirectory::RowCount) {
+        state.ProviderIndex = *row;
+    } else {
+        // Out of the table: as if nothing were stored, so the row is guessed.
+        loaded.NumIPText.clear();
+        state.ProviderIndex = 0;
+    }
+
+    state.TemperatureColor = ReadKey(store, V, QStringLiteral("SSTCol"), QStringLiteral("65280"), locInt32);
+
+    font.Bold = ReadKey(store, V, QStringLiteral("SSFBold"), BoolText(font.Bold), toBool);
+    font.Name = store.Read(V, QStringLiteral("SSFName"), font.Name);
+    font.Italic = ReadKey(store, V, QStringLiteral("SSFItal"), BoolText(font.Italic), toBool);
+    // The default is written with a point because a leading number knows no other separator.
+    const double size = ReadKey(store, V, QStringLiteral("SSFSize"),
+                                QLocale::c().toString(font.Size, 'g', 15), LeadReal);
+    if (size > 0.0) // a font needs a positive size; anything else keeps the current one
+        font.Size = std::nearbyint(size * 10000.0) / 10000.0;
+    font.Charset = ReadKey(store, V, QStringLiteral("SSFChar"), QString::number(font.Charset),
+                           [](const QString &t) {
+                               const auto v = LeadReal(t);
+                               return v ? RoundToInt32(*v) : std::nullopt;
+                           });
+
+    state.Transparency = ReadKey(store, V, QStringLiteral("SSTrans"), QStringLiteral("0"), locInt16);
+    loaded.BackgroundColor = ReadKey(store, V, QStringLiteral("SSBCol"),
+                                     QString::number(backgroundDefault), locInt32);
+    return loaded;
+}
+
+bool SaveTemper2Reg(SettingsStore &store, const SaverState &state, const QLocale &locale)
+{
+    const QString &S = SectionSettings;
+    // Each write is tried even when one fails, so as much of the reading as possible lasts.
+    bool ok = store.Write(S, QStringLiteral("Date"), DateText(state.ReadingDate));
+    ok = store.Write(S, QStringLiteral("Time"), ClockText(state.ReadingClock)) && ok;
+    ok = store.Write(S, QStringLiteral("Temper"), LocRealText(state.ReadingTemperature, locale)) && ok;
+    return ok;
+}
+
+} // namespace mPublic
