@@ -1,0 +1,72 @@
+#pragma once
+
+// The abstract event loop that the socket layer runs on. The socket layer and the
+// dispatcher only see these interfaces; sockets/qt/ implements them on Qt's loop, so
+// no Qt header is needed anywhere else in sockets/.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace posixsock {
+
+// One notification record, as the platform posts them to the notification sink:
+// msg 2048 (look-up done) or 2049 (socket event), wParam the look-up or socket
+// handle, lParam the event in the low and the error in the high 16 bits.
+// stamp lets the socket layer recognise records posted for an earlier socket that
+// had the same descriptor number (POSIX hands a closed descriptor number out again
+// at once); 0 means "not tied to a socket".
+struct Message {
+    uint32_t msg = 0;
+    int32_t wParam = 0;
+    int32_t lParam = 0;
+    uint64_t stamp = 0;
+};
+
+// Handles one delivered record on the UI thread and gives the handling's result.
+using MessageHandler = std::function<int32_t(const Message &)>;
+
+// Thread-safe posting end of a sink. It may outlive the sink: after the sink is
+// gone post() drops the record and returns false.
+class IMessagePoster {
+public:
+    virtual ~IMessagePoster() = default;
+    virtual bool post(const Message &message) = 0;
+};
+
+// The hidden notification "window": records posted to it are delivered one at a
+// time, in arrival order, on the UI thread, to its current handler. A fresh sink's
+// own handling drops every record and gives 0. Destroying the sink drops what is
+// still queued.
+class INotificationSink {
+public:
+    virtual ~INotificationSink() = default;
+    virtual std::shared_ptr<IMessagePoster> poster() = 0;
+    // Installs a handler and gives back the one it replaces (the "previous
+    // handling"). UI thread only.
+    virtual MessageHandler setHandler(MessageHandler handler) = 0;
+    // Small positive number that stands for the sink where a window handle is
+    // passed (the hwnd argument of WndProc).
+    virtual int32_t id() const = 0;
+};
+
+// A level-triggered watch on one descriptor; it calls back on the UI thread while
+// enabled and the condition holds. Created disabled.
+class INotifier {
+public:
+    virtual ~INotifier() = default;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+};
+
+enum class WatchKind { Read, Write };
+
+class IEventLoop {
+public:
+    virtual ~IEventLoop() = default;
+    virtual std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) = 0;
+    // Gives nullptr when no sink can be made (the caller reports "Out of memory").
+    virtual std::unique_ptr<INotificationSink> createSink() = 0;
+};
+
+} // namespace posixsock
