@@ -1,0 +1,113 @@
+#include "FontconfigPlatform.h"
+
+#include <QSaveFile>
+
+#include <fontconfig/fontconfig.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+QString homeFolder()
+{
+    if (const char *home = std::getenv("HOME"); home && *home == '/')
+        return QString::fromLocal8Bit(home);
+    // A session started without HOME (some service managers do that) still has a
+    // home in the password database.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
+        && found->pw_dir && *found->pw_dir == '/')
+        return QString::fromLocal8Bit(found->pw_dir);
+    return {};
+}
+
+// $XDG_DATA_HOME, or ~/.local/share when it is unset; a relative value is ignored,
+// as the XDG base directory rules require.
+QString dataHome()
+{
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return QString::fromLocal8Bit(xdg);
+    const QString home = homeFolder();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
+}
+
+}
+
+FontPlatform::Folder FontconfigPlatform::fontsFolder()
+{
+    const QString base = dataHome();
+    if (base.isEmpty())
+        return {{}, QStringLiteral("HOME is not set and the user has no home folder")};
+
+    const QString folder = base + QStringLiteral("/fonts");
+    const std::filesystem::path native(folder.toLocal8Bit().toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(native, error);
+    if (!error && !std::filesystem::is_directory(native, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        return {{}, folder + QStringLiteral(": ") + QString::fromLocal8Bit(error.message())};
+    return {folder + QLatin1Char('/'), {}};
+}
+
+QString FontconfigPlatform::writeFile(const QString &path, std::span<const unsigned char> data)
+{
+    // The new file is written beside the old one and renamed over it: a program
+    // that has the old font mapped keeps reading intact bytes, and no reader ever
+    // sees half a font.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const auto size = static_cast<qint64>(data.size());
+    if (file.write(reinterpret_cast<const char *>(data.data()), size) != size) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+int FontconfigPlatform::registerFont(const QString &path)
+{
+    FcFontSet *faces = FcFontSetCreate();
+    if (!faces)
+        return 0;
+    int count = 0;
+    const QByteArray native = path.toLocal8Bit();
+    // Every face in the file, not only the first: a collection counts as accepted
+    // when fontconfig can read any of its faces.
+    const unsigned int accepted = FcFreeTypeQueryAll(
+        reinterpret_cast<const FcChar8 *>(native.constData()), static_cast<unsigned int>(-1),
+        nullptr, &count, faces);
+    FcFontSetDestroy(faces);
+    return static_cast<int>(accepted);
+}
+
+void FontconfigPlatform::announceFontChange(const QString &folder)
+{
+    // A configuration of our own reads the environment as it is now and leaves the
+    // process-wide one alone. Writing the folder's cache is what running fontconfig
+    // clients pick up when they next check their configuration for changes.
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return;
+    // The cache is keyed by the folder's name as the configuration spells it,
+    // which has no trailing slash.
+    QString name = folder;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    const QByteArray native = name.toLocal8Bit();
+    if (FcCache *cache = FcDirCacheRescan(reinterpret_cast<const FcChar8 *>(native.constData()),
+                                          config))
+        FcDirCacheUnload(cache);
+    FcConfigDestroy(config);
+}

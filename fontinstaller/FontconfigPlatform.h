@@ -1,0 +1,17 @@
+#pragma once
+
+#include "FontPlatform.h"
+
+// The installer's operations on a Linux desktop: the per-user fonts folder of the
+// XDG base directories, files replaced atomically, and fontconfig for checking a
+// font and refreshing the folder's cache.
+class FontconfigPlatform final : public FontPlatform
+{
+public:
+    FontconfigPlatform() = default;
+
+    Folder fontsFolder() override;
+    QString writeFile(const QString &path, std::span<const unsigned char> data) override;
+    int registerFont(const QString &path) override;
+    void announceFontChange(const QString &folder) override;
+};

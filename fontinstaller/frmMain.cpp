@@ -1,0 +1,33 @@
+#include "frmMain.h"
+
+#include "EmbeddedFonts.h"
+#include "FontInstaller.h"
+
+#include <QMessageBox>
+
+const QString frmMain::Title = QStringLiteral("Letterfall");
+
+frmMain::frmMain(FontPlatform &platform) : m_platform(platform)
+{
+}
+
+int frmMain::load()
+{
+    FontInstaller installer(m_platform, EmbeddedFonts::all());
+    const FontInstaller::Outcome outcome = installer.run();
+    messageBox(outcome.message)->exec();
+    return outcome.installed ? 0 : 1;
+}
+
+std::unique_ptr<QMessageBox> frmMain::messageBox(const QString &text)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(Title);
+    box->setIcon(QMessageBox::NoIcon);
+    // Paths come from the environment; as plain text they are shown, never parsed.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
+}
