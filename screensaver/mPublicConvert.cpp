@@ -154,10 +154,16 @@ std::optional<QDate> ToDate(const QString &text, const QLocale &locale)
             return date;
     }
     for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QString format = locale.dateFormat(type);
+        QString format = locale.dateFormat(type);
         const QDate date = WindowTwoDigitYear(locale.toDate(trimmed, format), format);
         if (date.isValid())
             return date;
+        // A short format with a two-digit year should still take the full year.
+        if (!format.contains(QLatin1String("yyyy")) && format.contains(QLatin1String("yy"))) {
+            const QDate fullYear = locale.toDate(trimmed, format.replace(QLatin1String("yy"), QLatin1String("yyyy")));
+            if (fullYear.isValid())
+                return fullYear;
+        }
     }
     return std::nullopt;
 }

@@ -1,0 +1,71 @@
+#include "mPublic.h"
+
+#include <gtest/gtest.h>
+
+using namespace mPublic;
+
+TEST(FormatTemperature, FormatTableWithSignAndRoundingEdges)
+{
+    const QLocale c = QLocale::c();
+    const struct { double value; int code; const char *expected; } cases[] = {
+        {-34.6, 0, "-34.6"}, {2.25, 0, "+2.3"}, {-34.6, 1, "-34.6°"}, {2.25, 2, "+2.3 °"},
+        {-34.6, 3, "-34.6°C"}, {2.25, 4, "+2.3 °C"}, {-34.6, 5, "-35"}, {2.25, 6, "+2°"},
+        {-34.6, 7, "-35 °"}, {2.25, 8, "+2°C"}, {-34.6, 9, "-35 °C"},
+        // Zero is positive; the sign is chosen before rounding.
+        {0.0, 0, "+0.0"}, {0.0, 5, "+0"}, {-0.3, 5, "-0"}, {-0.04, 0, "-0.0"},
+        // Halves away from zero on the 15-digit decimal form.
+        {2.5, 5, "+3"}, {-2.5, 5, "-3"}, {0.05, 0, "+0.1"}, {-0.05, 0, "-0.1"},
+        {1.45, 0, "+1.5"}, {9.95, 0, "+10.0"}, {99.5, 5, "+100"}, {0.449, 5, "+0"},
+        {1234567.25, 0, "+1234567.3"}, {1e20, 5, "+100000000000000000000"},
+        // Codes outside 0..9: no suffix, one decimal below, whole degrees above.
+        {12.34, -1, "+12.3"}, {12.34, 10, "+12"}, {12.34, -7, "+12.3"},
+    };
+    for (const auto &c_ : cases)
+        EXPECT_EQ(FormatTemperature(c_.value, static_cast<std::int16_t>(c_.code), c),
+                  QString::fromUtf8(c_.expected))
+            << c_.value << " code " << c_.code;
+}
+
+TEST(FormatTemperature, AlwaysShowsAPointWhateverTheLocale)
+{
+    EXPECT_EQ(FormatTemperature(12.5, 0, QLocale(QLocale::Russian)), QStringLiteral("+12.5"));
+    EXPECT_EQ(FormatTemperature(-3.25, 4, QLocale(QLocale::German)), QString::fromUtf8("-3.3 °C"));
+    EXPECT_EQ(FormatTemperature(1234.5, 0, QLocale(QLocale::English)), QStringLiteral("+1234.5"));
+}
+
+TEST(CommaToPoint, ReplacesOnlyTheFirstComma)
+{
+    EXPECT_EQ(CommaToPoint(QStringLiteral("+1,5")), QStringLiteral("+1.5"));
+    EXPECT_EQ(CommaToPoint(QStringLiteral("1,2,3")), QStringLiteral("1.2,3"));
+    EXPECT_EQ(CommaToPoint(QStringLiteral("+1.5")), QStringLiteral("+1.5"));
+}
+
+TEST(FormatAge, CountsMinuteBoundariesAsHoursAndMinutes)
+{
+    const QDateTime base(QDate(2012, 12, 7), QTime(10, 0, 0));
+    const struct { qint64 minutes; const char *expected; } cases[] = {
+        {17, "0:17"}, {125, "2:05"}, {1500, "25:00"}, {-5, "-0:05"}, {0, "0:00"}, {60, "1:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatAge(base, base.addSecs(c.minutes * 60)), QString::fromUtf8(c.expected)) << c.minutes;
+    // Boundaries, not elapsed time: one second across a minute edge is one minute.
+    EXPECT_EQ(FormatAge(QDateTime(QDate(2012, 12, 7), QTime(10, 0, 59)), base.addSecs(60)), QStringLiteral("0:01"));
+    EXPECT_EQ(FormatAge(base, base.addSecs(59)), QStringLiteral("0:00"));
+    // Across midnight and years.
+    EXPECT_EQ(FormatAge(QDateTime(QDate(2012, 12, 31), QTime(23, 59)), QDateTime(QDate(2013, 1, 1), QTime(0, 1))),
+              QStringLiteral("0:02"));
+}
+
+TEST(Boundaries, SecondsAndMinutesAreCountedOnTheWallClock)
+{
+    const QDateTime a(QDate(2012, 12, 7), QTime(10, 0, 59, 900));
+    const QDateTime b(QDate(2012, 12, 7), QTime(10, 1, 0, 100));
+    EXPECT_EQ(SecondBoundaries(a, b), 1);
+    EXPECT_EQ(SecondBoundaries(b, a), -1);
+    EXPECT_EQ(MinuteBoundaries(a, b), 1);
+    EXPECT_EQ(SecondBoundaries(a, a.addMSecs(99)), 0);
+    EXPECT_EQ(SecondBoundaries(QDateTime(QDate(2012, 12, 7), QTime(9, 24)), QDateTime(QDate(2012, 12, 7), QTime(9, 41))),
+              1020);
+    EXPECT_EQ(SecondBoundaries(a, a.addDays(2)), 2 * 86400);
+    EXPECT_EQ(SecondBoundaries(QDateTime(), b), 0);
+}

@@ -1,0 +1,228 @@
+#include "FontObject.h"
+#include "SaverState.h"
+#include "ServerDirectory.h"
+#include "SettingsStore.h"
+#include "mPublic.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mPublic;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Temper/Temper.ini"));
+    SettingsStore store{path};
+    SaverState state;
+    ServerDirectory directory;
+    FontObject font;
+    LoadedSettings loaded;
+
+    void Load(const QLocale &locale = QLocale::c(), std::int32_t background = 0)
+    {
+        state = SaverState{};
+        font = FontObject{};
+        directory = ServerDirectory{};
+        loaded = ReadSettings(store, locale, state, directory, font, background);
+    }
+
+    void Put(const QString &section, const QString &key, const QString &text)
+    {
+        ASSERT_TRUE(store.Write(section, key, text)) << store.LastError().toStdString();
+    }
+
+    QString FileText() const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsTest, EmptyStoreGivesTheFirstStartValues)
+{
+    Load(QLocale::c(), 0x112233);
+    EXPECT_EQ(state.PollTimeout, 90);
+    EXPECT_EQ(state.TempCorrection, 0.0);
+    EXPECT_EQ(state.ReadingDate, QDate(2012, 12, 7));
+    EXPECT_EQ(state.ReadingClock, QTime(9, 24));
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.6);
+    EXPECT_EQ(state.ReadingTime, QDateTime(QDate(2012, 12, 7), QTime(9, 24)));
+    EXPECT_EQ(state.DisplayFormat, 0);
+    EXPECT_TRUE(state.AgeOnlyWhenStale);
+    EXPECT_EQ(state.AgeColor, 255);
+    EXPECT_EQ(state.AgeMessageMs, 1500);
+    EXPECT_EQ(state.AgeCheckMs, 15000);
+    EXPECT_EQ(state.ShowAge, 1);
+    EXPECT_EQ(state.MoveEvery, 10);
+    EXPECT_EQ(state.ProviderIndex, 0);
+    EXPECT_TRUE(loaded.NumIPText.isEmpty());
+    EXPECT_EQ(state.TemperatureColor, 65280);
+    EXPECT_EQ(state.Transparency, 0);
+    EXPECT_EQ(loaded.BackgroundColor, 0x112233);
+    const FontObject design;
+    EXPECT_EQ(font.Name, design.Name);
+    EXPECT_EQ(font.Size, 120.0);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_TRUE(font.Italic);
+    EXPECT_EQ(font.Charset, 204);
+    EXPECT_EQ(directory.Row(3).ServerAddresses.at(0), QStringLiteral(NIVALIS_SERVER_HOST));
+    EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat),
+              QStringLiteral("-34.6"));
+    EXPECT_FALSE(QFile::exists(path)) << "reading must not create the file";
+}
+
+TEST_F(SettingsTest, TimeOutTexts)
+{
+    const struct { const char *text; int seconds; } cases[] = {
+        {"0", 90}, {"", 90}, {"abc", 90}, {"45", 45}, {"45.5", 46}, {"-5", 90}, {"99999999999", 90},
+    };
+    for (const auto &c : cases) {
+        Put(SectionSettings, QStringLiteral("TimeOut"), QString::fromUtf8(c.text));
+        Load();
+        EXPECT_EQ(state.PollTimeout, c.seconds) << c.text;
+    }
+}
+
+TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
+{
+    Put(SectionSettings, QStringLiteral("TCorrect"), QStringLiteral("1.5"));
+    Load();
+    // Without a stored reading the shown value is still the design value.
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature + state.TempCorrection, -34.6);
+
+    state.ReadingDate = QDate(2013, 1, 2);
+    state.ReadingClock = QTime(9, 24, 59);
+    state.ReadingTemperature = -2.5;
+    ASSERT_TRUE(SaveTemper2Reg(store, state, QLocale::c()));
+    EXPECT_EQ(store.Read(SectionSettings, QStringLiteral("Date"), {}), QStringLiteral("02.01.2013"));
+    EXPECT_EQ(store.Read(SectionSettings, QStringLiteral("Time"), {}), QStringLiteral("9:24"));
+    EXPECT_EQ(store.Read(SectionSettings, QStringLiteral("Temper"), {}), QStringLiteral("-2.5"));
+    Load();
+    EXPECT_EQ(state.ReadingClock, QTime(9, 24, 0));
+    EXPECT_EQ(state.ReadingTime, QDateTime(QDate(2013, 1, 2), QTime(9, 24)));
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -2.5);
+    EXPECT_DOUBLE_EQ(state.TempCorrection, 1.5);
+}
+
+TEST_F(SettingsTest, CommaLocaleCorrectionAndFontSize)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    Put(SectionSettings, QStringLiteral("TCorrect"), LocRealText(-0.5, russian));
+    Put(SectionSSaver, QStringLiteral("SSFSize"), FontSizeText(13.5, russian));
+    EXPECT_TRUE(FileText().contains(QStringLiteral("-0,5"))) << FileText().toStdString();
+    Load(russian);
+    EXPECT_DOUBLE_EQ(state.TempCorrection, -0.5);
+    EXPECT_EQ(font.Size, 13.0); // the leading number stops at the comma
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.1);
+    ASSERT_TRUE(SaveTemper2Reg(store, state, russian));
+    EXPECT_EQ(store.Read(SectionSettings, QStringLiteral("Temper"), {}), QStringLiteral("-34,1"));
+    Load(russian);
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.1);
+}
+
+TEST_F(SettingsTest, HandEditedCommaValueWithoutQuotesReadsAsTyped)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings]\nTCorrect=-0,5\n");
+    file.close();
+    EXPECT_EQ(store.Read(SectionSettings, QStringLiteral("TCorrect"), {}), QStringLiteral("-0,5"));
+}
+
+TEST_F(SettingsTest, UnconvertibleAndOutOfRangeTextsReadAsDefaults)
+{
+    const struct { const char *section; const char *key; const char *text; } edits[] = {
+        {"Settings", "TCorrect", "warm"}, {"Settings", "Date", "yesterday"}, {"Settings", "Time", "noon"},
+        {"Settings", "Temper", "cold"}, {"SSaver", "TmprFrmt", "99999"}, {"SSaver", "IfNotUpd", "maybe"},
+        {"SSaver", "TimeColor", "red"}, {"SSaver", "TOutTime", "99999999"}, {"SSaver", "TViewPeriod", "7"},
+        {"SSaver", "ViewDiffTime", "on"}, {"Settings", "NumIP", "5"}, {"SSaver", "SSTCol", "1e99"},
+        {"SSaver", "SSFBold", "x"}, {"SSaver", "SSFSize", "-3"}, {"SSaver", "SSFChar", "1e20"},
+        {"SSaver", "SSTrans", "half"}, {"SSaver", "SSBCol", "none"},
+    };
+    for (const auto &e : edits)
+        Put(QString::fromLatin1(e.section), QString::fromLatin1(e.key), QString::fromLatin1(e.text));
+    Load();
+    EXPECT_EQ(state.TempCorrection, 0.0);
+    EXPECT_EQ(state.ReadingTime, QDateTime(QDate(2012, 12, 7), QTime(9, 24)));
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.6);
+    EXPECT_EQ(state.DisplayFormat, 0);
+    EXPECT_TRUE(state.AgeOnlyWhenStale);
+    EXPECT_EQ(state.AgeColor, 255);
+    EXPECT_EQ(state.AgeMessageMs, 1500);
+    EXPECT_EQ(state.AgeCheckMs, 15000);
+    EXPECT_EQ(state.ShowAge, 1);
+    EXPECT_TRUE(loaded.NumIPText.isEmpty()) << "an unknown row is guessed again";
+    EXPECT_EQ(state.TemperatureColor, 65280);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_EQ(font.Size, 120.0);
+    EXPECT_EQ(font.Charset, 204);
+    EXPECT_EQ(state.Transparency, 0);
+    EXPECT_EQ(loaded.BackgroundColor, 0);
+}
+
+TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
+{
+    const struct { const char *section; const char *key; const char *text; } keys[] = {
+        {"Settings", "InetIP", "198.51.100.7"}, {"Settings", "NumIP", "4"}, {"SSaver", "TmprFrmt", "9"},
+        {"SSaver", "IfNotUpd", "0"}, {"SSaver", "TimeColor", "16711680"}, {"SSaver", "TOutTime", "6"},
+        {"SSaver", "TViewPeriod", "1"}, {"SSaver", "ViewDiffTime", "0"}, {"SSaver", "SSTCol", "-1"},
+        {"SSaver", "SSFBold", "False"}, {"SSaver", "SSFName", "PT Sans Кириллица"}, {"SSaver", "SSFItal", "false"},
+        {"SSaver", "SSFSize", "48.12346"}, {"SSaver", "SSFChar", "0"}, {"SSaver", "SSTrans", "25"},
+        {"SSaver", "SSBCol", "8421504"},
+    };
+    for (const auto &k : keys)
+        Put(QString::fromLatin1(k.section), QString::fromLatin1(k.key), QString::fromUtf8(k.text));
+    Load();
+    EXPECT_EQ(directory.Row(3).ServerAddresses.at(0), QStringLiteral("198.51.100.7"));
+    EXPECT_EQ(loaded.NumIPText, QStringLiteral("4"));
+    EXPECT_EQ(state.ProviderIndex, 4);
+    EXPECT_EQ(state.DisplayFormat, 9);
+    EXPECT_FALSE(state.AgeOnlyWhenStale);
+    EXPECT_EQ(state.AgeColor, 16711680);
+    EXPECT_EQ(state.AgeMessageMs, 3000);
+    EXPECT_EQ(state.AgeCheckMs, 3000);
+    EXPECT_EQ(state.ShowAge, 0);
+    EXPECT_EQ(state.TemperatureColor, -1);
+    EXPECT_FALSE(font.Bold);
+    EXPECT_FALSE(font.Italic);
+    EXPECT_EQ(font.Name, QStringLiteral("PT Sans Кириллица"));
+    EXPECT_DOUBLE_EQ(font.Size, 48.1235);
+    EXPECT_EQ(font.Charset, 0);
+    EXPECT_EQ(state.Transparency, 25);
+    EXPECT_EQ(loaded.BackgroundColor, 8421504);
+    // The Cyrillic face name stays readable in the file itself.
+    EXPECT_TRUE(FileText().contains(QStringLiteral("PT Sans Кириллица"))) << FileText().toStdString();
+}
+
+TEST(SettingsStore, DefaultFileFollowsXdgConfigHome)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/nivalis-xdg-example");
+    const QString path = SettingsStore::DefaultFilePath();
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_EQ(path, QStringLiteral("/tmp/nivalis-xdg-example/Temper/Temper.ini"));
+}
+
+TEST(SettingsStore, WriteFailureIsReportedNotSwallowed)
+{
+    QTemporaryDir dir;
+    // A file where the folder should be: the folder cannot be created.
+    QFile blocker(dir.filePath(QStringLiteral("Temper")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsStore store(dir.filePath(QStringLiteral("Temper/Temper.ini")));
+    EXPECT_FALSE(store.Write(SectionSettings, QStringLiteral("Date"), QStringLiteral("07.12.2012")));
+    EXPECT_FALSE(store.LastError().isEmpty());
+    EXPECT_EQ(store.Read(SectionSettings, QStringLiteral("Date"), QStringLiteral("none")), QStringLiteral("none"));
+}
