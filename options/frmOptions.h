@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QDialog>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+
+class ColorBox;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class ServerDirectory;
+class SettingsStore;
+class SpinBar;
+struct FontObject;
+struct SaverState;
+
+// The settings dialog that "/c" shows. It is loaded from SaverState, the temperature
+// label's font object and the two keys it reads itself ("SSTrans", "SSBCol") when it is
+// constructed; show it with exec().
+//
+// "Ввод" (Enter) writes all seventeen settings keys in their fixed order, sets
+// ProviderIndex, PollTimeout and TempCorrection in SaverState and accepts. If the store
+// cannot be written, a message box gives the store's error and the dialog stays open.
+// "Отмена" (Esc) rejects and writes nothing. The font chooser edits labelFont in place,
+// also when the dialog is cancelled afterwards; nothing of it is stored then.
+//
+// The text colour box starts from state.TemperatureColor, which the saver gave its label.
+// Numbers are shown and parsed in the given locale; the saver passes its own.
+// Every control carries its design name as objectName ("scrlTimeOpros", "fram4", ...).
+class frmOptions : public QDialog {
+    Q_OBJECT
+public:
+    frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
+               const ServerDirectory &directory, QLocale locale = QLocale(),
+               QWidget *parent = nullptr);
+
+    // Makes a drop-down list show about (newHeight - the box's height) pixels of
+    // entries, counted in rows of the box's own text height, keeping the box where it is.
+    static void SetComboBoxHeight(QComboBox *combo, int newHeight);
+
+    bool modifierHeld() const { return m_modifierHeld; }
+
+public slots:
+    void done(int result) override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void createControls();
+    void load();
+    void onOk();
+    void chooseColor(ColorBox *box);
+
+    // The label rules, run at every change of position and once after loading.
+    void timeOprosChanged(int position);
+    void tCorChanged(int position);
+    void msgPeriodChanged(int position);
+    void msgTOutChanged(int position);
+    void transChanged(int position);
+    void applyDiffTimeEnabling();
+
+    QString generalNumber(double value) const;
+    int px(int twips) const;
+    QRect place(int left, int top, int width, int height) const;
+    QRect placeOnWindow(int left, int top, int width, int height) const;
+    QGroupBox *makeFrame(int index, const QString &title, QRect geometry);
+    QLabel *makeValueBox(QWidget *parent, const QString &name, const QString &toolTip);
+    QLabel *makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left,
+                          int top);
+    void makeEtchedLine(QWidget *parent, QRect geometry, bool light);
+
+    SaverState &m_state;
+    FontObject *m_workFont = nullptr;
+    SettingsStore &m_store;
+    const ServerDirectory &m_directory;
+    QLocale m_locale;
+    double m_dpi = 96.0;
+    bool m_modifierHeld = false;
+    QString m_transStem;
+
+    QGroupBox *m_fram[7] = {};
+    QComboBox *m_cmbProv = nullptr;
+    ColorBox *m_picFontColor = nullptr;
+    QPushButton *m_cmdFont = nullptr;
+    ColorBox *m_picBackColor = nullptr;
+    QSlider *m_scrlTrans = nullptr;
+    QLabel *m_lblTrans = nullptr;
+    QLabel *m_lblTimeOpros = nullptr;
+    SpinBar *m_scrlTimeOpros = nullptr;
+    QLabel *m_lblTCor = nullptr;
+    SpinBar *m_scrlT = nullptr;
+    QComboBox *m_cmbFormat = nullptr;
+    QCheckBox *m_chkDiffTime = nullptr;
+    QCheckBox *m_chkIfNotUpdate = nullptr;
+    ColorBox *m_picMsgColor = nullptr;
+    QLabel *m_lblMsgPeriod = nullptr;
+    SpinBar *m_scrlMsgPeriod = nullptr;
+    QLabel *m_lblMsgTime = nullptr;
+    SpinBar *m_scrlMsgTOut = nullptr;
+    QPushButton *m_cmdOk = nullptr;
+    QPushButton *m_cmdCancel = nullptr;
+};

@@ -1,0 +1,92 @@
+#include "mColorSelect.h"
+
+#include <QColor>
+#include <QColorDialog>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace mColorSelect {
+
+namespace {
+
+// The customSlots live for the run only: a zero-initialised static is "all black, prepared".
+std::array<std::int32_t, CustomColorCount> &Slots()
+{
+    static std::array<std::int32_t, CustomColorCount> customSlots{};
+    return customSlots;
+}
+
+// Qt's colour dialog reads and writes its custom colours in the user's QtProject.conf.
+// The custom colours must not outlive the run, so while our dialog exists (and when it
+// is destroyed, which is when Qt writes) that file is redirected into a folder that is
+// removed afterwards. Our own settings store names its file explicitly and is not
+// affected by the redirection.
+class QtSettingsRedirect {
+public:
+    QtSettingsRedirect()
+    {
+        if (m_dir.isValid())
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    }
+    ~QtSettingsRedirect()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    QtSettingsRedirect(const QtSettingsRedirect &) = delete;
+    QtSettingsRedirect &operator=(const QtSettingsRedirect &) = delete;
+    bool valid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+QColor ToQColor(std::int32_t bgr)
+{
+    const auto v = static_cast<std::uint32_t>(bgr);
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+std::int32_t FromQColor(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(rgb.red())
+                                     | (static_cast<std::uint32_t>(rgb.green()) << 8)
+                                     | (static_cast<std::uint32_t>(rgb.blue()) << 16));
+}
+
+std::array<std::int32_t, CustomColorCount> CustomColors()
+{
+    return Slots();
+}
+
+std::int32_t SelectColor(std::int32_t startColor, QWidget *form)
+{
+    const QtSettingsRedirect redirect;
+    // Without the redirection Qt would save the custom colours for good: better to
+    // show no dialog, which reads as a cancel.
+    if (!redirect.valid())
+        return startColor;
+
+    auto &customSlots = Slots();
+    for (int i = 0; i < CustomColorCount; ++i)
+        QColorDialog::setCustomColor(i, ToQColor(customSlots[i]));
+
+    std::int32_t result = startColor;
+    {
+        QColorDialog dialog(ToQColor(startColor), form);
+        // The platform dialogs have no custom customSlots to hand over; Qt's own one always
+        // shows its custom part, so nothing needs unfolding.
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        if (dialog.exec() == QDialog::Accepted)
+            result = FromQColor(dialog.selectedColor());
+        for (int i = 0; i < CustomColorCount; ++i)
+            customSlots[i] = FromQColor(QColorDialog::customColor(i));
+    }
+    return result;
+}
+
+} // namespace mColorSelect

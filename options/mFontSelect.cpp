@@ -1,0 +1,125 @@
+#include "mFontSelect.h"
+
+#include "FontObject.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QFontDialog>
+#include <QGroupBox>
+
+#include <cmath>
+
+namespace mFontSelect {
+
+namespace {
+
+constexpr int WeightBold = 700;
+constexpr int WeightNormal = 400;
+
+// Qt's font dialog has no switch for its effects box; it is the group that holds the
+// underline and strike-out check boxes.
+void HideEffects(QFontDialog &dialog)
+{
+    for (QCheckBox *box : dialog.findChildren<QCheckBox *>()) {
+        if (auto *group = qobject_cast<QGroupBox *>(box->parentWidget()))
+            group->hide();
+        else
+            box->hide();
+    }
+}
+
+} // namespace
+
+void StrToFaceBytes(const QString &text, FaceBuffer &face)
+{
+    qsizetype n = std::min<qsizetype>(text.size(), FaceSize - 1);
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    for (qsizetype i = 0; i < n; ++i)
+        face[static_cast<std::size_t>(i)] = text.at(i);
+    face[static_cast<std::size_t>(n)] = QChar(0);
+}
+
+QString FaceBytesToStr(const FaceBuffer &face)
+{
+    QString text;
+    for (const QChar c : face) {
+        if (c.isNull())
+            break;
+        text.append(c);
+    }
+    return text;
+}
+
+LogFont ToLogFont(const FontObject &font)
+{
+    LogFont record;
+    // The character set goes through untouched even without a face: Qt's dialog has
+    // no notion of it and must not reset it.
+    record.CharSet = font.Charset;
+    if (!font.Name.isEmpty()) {
+        record.Italic = font.Italic;
+        record.Underline = font.Underline;
+        record.StrikeOut = font.Strikethrough;
+        StrToFaceBytes(font.Name, record.FaceName);
+        record.Weight = font.Bold ? WeightBold : WeightNormal;
+    }
+    record.PointSizeTenths = static_cast<std::int32_t>(std::nearbyint(10.0 * font.Size));
+    return record;
+}
+
+QFont ToQFont(const LogFont &record)
+{
+    QFont font;
+    const QString face = FaceBytesToStr(record.FaceName);
+    if (face.isEmpty())
+        return font;
+    font.setFamily(face);
+    if (record.PointSizeTenths > 0)
+        font.setPointSizeF(record.PointSizeTenths / 10.0);
+    font.setWeight(record.Weight == WeightBold ? QFont::Bold : QFont::Normal);
+    font.setItalic(record.Italic);
+    font.setUnderline(record.Underline);
+    font.setStrikeOut(record.StrikeOut);
+    return font;
+}
+
+LogFont FromQFont(const QFont &font, std::int32_t charSet)
+{
+    LogFont record;
+    record.Weight = static_cast<std::int32_t>(font.weight());
+    record.Italic = font.italic();
+    record.Underline = font.underline();
+    record.StrikeOut = font.strikeOut();
+    record.CharSet = charSet;
+    record.PointSizeTenths = static_cast<std::int32_t>(std::nearbyint(10.0 * font.pointSizeF()));
+    StrToFaceBytes(font.family(), record.FaceName);
+    return record;
+}
+
+void ApplyChoice(const LogFont &record, FontObject &font)
+{
+    font.Bold = record.Weight == WeightBold;
+    font.Charset = record.CharSet;
+    font.Italic = record.Italic;
+    font.Name = FaceBytesToStr(record.FaceName);
+    font.Size = record.PointSizeTenths / 10.0;
+    font.Strikethrough = record.StrikeOut;
+    font.Underline = record.Underline;
+}
+
+bool SelectFont(FontObject &font, QWidget *owner)
+{
+    const LogFont preset = ToLogFont(font);
+    QFontDialog dialog(owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (!FaceBytesToStr(preset.FaceName).isEmpty())
+        dialog.setCurrentFont(ToQFont(preset));
+    HideEffects(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    ApplyChoice(FromQFont(dialog.selectedFont(), preset.CharSet), font);
+    return true;
+}
+
+} // namespace mFontSelect
