@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,8 +32,8 @@ public:
     int32_t Count() const { return count_; }
     // Slot storage: at least Count(), one more after Shrink().
     int32_t Capacity() const { return static_cast<int32_t>(handles_.size()); }
-    int32_t HandleAt(int32_t slot) const { return handles_[static_cast<size_t>(slot - 1)]; }
-    ISocketOwner *OwnerAt(int32_t slot) const { return owners_[static_cast<size_t>(slot - 1)]; }
+    int32_t HandleAt(int32_t slot) const { return handles_[static_cast<std::size_t>(slot - 1)]; }
+    ISocketOwner *OwnerAt(int32_t slot) const { return owners_[static_cast<std::size_t>(slot - 1)]; }
 
 private:
     int32_t count_ = 0;

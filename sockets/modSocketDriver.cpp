@@ -1,0 +1,323 @@
+#include "modSocketDriver.h"
+
+#include "posix/posixsock.h"
+#include "qt/EventLoopFactory.h"
+
+#include <map>
+
+namespace modSocketDriver {
+
+namespace {
+
+using Registry = std::map<std::string, ISocketOwner *>;
+using AcceptMap = std::map<std::string, std::shared_ptr<ISocketOwner>>;
+
+struct ModuleState {
+    bool started = false;
+    int32_t userCount = 0;
+    std::shared_ptr<posixsock::IEventLoop> loop;
+    std::unique_ptr<posixsock::INotificationSink> window;
+    HandleTable socketTable;
+    HandleTable resolutionTable;
+    std::unique_ptr<Registry> socketRegistry;
+    std::unique_ptr<AcceptMap> acceptList;
+    AcceptHolderFactory acceptFactory;
+    bool dispatcherBuilt = false;
+    int32_t attachedWindow = 0;
+    posixsock::MessageHandler previousHandling;
+};
+
+// Never destroyed: socket objects and the Qt application may outlive static
+// destruction order, and the process takes everything with it anyway.
+ModuleState &S()
+{
+    static auto *state = new ModuleState;
+    return *state;
+}
+
+std::string Key(int32_t handle) { return "S" + std::to_string(handle); }
+
+// The dispatcher: a straight search of one table, then the owner's WndProc.
+int32_t Dispatch(const posixsock::Message &m)
+{
+    ModuleState &s = S();
+    if (m.msg != LookupDoneMessage && m.msg != SocketEventMessage)
+        return s.previousHandling ? s.previousHandling(m) : 0;
+    // Records for a socket closed since they were posted, and completions of
+    // cancelled look-ups, belong to nobody any more.
+    if (!posixsock::IsCurrent(m))
+        return 0;
+    const HandleTable &table = m.msg == LookupDoneMessage ? s.resolutionTable : s.socketTable;
+    ISocketOwner *owner = table.Find(m.wParam);
+    if (!owner)
+        return 0;
+    try {
+        return owner->WndProc(s.attachedWindow, m.msg, m.wParam, m.lParam);
+    } catch (...) {
+        // A failure while an owner handles a notification ends that handling only;
+        // nobody waits for it, and it must not unwind through the event loop.
+        return 0;
+    }
+}
+
+} // namespace
+
+int32_t InitiateProcesses()
+{
+    ModuleState &s = S();
+    ++s.userCount;
+    if (s.started)
+        return 0;
+    BuildDispatcher();
+    s.started = true;
+    const int32_t code = posixsock::Startup();
+    if (code != 0)
+        throw SocketError(code, "modSocketDriver.InitiateProcesses", GetErrorDescription(code));
+    return 0;
+}
+
+int32_t FinalizeProcesses()
+{
+    ModuleState &s = S();
+    --s.userCount;
+    if (s.started && s.userCount == 0) {
+        if (posixsock::Cleanup() != 0) {
+            const int32_t number = posixsock::LastError();
+            throw SocketError(number, "modSocketDriver.FinalizeProcesses", GetErrorDescription(number));
+        }
+        ReleaseDispatcher();
+        s.started = false;
+    }
+    return 0;
+}
+
+bool RegisterSocket(int32_t socketHandle, ISocketOwner *owner, bool requestEvents)
+{
+    ModuleState &s = S();
+    if (!s.socketRegistry) {
+        s.socketRegistry = std::make_unique<Registry>();
+        if (CreateSocketMessageWindow() == 7)
+            throw SocketError(7, "modSocketDriver.RegisterSocket", "Out of memory");
+        AttachDispatcher(s.window->id());
+    }
+    s.socketTable.Add(socketHandle, owner);
+    if (requestEvents) {
+        int32_t rc = posixsock::kSocketError;
+        if (s.window)
+            rc = posixsock::AsyncSelect(socketHandle, EventLoop(), s.window->poster(), SocketEventMessage,
+                                        RequestedEvents);
+        else
+            posixsock::SetLastError(10022);
+        if (rc != 0) {
+            const int32_t number = posixsock::LastError();
+            throw SocketError(number, "modSocketDriver.RegisterSocket", GetErrorDescription(number));
+        }
+    }
+    (*s.socketRegistry)[Key(socketHandle)] = owner;
+    return true;
+}
+
+void UnregisterSocket(int32_t socketHandle)
+{
+    ModuleState &s = S();
+    s.socketTable.Remove(socketHandle);
+    try {
+        if (s.socketRegistry)
+            s.socketRegistry->erase(Key(socketHandle));
+        if (!s.socketRegistry || s.socketRegistry->empty()) {
+            s.socketRegistry.reset();
+            DetachDispatcher();
+            DestroySocketMessageWindow();
+        }
+    } catch (...) {
+        // Unregistering never fails; what could not be undone stays as it is.
+    }
+}
+
+bool IsSocketRegistered(int32_t socketHandle)
+{
+    const ModuleState &s = S();
+    return s.socketRegistry && s.socketRegistry->count(Key(socketHandle)) > 0;
+}
+
+void ChangeSocketOwner(int32_t socketHandle, ISocketOwner *newOwner) { S().socketTable.ChangeOwner(socketHandle, newOwner); }
+
+int32_t RegisterResolution(const std::string &hostName, void *buffer, ISocketOwner *owner)
+{
+    ModuleState &s = S();
+    if (!s.window) {
+        posixsock::SetLastError(10022);
+        return 0;
+    }
+    const int32_t handle = posixsock::AsyncGetHostByName(s.window->poster(), LookupDoneMessage, hostName, buffer,
+                                                         posixsock::kHostEntryBufferSize);
+    if (handle != 0)
+        s.resolutionTable.Add(handle, owner);
+    return handle;
+}
+
+void UnregisterResolution(int32_t lookupHandle) { S().resolutionTable.Remove(lookupHandle); }
+
+void SetAcceptHolderFactory(AcceptHolderFactory factory) { S().acceptFactory = std::move(factory); }
+
+void RegisterAccept(int32_t socketHandle)
+{
+    ModuleState &s = S();
+    if (!s.acceptFactory)
+        throw SocketError(10045, "modSocketDriver.RegisterAccept", GetErrorDescription(10045));
+    if (!s.acceptList)
+        s.acceptList = std::make_unique<AcceptMap>();
+    std::shared_ptr<ISocketOwner> holder;
+    try {
+        holder = s.acceptFactory(socketHandle);
+    } catch (...) {
+        if (s.acceptList && s.acceptList->empty())
+            s.acceptList.reset();
+        throw;
+    }
+    if (holder) {
+        if (!s.acceptList)
+            s.acceptList = std::make_unique<AcceptMap>();
+        (*s.acceptList)[Key(socketHandle)] = std::move(holder);
+    } else if (s.acceptList->empty()) {
+        s.acceptList.reset();
+    }
+}
+
+bool IsAcceptRegistered(int32_t socketHandle)
+{
+    const ModuleState &s = S();
+    return s.acceptList && s.acceptList->count(Key(socketHandle)) > 0;
+}
+
+std::shared_ptr<ISocketOwner> GetAcceptSocket(int32_t socketHandle)
+{
+    const ModuleState &s = S();
+    if (!s.acceptList)
+        return nullptr;
+    const auto it = s.acceptList->find(Key(socketHandle));
+    return it == s.acceptList->end() ? nullptr : it->second;
+}
+
+void UnregisterAccept(int32_t socketHandle)
+{
+    ModuleState &s = S();
+    if (!s.acceptList)
+        return;
+    std::shared_ptr<ISocketOwner> dropped;
+    const auto it = s.acceptList->find(Key(socketHandle));
+    if (it != s.acceptList->end()) {
+        dropped = std::move(it->second);
+        s.acceptList->erase(it);
+    }
+    if (s.acceptList->empty())
+        s.acceptList.reset();
+    // The holder goes last: its destruction calls back into this module.
+    dropped.reset();
+}
+
+int32_t CreateSocketMessageWindow()
+{
+    ModuleState &s = S();
+    std::unique_ptr<posixsock::INotificationSink> sink;
+    try {
+        sink = EventLoop().createSink();
+    } catch (const std::exception &) {
+        sink.reset();
+    }
+    if (!sink)
+        return 7;
+    s.window = std::move(sink);
+    return 0;
+}
+
+int32_t DestroySocketMessageWindow()
+{
+    // Destroying a sink cannot fail here; it drops whatever is still queued.
+    S().window.reset();
+    return 0;
+}
+
+int32_t NotificationWindow()
+{
+    const ModuleState &s = S();
+    return s.window ? s.window->id() : 0;
+}
+
+bool PostNotification(uint32_t msg, int32_t wParam, int32_t lParam)
+{
+    const ModuleState &s = S();
+    return s.window && s.window->poster()->post(posixsock::Message{msg, wParam, lParam, 0});
+}
+
+void BuildDispatcher() { S().dispatcherBuilt = true; }
+
+bool AttachDispatcher(int32_t window)
+{
+    ModuleState &s = S();
+    if (s.attachedWindow != 0)
+        return false;
+    if (!s.dispatcherBuilt || !s.window || s.window->id() != window)
+        return false;
+    s.previousHandling = s.window->setHandler(Dispatch);
+    s.attachedWindow = window;
+    return true;
+}
+
+bool DetachDispatcher()
+{
+    ModuleState &s = S();
+    if (s.attachedWindow == 0)
+        return false;
+    s.socketTable.Empty();
+    s.resolutionTable.Empty();
+    if (s.window && s.window->id() == s.attachedWindow)
+        s.window->setHandler(std::move(s.previousHandling));
+    s.previousHandling = nullptr;
+    s.attachedWindow = 0;
+    return true;
+}
+
+void ReleaseDispatcher()
+{
+    ModuleState &s = S();
+    DetachDispatcher();
+    s.dispatcherBuilt = false;
+    s.socketTable.Shrink();
+    s.resolutionTable.Shrink();
+}
+
+int32_t LoWord(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) & 0xFFFFu); }
+
+int32_t HiWord(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) >> 16); }
+
+int32_t IntegerToUnsigned(int16_t value) { return value < 0 ? value + 65536 : value; }
+
+int16_t UnsignedToInteger(int32_t value)
+{
+    if (value < 0 || value > 65535)
+        throw SocketError(6, "modSocketDriver.UnsignedToInteger", "Overflow");
+    return static_cast<int16_t>(value <= 32767 ? value : value - 65536);
+}
+
+std::string StringFromPointer(const char *text) { return text ? std::string(text) : std::string(); }
+
+void SetEventLoop(std::shared_ptr<posixsock::IEventLoop> loop) { S().loop = std::move(loop); }
+
+posixsock::IEventLoop &EventLoop()
+{
+    ModuleState &s = S();
+    if (!s.loop)
+        s.loop = qtbridge::CreateEventLoop();
+    return *s.loop;
+}
+
+const HandleTable &SocketTable() { return S().socketTable; }
+
+const HandleTable &ResolutionTable() { return S().resolutionTable; }
+
+int32_t UserCount() { return S().userCount; }
+
+bool Started() { return S().started; }
+
+} // namespace modSocketDriver

@@ -1,0 +1,175 @@
+#include "LookupService.h"
+
+#include "posixsock.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <netdb.h>
+#include <system_error>
+#include <vector>
+
+namespace posixsock {
+
+namespace {
+
+// Lays a struct hostent out in the caller's block the way Windows' asynchronous
+// look-up does: the fixed part first, then the alias list, the address list, the
+// addresses and the name, all pointed to from inside the block.
+int32_t WriteHostEntry(void *buffer, int32_t length, const std::string &name, const std::vector<uint32_t> &addresses)
+{
+    auto base = static_cast<char *>(buffer);
+    if (reinterpret_cast<uintptr_t>(base) % alignof(hostent) != 0)
+        return 10014;
+    const size_t count = addresses.size();
+    const size_t aliasesAt = sizeof(hostent);
+    const size_t listAt = aliasesAt + sizeof(char *);
+    const size_t bytesAt = listAt + (count + 1) * sizeof(char *);
+    const size_t nameAt = bytesAt + count * sizeof(uint32_t);
+    if (nameAt + name.size() + 1 > static_cast<size_t>(length))
+        return 10055;
+
+    auto aliases = reinterpret_cast<char **>(base + aliasesAt);
+    aliases[0] = nullptr;
+    auto list = reinterpret_cast<char **>(base + listAt);
+    for (size_t i = 0; i < count; ++i) {
+        char *slot = base + bytesAt + i * sizeof(uint32_t);
+        std::memcpy(slot, &addresses[i], sizeof(uint32_t));
+        list[i] = slot;
+    }
+    list[count] = nullptr;
+    char *nameCopy = base + nameAt;
+    std::memcpy(nameCopy, name.c_str(), name.size() + 1);
+
+    auto entry = reinterpret_cast<hostent *>(base);
+    entry->h_name = nameCopy;
+    entry->h_aliases = aliases;
+    entry->h_addrtype = AF_INET;
+    entry->h_length = sizeof(uint32_t);
+    entry->h_addr_list = list;
+    return 0;
+}
+
+int32_t Resolve(const std::string &name, std::string &canonical, std::vector<uint32_t> &addresses)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo *result = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &result);
+    if (rc != 0)
+        return GaiToWinsock(rc);
+    canonical = result->ai_canonname ? result->ai_canonname : name;
+    for (const addrinfo *ai = result; ai; ai = ai->ai_next) {
+        const uint32_t a = reinterpret_cast<const sockaddr_in *>(ai->ai_addr)->sin_addr.s_addr;
+        if (std::find(addresses.begin(), addresses.end(), a) == addresses.end())
+            addresses.push_back(a);
+    }
+    ::freeaddrinfo(result);
+    return addresses.empty() ? 11004 : 0;
+}
+
+} // namespace
+
+LookupService &LookupService::instance()
+{
+    // Never destroyed: workers may still be finishing while static objects go.
+    static auto *service = new LookupService;
+    return *service;
+}
+
+LookupService::~LookupService() { shutdown(); }
+
+int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
+                             int32_t length)
+{
+    if (!poster || !buffer || length <= 0) {
+        SetLastError(10014);
+        return 0;
+    }
+    std::map<int32_t, std::shared_ptr<Job>> done;
+    std::unique_lock lock(mutex_);
+    reapLocked(done);
+    const int32_t handle = nextHandle_;
+    nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
+    auto job = std::make_shared<Job>();
+    try {
+        job->worker = std::thread([this, handle, job, poster = std::move(poster), msg, name = std::move(name), buffer,
+                                   length] { run(handle, job, poster, msg, name, buffer, length); });
+    } catch (const std::system_error &) {
+        SetLastError(10055);
+        return 0;
+    }
+    jobs_[handle] = job;
+    lock.unlock();
+    for (auto &[h, j] : done)
+        j->worker.join();
+    return handle;
+}
+
+void LookupService::run(int32_t handle, const std::shared_ptr<Job> &job, const std::shared_ptr<IMessagePoster> &poster,
+                        uint32_t msg, const std::string &name, void *buffer, int32_t length)
+{
+    std::string canonical;
+    std::vector<uint32_t> addresses;
+    int32_t error = Resolve(name, canonical, addresses);
+
+    std::lock_guard lock(mutex_);
+    if (!job->cancelled) {
+        if (error == 0)
+            error = WriteHostEntry(buffer, length, canonical, addresses);
+        if (poster->post(Message{msg, handle, error << 16, kStampFlag | static_cast<uint32_t>(handle)}))
+            posted_.insert(handle);
+    }
+    job->finished = true;
+}
+
+int32_t LookupService::cancel(int32_t handle)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = jobs_.find(handle);
+    if (it == jobs_.end() && posted_.count(handle) == 0) {
+        SetLastError(10022);
+        return -1;
+    }
+    if (it != jobs_.end())
+        it->second->cancelled = true;
+    posted_.erase(handle);
+    return 0;
+}
+
+bool LookupService::claim(int32_t handle)
+{
+    std::lock_guard lock(mutex_);
+    return posted_.erase(handle) > 0;
+}
+
+void LookupService::reapLocked(std::map<int32_t, std::shared_ptr<Job>> &done)
+{
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (it->second->finished) {
+            done.insert(*it);
+            it = jobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LookupService::shutdown()
+{
+    std::map<int32_t, std::shared_ptr<Job>> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto &[h, job] : jobs_)
+            job->cancelled = true;
+        all.swap(jobs_);
+        posted_.clear();
+    }
+    for (auto &[h, job] : all)
+        if (job->worker.joinable())
+            job->worker.join();
+}
+
+} // namespace posixsock

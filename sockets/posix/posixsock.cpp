@@ -1,0 +1,482 @@
+#include "posixsock.h"
+
+#include "LookupService.h"
+#include "ReadinessWatch.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace posixsock {
+
+namespace {
+
+// What the layer knows of each socket it opened. The stamp is new for every socket,
+// so records posted for a closed descriptor are told apart from those of a later
+// socket that got the same number.
+struct Descriptor {
+    uint64_t stamp = 0;
+    SocketKind kind = SocketKind::Stream;
+    SocketRole role = SocketRole::Idle;
+    std::unique_ptr<ReadinessWatch> watch;
+};
+
+std::mutex tableMutex;
+std::map<int, Descriptor> descriptors;
+uint64_t nextStamp = 1;
+
+int32_t Fail(int32_t number)
+{
+    SetLastError(number);
+    return kSocketError;
+}
+
+int32_t FailErrno() { return Fail(ErrnoToWinsock(errno)); }
+
+sockaddr_in ToSockaddr(SocketAddress a)
+{
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(a.port);
+    s.sin_addr.s_addr = a.address;
+    return s;
+}
+
+SocketAddress FromSockaddr(const sockaddr_in &s) { return SocketAddress{s.sin_addr.s_addr, ntohs(s.sin_port)}; }
+
+// The descriptor record of h, or nullptr; callers hold tableMutex.
+Descriptor *Find(int32_t h)
+{
+    const auto it = descriptors.find(h);
+    return it == descriptors.end() ? nullptr : &it->second;
+}
+
+void SetRole(int32_t h, SocketRole role)
+{
+    std::lock_guard lock(tableMutex);
+    if (Descriptor *d = Find(h)) {
+        d->role = role;
+        if (d->watch)
+            d->watch->setRole(role);
+    }
+}
+
+template <typename F> void WithWatch(int32_t h, F f)
+{
+    std::lock_guard lock(tableMutex);
+    if (Descriptor *d = Find(h); d && d->watch)
+        f(*d->watch);
+}
+
+int32_t Adopt(int fd, SocketKind kind, SocketRole role)
+{
+    std::lock_guard lock(tableMutex);
+    Descriptor &d = descriptors[fd];
+    d = Descriptor{};
+    d.stamp = nextStamp++;
+    d.kind = kind;
+    d.role = role;
+    return fd;
+}
+
+// Parses one part of an inet_addr text: decimal, octal with a leading 0, or hex
+// with 0x. Gives false for an empty or malformed part or one above limit.
+bool ParsePart(std::string_view part, uint64_t limit, uint32_t &value)
+{
+    if (part.empty())
+        return false;
+    unsigned base = 10;
+    if (part.size() > 1 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+        base = 16;
+        part.remove_prefix(2);
+        if (part.empty())
+            return false;
+    } else if (part.size() > 1 && part[0] == '0') {
+        base = 8;
+        part.remove_prefix(1);
+    }
+    uint64_t v = 0;
+    for (char c : part) {
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+        if (digit >= base)
+            return false;
+        v = v * base + digit;
+        if (v > limit)
+            return false;
+    }
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+} // namespace
+
+int32_t Startup()
+{
+    SetLastError(0);
+    return 0;
+}
+
+int32_t Cleanup()
+{
+    LookupService::instance().shutdown();
+    return 0;
+}
+
+int32_t CreateSocket(SocketKind kind)
+{
+    const int type = (kind == SocketKind::Stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC;
+    const int fd = ::socket(AF_INET, type, kind == SocketKind::Stream ? IPPROTO_TCP : IPPROTO_UDP);
+    if (fd < 0)
+        return FailErrno();
+    return Adopt(fd, kind, kind == SocketKind::Datagram ? SocketRole::Datagram : SocketRole::Idle);
+}
+
+int32_t CloseSocket(int32_t h)
+{
+    std::unique_ptr<ReadinessWatch> watch;
+    {
+        std::lock_guard lock(tableMutex);
+        const auto it = descriptors.find(h);
+        if (it == descriptors.end())
+            return Fail(10038);
+        watch = std::move(it->second.watch);
+        descriptors.erase(it);
+    }
+    // The notifiers must go before the descriptor they watch.
+    watch.reset();
+    if (::close(h) != 0 && errno != EINTR)
+        return FailErrno();
+    return 0;
+}
+
+int32_t Bind(int32_t h, SocketAddress local)
+{
+    const sockaddr_in s = ToSockaddr(local);
+    if (::bind(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) != 0)
+        return FailErrno();
+    return 0;
+}
+
+int32_t Connect(int32_t h, SocketAddress remote)
+{
+    const sockaddr_in s = ToSockaddr(remote);
+    if (::connect(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) == 0) {
+        SetRole(h, SocketRole::Connected);
+        WithWatch(h, [](ReadinessWatch &w) { w.announceWritable(); });
+        return 0;
+    }
+    const int e = errno;
+    if (e == EINPROGRESS) {
+        SetRole(h, SocketRole::Connecting);
+        return Fail(10035);
+    }
+    if (e == ECONNREFUSED || e == ETIMEDOUT || e == ENETUNREACH || e == EHOSTUNREACH) {
+        // Windows reports these through FD_CONNECT; do the same when the socket is
+        // watched, so a refused connect never shows up as a synchronous failure.
+        bool watched = false;
+        WithWatch(h, [&](ReadinessWatch &w) {
+            watched = true;
+            w.connectFailed(ErrnoToWinsock(e));
+        });
+        if (watched)
+            return Fail(10035);
+    }
+    return Fail(ErrnoToWinsock(e));
+}
+
+int32_t Listen(int32_t h, int32_t backlog)
+{
+    if (::listen(h, backlog) != 0)
+        return FailErrno();
+    SetRole(h, SocketRole::Listening);
+    return 0;
+}
+
+int32_t Accept(int32_t h, SocketAddress *peer)
+{
+    sockaddr_in s{};
+    socklen_t length = sizeof s;
+    const int fd = ::accept4(h, reinterpret_cast<sockaddr *>(&s), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int e = errno;
+    WithWatch(h, [](ReadinessWatch &w) { w.accepted(); });
+    if (fd < 0)
+        return Fail(ErrnoToWinsock(e));
+    if (peer)
+        *peer = FromSockaddr(s);
+
+    std::lock_guard lock(tableMutex);
+    Descriptor &d = descriptors[fd];
+    d = Descriptor{};
+    d.stamp = nextStamp++;
+    d.kind = SocketKind::Stream;
+    d.role = SocketRole::Connected;
+    // The accepted socket inherits the listening socket's event selection.
+    if (Descriptor *listener = Find(h); listener && listener->watch) {
+        const ReadinessWatch &lw = *listener->watch;
+        d.watch = std::make_unique<ReadinessWatch>(fd, d.stamp, SocketRole::Connected, lw.loop(), lw.poster(),
+                                                   lw.message(), lw.events());
+        d.watch->announceWritable();
+    }
+    return fd;
+}
+
+int32_t Send(int32_t h, const void *data, int32_t length)
+{
+    const ssize_t n = ::send(h, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            WithWatch(h, [](ReadinessWatch &w) { w.wouldBlock(); });
+        return FailErrno();
+    }
+    return static_cast<int32_t>(n);
+}
+
+int32_t SendTo(int32_t h, const void *data, int32_t length, SocketAddress to)
+{
+    const sockaddr_in s = ToSockaddr(to);
+    const ssize_t n = ::sendto(h, data, static_cast<size_t>(length), MSG_NOSIGNAL,
+                               reinterpret_cast<const sockaddr *>(&s), sizeof s);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            WithWatch(h, [](ReadinessWatch &w) { w.wouldBlock(); });
+        return FailErrno();
+    }
+    return static_cast<int32_t>(n);
+}
+
+int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek)
+{
+    const ssize_t n = ::recv(h, buffer, static_cast<size_t>(length), peek ? MSG_PEEK : 0);
+    const int e = errno;
+    // Every receive call re-arms FD_READ, whatever it returned.
+    WithWatch(h, [](ReadinessWatch &w) { w.received(); });
+    if (n < 0)
+        return Fail(ErrnoToWinsock(e));
+    return static_cast<int32_t>(n);
+}
+
+int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddress *from)
+{
+    sockaddr_in s{};
+    iovec io{buffer, static_cast<size_t>(length)};
+    msghdr m{};
+    m.msg_name = &s;
+    m.msg_namelen = sizeof s;
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    const ssize_t n = ::recvmsg(h, &m, peek ? MSG_PEEK : 0);
+    const int e = errno;
+    WithWatch(h, [](ReadinessWatch &w) { w.received(); });
+    if (from)
+        *from = m.msg_namelen >= sizeof s ? FromSockaddr(s) : SocketAddress{};
+    if (n < 0)
+        return Fail(ErrnoToWinsock(e));
+    // A datagram cut off by a short buffer is an error on Windows, not a success.
+    if (m.msg_flags & MSG_TRUNC)
+        return Fail(10040);
+    return static_cast<int32_t>(n);
+}
+
+int32_t GetSockName(int32_t h, SocketAddress *local)
+{
+    sockaddr_in s{};
+    socklen_t length = sizeof s;
+    if (::getsockname(h, reinterpret_cast<sockaddr *>(&s), &length) != 0)
+        return FailErrno();
+    if (s.sin_family != AF_INET)
+        return Fail(10047);
+    if (local)
+        *local = FromSockaddr(s);
+    return 0;
+}
+
+int32_t GetPeerName(int32_t h, SocketAddress *peer)
+{
+    sockaddr_in s{};
+    socklen_t length = sizeof s;
+    if (::getpeername(h, reinterpret_cast<sockaddr *>(&s), &length) != 0)
+        return FailErrno();
+    if (s.sin_family != AF_INET)
+        return Fail(10047);
+    if (peer)
+        *peer = FromSockaddr(s);
+    return 0;
+}
+
+namespace {
+int NativeOption(SocketOption option)
+{
+    switch (option) {
+    case SocketOption::ReceiveBuffer: return SO_RCVBUF;
+    case SocketOption::SendBuffer: return SO_SNDBUF;
+    case SocketOption::Broadcast: return SO_BROADCAST;
+    case SocketOption::Error: return SO_ERROR;
+    case SocketOption::MaxMessageSize: break;
+    }
+    return -1;
+}
+} // namespace
+
+int32_t GetOption(int32_t h, SocketOption option, int32_t *value)
+{
+    if (option == SocketOption::MaxMessageSize) {
+        int type = 0;
+        socklen_t length = sizeof type;
+        if (::getsockopt(h, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
+            return FailErrno();
+        // Only message-oriented sockets have a largest message.
+        if (type != SOCK_DGRAM)
+            return Fail(10042);
+        *value = kMaxUdpPayload;
+        return 0;
+    }
+    int v = 0;
+    socklen_t length = sizeof v;
+    if (::getsockopt(h, SOL_SOCKET, NativeOption(option), &v, &length) != 0)
+        return FailErrno();
+    *value = option == SocketOption::Error ? ErrnoToWinsock(v) : v;
+    return 0;
+}
+
+int32_t SetOption(int32_t h, SocketOption option, int32_t value)
+{
+    if (option == SocketOption::MaxMessageSize || option == SocketOption::Error)
+        return Fail(10042);
+    const int v = value;
+    if (::setsockopt(h, SOL_SOCKET, NativeOption(option), &v, sizeof v) != 0)
+        return FailErrno();
+    return 0;
+}
+
+int32_t PendingBytes(int32_t h, uint32_t *count)
+{
+    int n = 0;
+    if (::ioctl(h, FIONREAD, &n) != 0)
+        return FailErrno();
+    *count = static_cast<uint32_t>(n);
+    return 0;
+}
+
+uint32_t InetAddr(std::string_view text)
+{
+    uint32_t parts[4] = {};
+    size_t count = 0;
+    while (true) {
+        const size_t dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        if (count == 4)
+            return kInaddrNone;
+        // Every part but the last is one byte; the last fills the bytes left.
+        const bool last = dot == std::string_view::npos;
+        const uint64_t limit = last ? (count == 0 ? 0xFFFFFFFFull : (1ull << (8 * (4 - count))) - 1) : 0xFF;
+        if (!ParsePart(part, limit, parts[count]))
+            return kInaddrNone;
+        ++count;
+        if (last)
+            break;
+        text.remove_prefix(dot + 1);
+    }
+    uint32_t host = 0;
+    for (size_t i = 0; i + 1 < count; ++i)
+        host |= parts[i] << (8 * (3 - i));
+    host |= parts[count - 1];
+    return htonl(host);
+}
+
+std::string InetNtoa(uint32_t address)
+{
+    in_addr a{};
+    a.s_addr = address;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+int32_t GetHostByName(std::string_view name, uint32_t *address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *result = nullptr;
+    const std::string text(name);
+    const int rc = ::getaddrinfo(text.c_str(), nullptr, &hints, &result);
+    if (rc != 0) {
+        const int32_t error = GaiToWinsock(rc);
+        SetLastError(error);
+        return error;
+    }
+    *address = reinterpret_cast<const sockaddr_in *>(result->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(result);
+    return 0;
+}
+
+int32_t GetHostName(std::string *name)
+{
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0)
+        return FailErrno();
+    *name = buffer;
+    return 0;
+}
+
+int32_t AsyncSelect(int32_t h, IEventLoop &loop, std::shared_ptr<IMessagePoster> poster, uint32_t msg, int32_t events)
+{
+    std::unique_ptr<ReadinessWatch> old;
+    std::lock_guard lock(tableMutex);
+    Descriptor *d = Find(h);
+    if (!d)
+        return Fail(10038);
+    if (events != 0 && !poster)
+        return Fail(10022);
+    old = std::move(d->watch);
+    if (events != 0)
+        d->watch = std::make_unique<ReadinessWatch>(h, d->stamp, d->role, loop, std::move(poster), msg, events);
+    return 0;
+}
+
+bool IsCurrent(const Message &message)
+{
+    if (message.stamp == 0)
+        return true;
+    if (message.stamp & LookupService::kStampFlag)
+        return LookupService::instance().claim(static_cast<int32_t>(message.stamp & 0x7FFFFFFFu));
+    std::lock_guard lock(tableMutex);
+    const Descriptor *d = Find(message.wParam);
+    return d && d->stamp == message.stamp;
+}
+
+int32_t AsyncGetHostByName(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
+                           int32_t bufferLength)
+{
+    return LookupService::instance().start(std::move(poster), msg, std::move(name), buffer, bufferLength);
+}
+
+int32_t CancelAsyncRequest(int32_t lookupHandle) { return LookupService::instance().cancel(lookupHandle); }
+
+uint32_t FirstHostEntryAddress(const void *buffer)
+{
+    const auto entry = static_cast<const hostent *>(buffer);
+    if (!entry || !entry->h_addr_list || !entry->h_addr_list[0] || entry->h_length != 4)
+        return kInaddrNone;
+    uint32_t address = 0;
+    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
+    return address;
+}
+
+} // namespace posixsock
