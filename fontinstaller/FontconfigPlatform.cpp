@@ -95,8 +95,9 @@ int FontconfigPlatform::registerFont(const QString &path)
 void FontconfigPlatform::announceFontChange(const QString &folder)
 {
     // A configuration of our own reads the environment as it is now and leaves the
-    // process-wide one alone. Writing the folder's cache is what running fontconfig
-    // clients pick up when they next check their configuration for changes.
+    // process-wide one alone. The folder is scanned afresh and its cache written
+    // (where fc-cache would write it); running fontconfig clients pick the change up
+    // when they next check their configuration, and new ones start from the cache.
     FcConfig *config = FcInitLoadConfig();
     if (!config)
         return;
@@ -106,8 +107,8 @@ void FontconfigPlatform::announceFontChange(const QString &folder)
     while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
         name.chop(1);
     const QByteArray native = name.toLocal8Bit();
-    if (FcCache *cache = FcDirCacheRescan(reinterpret_cast<const FcChar8 *>(native.constData()),
-                                          config))
+    if (FcCache *cache = FcDirCacheRead(reinterpret_cast<const FcChar8 *>(native.constData()),
+                                        FcTrue, config))
         FcDirCacheUnload(cache);
     FcConfigDestroy(config);
 }

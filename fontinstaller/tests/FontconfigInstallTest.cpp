@@ -1,0 +1,215 @@
+#include "EmbeddedFonts.h"
+#include "FontInstaller.h"
+#include "FontconfigPlatform.h"
+#include "UserFontsFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <fontconfig/fontconfig.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+QByteArray bytes(std::span<const unsigned char> data)
+{
+    return QByteArray(reinterpret_cast<const char *>(data.data()), static_cast<qsizetype>(data.size()));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lines "family|style|file" of the fonts fc-list finds in the given folder.
+QStringList fcListIn(const QString &folder)
+{
+    QProcess fcList;
+    fcList.start(QStringLiteral("fc-list"),
+                 {QStringLiteral("--format"), QStringLiteral("%{family[0]}|%{style[0]}|%{file}\\n")});
+    if (!fcList.waitForFinished(60000) || fcList.exitCode() != 0)
+        return {QStringLiteral("fc-list failed: ") + fcList.errorString()};
+    QStringList found;
+    for (const QString &line : QString::fromUtf8(fcList.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1Char('|') + folder + QLatin1Char('/')))
+            found << line;
+    found.sort();
+    return found;
+}
+
+using FontconfigInstall = UserFontsFolder;
+
+TEST_F(FontconfigInstall, BothFontsLandByteForByteAndFontconfigListsThem)
+{
+    // An old copy under the same name must be replaced, not appended to or kept.
+    ASSERT_TRUE(QDir().mkpath(fontsDir()));
+    {
+        QFile stale(fontsDir() + QStringLiteral("/PTS75F.ttf"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(600000, 'x'));
+    }
+
+    FontconfigPlatform platform;
+    const FontInstaller::Outcome outcome = FontInstaller(platform, EmbeddedFonts::all()).run();
+    ASSERT_EQ(outcome.message, FontInstaller::SuccessMessage);
+    EXPECT_TRUE(outcome.installed);
+
+    // The carried data are the package's files unchanged, and what lands is the carried data.
+    const std::array<const char *, 2> packageFiles{LETTERFALL_PACKAGE_FONT_BOLD,
+                                                   LETTERFALL_PACKAGE_FONT_BOLD_ITALIC};
+    ASSERT_EQ(EmbeddedFonts::all().size(), packageFiles.size());
+    for (std::size_t i = 0; i < packageFiles.size(); ++i) {
+        const EmbeddedFonts::EmbeddedFont &font = EmbeddedFonts::all()[i];
+        SCOPED_TRACE(font.fileName);
+        EXPECT_EQ(bytes(font.data), readAll(QString::fromLocal8Bit(packageFiles[i])));
+        EXPECT_EQ(readAll(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName)),
+                  bytes(font.data));
+    }
+    EXPECT_EQ(QDir(fontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf", "PTS76F.ttf"}));
+
+    // The folder's cache was written by the installer (before fc-list, which would
+    // write one of its own), so clients find the fonts without scanning.
+    FcConfig *config = FcInitLoadConfig();
+    ASSERT_NE(config, nullptr);
+    const QByteArray dir = fontsDir().toLocal8Bit();
+    FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(dir.constData()), config, nullptr);
+    ASSERT_NE(cache, nullptr) << "no valid fontconfig cache for " << dir.constData();
+    EXPECT_EQ(FcCacheNumFont(cache), 2);
+    FcDirCacheUnload(cache);
+    FcConfigDestroy(config);
+
+    EXPECT_EQ(fcListIn(fontsDir()),
+              QStringList({QStringLiteral("PT Sans|Bold Italic|") + fontsDir() + QStringLiteral("/PTS76F.ttf"),
+                           QStringLiteral("PT Sans|Bold|") + fontsDir() + QStringLiteral("/PTS75F.ttf")}));
+}
+
+TEST_F(FontconfigInstall, FontconfigRefusesAFileWithoutAFaceAndTheSecondIsNeverCopied)
+{
+    const QByteArray notAFont("This is not a TrueType file.\n");
+    const auto *raw = reinterpret_cast<const unsigned char *>(notAFont.constData());
+    const std::array<EmbeddedFonts::EmbeddedFont, 2> fonts{{
+        {"PTS75F.ttf", {raw, static_cast<std::size_t>(notAFont.size())}},
+        EmbeddedFonts::all()[1],
+    }};
+
+    FontconfigPlatform platform;
+    const FontInstaller::Outcome outcome = FontInstaller(platform, fonts).run();
+
+    EXPECT_EQ(outcome.message, FontInstaller::RefusedMessage + QLatin1Char('\n') + fontsDir()
+                                   + QStringLiteral("/PTS75F.ttf"));
+    EXPECT_FALSE(outcome.installed);
+    // The refused file stays where it was written; the second was not tried.
+    EXPECT_EQ(readAll(fontsDir() + QStringLiteral("/PTS75F.ttf")), notAFont);
+    EXPECT_EQ(QDir(fontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf"}));
+}
+
+struct FolderCase
+{
+    const char *name;
+    std::optional<QByteArray> xdgDataHome;  // relative to the test's root when not absolute
+    const char *expected;                   // below the test's root
+};
+
+class FontsFolderChoice : public UserFontsFolder, public ::testing::WithParamInterface<FolderCase>
+{
+};
+
+TEST_P(FontsFolderChoice, FollowsXdgDataHomeElseHome)
+{
+    const FolderCase &c = GetParam();
+    std::optional<QByteArray> value = c.xdgDataHome;
+    if (value && value->startsWith('/'))
+        value = root().toLocal8Bit() + *value;
+    m_env.set("XDG_DATA_HOME", value);
+
+    const FontPlatform::Folder folder = FontconfigPlatform().fontsFolder();
+
+    EXPECT_EQ(folder.path, root() + QString::fromUtf8(c.expected));
+    EXPECT_TRUE(folder.reason.isEmpty()) << folder.reason.toStdString();
+    EXPECT_TRUE(QFileInfo(folder.path).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letterfall, FontsFolderChoice,
+    ::testing::Values(FolderCase{"XdgDataHome", QByteArray("/xdg"), "/xdg/fonts/"},
+                      FolderCase{"Unset", std::nullopt, "/home/.local/share/fonts/"},
+                      FolderCase{"Empty", QByteArray(""), "/home/.local/share/fonts/"},
+                      FolderCase{"RelativeIsIgnored", QByteArray("xdg"), "/home/.local/share/fonts/"}),
+    [](const ::testing::TestParamInfo<FolderCase> &info) { return info.param.name; });
+
+TEST_F(FontconfigInstall, AFolderThatCannotBeCreatedEndsWithTheFolderMessage)
+{
+    // Something that is not a folder sits where the fonts folder belongs.
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/data")));
+    QFile blocker(fontsDir());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    FontconfigPlatform platform;
+    const FontInstaller::Outcome outcome = FontInstaller(platform, EmbeddedFonts::all()).run();
+
+    EXPECT_FALSE(outcome.installed);
+    EXPECT_TRUE(outcome.message.startsWith(FontInstaller::NoFolderMessage + QLatin1Char('\n') + fontsDir()
+                                           + QStringLiteral(": ")))
+        << outcome.message.toStdString();
+    EXPECT_GT(outcome.message.size(), FontInstaller::NoFolderMessage.size() + fontsDir().size() + 3);
+}
+
+// Runs the installer as a user without write access to the fonts folder. Root
+// writes anywhere, so when the suite runs as root the installation runs in a child
+// that has given up root for the unprivileged "nobody" user.
+QString installWithoutWriteAccess(const QString &root)
+{
+    if (geteuid() != 0) {
+        FontconfigPlatform platform;
+        return FontInstaller(platform, EmbeddedFonts::all()).run().message;
+    }
+    QFile::setPermissions(root, QFile::permissions(root) | QFile::ExeOther | QFile::ReadOther);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return QStringLiteral("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        QByteArray message("setuid failed");
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            FontconfigPlatform platform;
+            message = FontInstaller(platform, EmbeddedFonts::all()).run().message.toUtf8();
+        }
+        const ssize_t written = write(pipeFds[1], message.constData(), static_cast<size_t>(message.size()));
+        _exit(written == message.size() ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    QByteArray message;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return QString::fromUtf8(message);
+}
+
+TEST_F(FontconfigInstall, AWriteProtectedFolderEndsWithAClearMessageNamingThePath)
+{
+    ASSERT_TRUE(QDir().mkpath(fontsDir()));
+    ASSERT_TRUE(QFile::setPermissions(fontsDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+
+    const QString message = installWithoutWriteAccess(root());
+    QFile::setPermissions(fontsDir(), QFile::permissions(fontsDir()) | QFile::WriteOwner);
+
+    const QString expectedStart = FontInstaller::WriteFailedMessage + QLatin1Char('\n') + fontsDir()
+                                  + QStringLiteral("/PTS75F.ttf\n");
+    EXPECT_TRUE(message.startsWith(expectedStart)) << message.toStdString();
+    EXPECT_GT(message.size(), expectedStart.size()) << "the reason is missing";
+    EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}
