@@ -93,7 +93,8 @@ QString FormatAge(const QDateTime &from, const QDateTime &to);
 QString CommaToPoint(const QString &text);
 
 // Wall-clock boundaries crossed from one local time to another (negative when from is
-// later): 10:00:59 to 10:01:00 is one minute and one second.
+// later): 10:00:59 to 10:01:00 is one minute and one second. A time never set (invalid)
+// counts as 30 December 1899 00:00, the start of the date scale, i.e. very long ago.
 std::int64_t SecondBoundaries(const QDateTime &from, const QDateTime &to);
 std::int64_t MinuteBoundaries(const QDateTime &from, const QDateTime &to);
 

@@ -53,6 +53,15 @@ std::string RoundedDecimal(double magnitude, int decimals)
     return decimals > 0 ? whole + '.' + fraction : whole;
 }
 
+// A time that was never set counts from the start of the date scale, 30 December 1899,
+// so that "never polled" is long ago rather than now.
+QDateTime WallClock(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    return time.toLocalTime();
+}
+
 } // namespace
 
 QString CommaToPoint(const QString &text)
@@ -88,11 +97,9 @@ QString FormatTemperature(double value, std::int16_t code, const QLocale &locale
 
 std::int64_t SecondBoundaries(const QDateTime &from, const QDateTime &to)
 {
-    if (!from.isValid() || !to.isValid())
-        return 0;
     // Counted on the wall clock, as the user reads the reading's time.
-    const QDateTime a = from.toLocalTime();
-    const QDateTime b = to.toLocalTime();
+    const QDateTime a = WallClock(from);
+    const QDateTime b = WallClock(to);
     const std::int64_t days = a.date().daysTo(b.date());
     const auto secondOfDay = [](const QTime &t) {
         return std::int64_t{t.hour()} * 3600 + t.minute() * 60 + t.second();
@@ -102,10 +109,8 @@ std::int64_t SecondBoundaries(const QDateTime &from, const QDateTime &to)
 
 std::int64_t MinuteBoundaries(const QDateTime &from, const QDateTime &to)
 {
-    if (!from.isValid() || !to.isValid())
-        return 0;
-    const QDateTime a = from.toLocalTime();
-    const QDateTime b = to.toLocalTime();
+    const QDateTime a = WallClock(from);
+    const QDateTime b = WallClock(to);
     const std::int64_t days = a.date().daysTo(b.date());
     const auto minuteOfDay = [](const QTime &t) { return std::int64_t{t.hour()} * 60 + t.minute(); };
     return days * 1440 + minuteOfDay(b.time()) - minuteOfDay(a.time());

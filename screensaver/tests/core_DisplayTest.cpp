@@ -67,5 +67,6 @@ TEST(Boundaries, SecondsAndMinutesAreCountedOnTheWallClock)
     EXPECT_EQ(SecondBoundaries(QDateTime(QDate(2012, 12, 7), QTime(9, 24)), QDateTime(QDate(2012, 12, 7), QTime(9, 41))),
               1020);
     EXPECT_EQ(SecondBoundaries(a, a.addDays(2)), 2 * 86400);
-    EXPECT_EQ(SecondBoundaries(QDateTime(), b), 0);
+    // Never polled is long ago, so the first tick polls.
+    EXPECT_GT(SecondBoundaries(QDateTime(), b), 3600LL * 24 * 365 * 100);
 }
