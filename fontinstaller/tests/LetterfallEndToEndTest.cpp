@@ -1,0 +1,77 @@
+#include "EmbeddedFonts.h"
+#include "UserFontsFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+using LetterfallProgram = UserFontsFolder;
+
+// Runs a helper to its end; an empty result means it failed or hung.
+QString runTool(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    return tool.exitCode() == 0 ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
+}
+
+// The real program on the suite's X server: it installs, shows its one box and
+// waits there until the user, here the test, dismisses it.
+TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the suite runs under xvfb-run)";
+
+    QProcess letterfall;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    letterfall.setProcessEnvironment(env);
+    letterfall.start(QStringLiteral(LETTERFALL_EXECUTABLE), {});
+    ASSERT_TRUE(letterfall.waitForStarted(10000)) << letterfall.errorString().toStdString();
+
+    const QString window = runTool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--pid"), QString::number(letterfall.processId()), QStringLiteral("--name"),
+         QStringLiteral("^Letterfall$")},
+        30000).section(QLatin1Char('\n'), 0, 0);
+    if (window.isEmpty()) {
+        letterfall.kill();
+        letterfall.waitForFinished();
+        FAIL() << "no window titled Letterfall appeared; program output: "
+               << letterfall.readAllStandardError().toStdString();
+    }
+    // The box holds the program until it is answered.
+    EXPECT_FALSE(letterfall.waitForFinished(300));
+    EXPECT_EQ(letterfall.state(), QProcess::Running);
+
+    // Return presses the box's only button. xdotool may complain that the window
+    // is gone by the time it sends the key release, so its status is not checked.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), window,
+                                        QStringLiteral("Return")},
+            10000);
+    if (!letterfall.waitForFinished(15000)) {
+        letterfall.kill();
+        letterfall.waitForFinished();
+        FAIL() << "letterfall did not end after its box was dismissed";
+    }
+    EXPECT_EQ(letterfall.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(letterfall.exitCode(), 0) << letterfall.readAllStandardError().toStdString();
+
+    for (const EmbeddedFonts::EmbeddedFont &font : EmbeddedFonts::all()) {
+        QFile installed(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << font.fileName;
+        EXPECT_EQ(installed.readAll(), QByteArray(reinterpret_cast<const char *>(font.data.data()),
+                                                  static_cast<qsizetype>(font.data.size())))
+            << font.fileName;
+    }
+}
+
+}
