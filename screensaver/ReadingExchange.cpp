@@ -1,0 +1,130 @@
+#include "ReadingExchange.h"
+
+#include "SaverClock.h"
+#include "SaverSocket.h"
+#include "SaverState.h"
+#include "ServerDirectory.h"
+#include "SettingsStore.h"
+#include "TemperatureDisplay.h"
+#include "mPublic.h"
+
+ReadingExchange::ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket,
+                                 SaverClock &clock, TemperatureDisplay &display,
+                                 SettingsStore &store, ErrorPolicy policy, QLocale locale,
+                                 QObject *parent)
+    : QObject(parent), m_state(state), m_directory(directory), m_socket(socket), m_clock(clock),
+      m_display(display), m_store(store), m_policy(policy), m_locale(std::move(locale))
+{
+    connect(&m_socket, &SaverSocket::DataArrival, this, &ReadingExchange::OnDataArrival);
+    connect(&m_socket, &SaverSocket::Error, this, &ReadingExchange::OnSocketError);
+    connect(&m_socket, &SaverSocket::Sent, this, &ReadingExchange::OnSent);
+}
+
+ReadingExchange::~ReadingExchange() = default;
+
+void ReadingExchange::CreateReplyTimer()
+{
+    m_replyWait = m_clock.CreateTimer();
+    m_replyWait->SetEnabled(false);
+    m_replyWait->SetInterval(2000);
+    m_replyWait->OnTimer = [this] { OnReplyWaitExpired(); };
+}
+
+bool ReadingExchange::CycleWaiting() const
+{
+    return m_replyWait && m_replyWait->Enabled();
+}
+
+void ReadingExchange::Opros()
+{
+    if (CycleWaiting())
+        return;
+    if (m_replyWait && m_directory.Row(m_state.ProviderIndex).ServerCount > 1)
+        m_replyWait->SetEnabled(true);
+    Send(m_state.RequestText.toLatin1());
+    m_state.LastPollTime = m_clock.Now();
+}
+
+void ReadingExchange::Send(const QByteArray &data)
+{
+    // A poll that cannot go out is simply lost; the reply wait timer still moves on to
+    // the next address and the main tick polls again when the period is over.
+    try {
+        if (!m_socketOpen) {
+            // The re-bind after the last socket error failed; try again with this poll.
+            m_socket.Bind();
+            m_socketOpen = true;
+        }
+        m_socket.SetRemoteHost(m_directory.Row(m_state.ProviderIndex).CurrentAddress());
+        m_socket.SetRemotePort(mPublic::ServerPort);
+        m_socket.SendData(data);
+    } catch (const SaverSocket::Failure &) {
+    }
+}
+
+void ReadingExchange::OnSent(const QString &address)
+{
+    m_polled[m_state.ProviderIndex].insert(address);
+}
+
+void ReadingExchange::OnReplyWaitExpired()
+{
+    m_replyWait->SetEnabled(false);
+    if (m_directory.Row(m_state.ProviderIndex).Advance())
+        Opros();
+}
+
+bool ReadingExchange::FromPolledServer() const
+{
+    if (m_socket.RemotePort() != mPublic::ServerPort)
+        return false;
+    const auto row = m_polled.constFind(m_state.ProviderIndex);
+    return row != m_polled.constEnd() && row->contains(m_socket.RemoteHostIP());
+}
+
+void ReadingExchange::OnDataArrival(int bytesTotal)
+{
+    // Every datagram is taken off the socket, even one that is dropped at once: left
+    // queued, it would hold back the readiness report of the real reply behind it.
+    const QByteArray datagram = m_socket.GetData();
+    if (bytesTotal <= 0 || bytesTotal > mPublic::ReplyMaxBytes)
+        return;
+    if (!FromPolledServer())
+        return;
+
+    if (m_replyWait)
+        m_replyWait->SetEnabled(false);
+    m_directory.Row(m_state.ProviderIndex).Reset();
+
+    // The fields are stored one by one, so a reply whose time does not convert still
+    // leaves its date behind; only a complete one reaches the label and the store.
+    const mPublic::ReplyResult reply = mPublic::ParseReply(datagram);
+    if (!reply.Date)
+        return;
+    m_state.ReadingDate = *reply.Date;
+    if (!reply.Clock)
+        return;
+    m_state.ReadingClock = *reply.Clock;
+    if (!reply.Temperature)
+        return;
+    m_state.ReadingTemperature = *reply.Temperature;
+    m_state.ReadingTime = QDateTime(m_state.ReadingDate, m_state.ReadingClock);
+    if (!m_state.AgeShown)
+        m_display.ShowTemperature();
+    m_lastSaveOk = mPublic::SaveTemper2Reg(m_store, m_state, m_locale);
+}
+
+void ReadingExchange::OnSocketError(int, const QString &, bool *cancelDisplay)
+{
+    if (cancelDisplay)
+        *cancelDisplay = true;
+    if (m_policy != ErrorPolicy::Rebind)
+        return;
+    m_socket.CloseSck();
+    try {
+        m_socket.Bind();
+        m_socketOpen = true;
+    } catch (const SaverSocket::Failure &) {
+        m_socketOpen = false;
+    }
+}

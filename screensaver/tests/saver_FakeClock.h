@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SaverClock.h"
+
+#include <QDateTime>
+
+#include <vector>
+
+class FakeTimer;
+
+// A hand-driven clock: Advance moves time forward and fires every enabled timer that
+// falls due on the way, in time order, one at a time, as the event loop would.
+class FakeClock : public SaverClock {
+public:
+    explicit FakeClock(QDateTime start) : m_now(std::move(start)) {}
+
+    QDateTime Now() const override { return m_now; }
+    std::unique_ptr<SaverTimer> CreateTimer() override;
+
+    void Advance(qint64 milliseconds);
+    // Milliseconds from the start of the test.
+    qint64 Elapsed() const { return m_elapsed; }
+
+private:
+    friend class FakeTimer;
+    QDateTime m_now;
+    qint64 m_elapsed = 0;
+    std::vector<FakeTimer *> m_timers;
+};
+
+class FakeTimer : public SaverTimer {
+public:
+    explicit FakeTimer(FakeClock &clock);
+    ~FakeTimer() override;
+
+    void SetInterval(int milliseconds) override { m_interval = milliseconds; }
+    int Interval() const override { return m_interval; }
+    void SetEnabled(bool enabled) override;
+    bool Enabled() const override { return m_enabled; }
+
+private:
+    friend class FakeClock;
+    FakeClock &m_clock;
+    int m_interval = 1000;
+    bool m_enabled = false;
+    qint64 m_due = 0;
+};

@@ -1,0 +1,102 @@
+#include "CommandLine.h"
+#include "InputExitRule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CommandLine::RunMode;
+
+struct LineCase {
+    QStringList arguments;
+    QString environment; // $XSCREENSAVER_WINDOW
+    RunMode mode;
+    bool host;
+    std::uint32_t window;
+    std::int32_t previewParent;
+    bool error;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineTest, PicksTheRunModeAndTheWindow)
+{
+    const LineCase &c = GetParam();
+    const CommandLine::Options o = CommandLine::Parse(c.arguments, c.environment);
+    const std::string line = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(o.Mode, c.mode) << line;
+    EXPECT_EQ(o.HostRun, c.host) << line;
+    EXPECT_EQ(o.WindowId, c.window) << line;
+    EXPECT_EQ(o.PreviewParent, c.previewParent) << line;
+    EXPECT_EQ(!o.Error.isEmpty(), c.error) << line << ": " << o.Error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineTest,
+    ::testing::Values(
+        LineCase{{}, {}, RunMode::FullScreen, false, 0, 0, false},
+        LineCase{{"/s"}, {}, RunMode::FullScreen, false, 0, 0, false},
+        LineCase{{"/S"}, {}, RunMode::FullScreen, false, 0, 0, false},
+        LineCase{{"/a"}, {}, RunMode::FullScreen, false, 0, 0, false},
+        LineCase{{"/s", ""}, {}, RunMode::FullScreen, false, 0, 0, false}, // "/s " is 3 characters
+        LineCase{{"/p", "1234"}, {}, RunMode::Preview, false, 1234, 1234, false},
+        LineCase{{"/P", "0x3a00007"}, {}, RunMode::Preview, false, 0x3a00007, 0x3a00007, false},
+        LineCase{{"/p", "", "", "77"}, {}, RunMode::Preview, false, 77, 77, false},
+        LineCase{{"/p"}, {}, RunMode::Preview, false, 0, 0, true},
+        LineCase{{"/p", "window"}, {}, RunMode::Preview, false, 0, 0, true},
+        LineCase{{"/p", "12ab"}, {}, RunMode::Preview, false, 0, 12, true},
+        LineCase{{"/c:1234"}, {}, RunMode::Settings, false, 0, 1234, false},
+        LineCase{{"/c"}, {}, RunMode::Settings, false, 0, 0, false},
+        LineCase{{"-root"}, {}, RunMode::Preview, true, 0, 0, false},
+        LineCase{{"--root"}, "0x400001", RunMode::Preview, true, 0x400001, 0, false},
+        LineCase{{"-root", "-window-id", "99"}, "0x400001", RunMode::Preview, true, 99, 0, false},
+        LineCase{{"--window-id", "0x1e00005"}, {}, RunMode::Preview, true, 0x1e00005, 0, false},
+        LineCase{{"-window-id"}, {}, RunMode::Preview, true, 0, 0, true},
+        LineCase{{"-window-id", "-5"}, {}, RunMode::Preview, true, 0, 0, true},
+        LineCase{{}, "4194305", RunMode::Preview, true, 4194305, 0, false},
+        LineCase{{}, "garbage", RunMode::Preview, true, 0, 0, true},
+        LineCase{{"/s"}, "0x400001", RunMode::FullScreen, false, 0, 0, false}));
+
+TEST(WindowId, AcceptsDecimalAndHexWithinThirtyTwoBitsOnly)
+{
+    EXPECT_EQ(CommandLine::ParseWindowId(" 0X1F "), 31u);
+    EXPECT_EQ(CommandLine::ParseWindowId("4294967295"), 4294967295u);
+    for (const char *bad : {"", "0", "0x", "4294967296", "0x100000000", "1.5", "1e3", "-1", "+1"})
+        EXPECT_FALSE(CommandLine::ParseWindowId(bad).has_value()) << bad;
+}
+
+TEST(PreviewParent, TakesTheIntegerPartOfTheNumberAfterTheFirstThreeCharacters)
+{
+    EXPECT_EQ(CommandLine::PreviewParentOf("/p    1234"), 1234);
+    EXPECT_EQ(CommandLine::PreviewParentOf("/c:1234"), 1234);
+    EXPECT_EQ(CommandLine::PreviewParentOf("/p 12.9"), 12);
+    EXPECT_EQ(CommandLine::PreviewParentOf("/p -7"), -7);
+    EXPECT_EQ(CommandLine::PreviewParentOf("/s "), 0);
+    EXPECT_EQ(CommandLine::PreviewParentOf("/p x"), 0);
+    EXPECT_EQ(CommandLine::PreviewParentOf("/p 99999999999"), 0);
+}
+
+TEST(InputExit, FirstPositionIsRecordedAndAnyOtherEndsTheRun)
+{
+    InputExitRule rule;
+    EXPECT_FALSE(rule.OnMouseMove(0, 0)) << "a first sight at (0, 0) records nothing";
+    EXPECT_FALSE(rule.OnMouseMove(500, 300));
+    EXPECT_FALSE(rule.OnMouseMove(500, 300)) << "same place again";
+    EXPECT_TRUE(rule.OnMouseMove(501, 300));
+    EXPECT_TRUE(rule.OnMouseMove(500, 299));
+    EXPECT_FALSE(rule.OnMouseMove(500, 300)) << "the recorded position never moves";
+    EXPECT_TRUE(rule.OnKeyDown());
+    EXPECT_TRUE(rule.OnMouseDown());
+}
+
+TEST(InputExit, PreviewIgnoresEverything)
+{
+    InputExitRule rule;
+    rule.IsPreview = true;
+    EXPECT_FALSE(rule.OnMouseMove(10, 10));
+    EXPECT_FALSE(rule.OnMouseMove(20, 20));
+    EXPECT_FALSE(rule.OnKeyDown());
+    EXPECT_FALSE(rule.OnMouseDown());
+}
+
+} // namespace
