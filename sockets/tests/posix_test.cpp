@@ -1,0 +1,433 @@
+#include "posix_support.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace posixsock;
+using testsupport::Loopback;
+using testsupport::PortOf;
+using testsupport::PumpUntil;
+using testsupport::RecordingSink;
+
+namespace {
+
+// A listening stream socket on an ephemeral loopback port.
+int32_t MakeListener()
+{
+    const int32_t h = CreateSocket(SocketKind::Stream);
+    EXPECT_EQ(Bind(h, Loopback(0)), 0);
+    EXPECT_EQ(Listen(h, 5), 0);
+    return h;
+}
+
+// A connected client/server pair, the client watched by sink, the server (taken
+// with Accept from a watched listener) inheriting that watch.
+struct StreamPair {
+    explicit StreamPair(RecordingSink &sink)
+    {
+        listener = MakeListener();
+        EXPECT_EQ(sink.select(listener), 0);
+        client = CreateSocket(SocketKind::Stream);
+        EXPECT_EQ(sink.select(client), 0);
+        EXPECT_EQ(Connect(client, Loopback(PortOf(listener))), kSocketError);
+        EXPECT_EQ(LastError(), 10035);
+        EXPECT_TRUE(PumpUntil([&] { return sink.count(client, FD_CONNECT) && sink.count(listener, FD_ACCEPT); }));
+        server = Accept(listener, nullptr);
+        EXPECT_GE(server, 0);
+    }
+    ~StreamPair()
+    {
+        for (int32_t h : {client, server, listener})
+            if (h >= 0)
+                CloseSocket(h);
+    }
+    int32_t listener = -1;
+    int32_t client = -1;
+    int32_t server = -1;
+};
+
+} // namespace
+
+TEST(PosixErrors, ErrnoMapsOntoWindowsSocketsNumbers)
+{
+    const std::pair<int, int32_t> rows[] = {
+        {EWOULDBLOCK, 10035}, {EAGAIN, 10035},       {EINPROGRESS, 10036},  {EINVAL, 10022},
+        {EADDRINUSE, 10048},  {EADDRNOTAVAIL, 10049}, {ENETUNREACH, 10051}, {ECONNRESET, 10054},
+        {ENOTCONN, 10057},    {ETIMEDOUT, 10060},    {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
+        {EMSGSIZE, 10040},    {EAFNOSUPPORT, 10047}, {EACCES, 10013},       {EMFILE, 10024},
+        {ENOBUFS, 10055},     {EBADF, 10038},        {ENOTSOCK, 10038},     {EINTR, 10004},
+        {EALREADY, 10037},    {EISCONN, 10056},      {ECONNABORTED, 10053}, {EPIPE, 10058},
+    };
+    for (const auto &[e, number] : rows)
+        EXPECT_EQ(ErrnoToWinsock(e), number) << std::strerror(e);
+    // An errno without a counterpart must still read as a failure.
+    EXPECT_NE(ErrnoToWinsock(EDOM), 0);
+}
+
+TEST(PosixErrors, GetaddrinfoMapsOntoHostErrors)
+{
+    const std::pair<int, int32_t> rows[] = {
+        {EAI_NONAME, 11001}, {EAI_AGAIN, 11002}, {EAI_FAIL, 11003}, {EAI_NODATA, 11004}, {EAI_ADDRFAMILY, 11004},
+    };
+    for (const auto &[e, number] : rows)
+        EXPECT_EQ(GaiToWinsock(e), number) << gai_strerror(e);
+    errno = 0;
+    EXPECT_NE(GaiToWinsock(EAI_SYSTEM), 0);
+}
+
+TEST(PosixAddresses, InetAddrFollowsTheClassicParser)
+{
+    struct Row {
+        const char *text;
+        uint32_t hostOrder;
+    };
+    const Row rows[] = {
+        {"127.0.0.1", 0x7F000001},     {"10.17.32.16", 0x0A112010},  {"0.0.0.0", 0},
+        {"1.0.0.0", 0x01000000},       {"127.1", 0x7F000001},        {"10.1.258", 0x0A010102},
+        {"3232235777", 0xC0A80101},    {"0x7f.0.0.1", 0x7F000001},   {"0177.0.0.01", 0x7F000001},
+        {"0xC0A80101", 0xC0A80101},    {"", INADDR_NONE},            {"255.255.255.255", INADDR_NONE},
+        {"256.0.0.1", INADDR_NONE},    {"1.2.3.4.5", INADDR_NONE},   {"1.2.3.", INADDR_NONE},
+        {".1.2.3", INADDR_NONE},       {"1..2.3", INADDR_NONE},      {"08.1.1.1", INADDR_NONE},
+        {"localhost", INADDR_NONE},    {"1.2.3.4x", INADDR_NONE},    {"1.2.65536", INADDR_NONE},
+        {"0x", INADDR_NONE},           {" 1.2.3.4", INADDR_NONE},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(ntohl(InetAddr(row.text)), row.hostOrder) << '"' << row.text << '"';
+    EXPECT_EQ(InetNtoa(InetAddr("10.17.32.16")), "10.17.32.16");
+}
+
+TEST(PosixAddresses, BlockingLookUpsGiveFirstIPv4Address)
+{
+    uint32_t address = 0;
+    ASSERT_EQ(GetHostByName("localhost", &address), 0);
+    EXPECT_EQ(InetNtoa(address), "127.0.0.1");
+    ASSERT_EQ(GetHostByName("127.0.0.2", &address), 0);
+    EXPECT_EQ(InetNtoa(address), "127.0.0.2");
+    // A malformed name fails for certain without asking any name server.
+    EXPECT_EQ(GetHostByName("no..such..host", &address), 11001);
+    EXPECT_EQ(LastError(), 11001);
+
+    std::string name;
+    ASSERT_EQ(GetHostName(&name), 0);
+    EXPECT_FALSE(name.empty());
+}
+
+TEST(PosixCalls, FailuresReportWindowsNumbers)
+{
+    const int32_t a = CreateSocket(SocketKind::Datagram);
+    ASSERT_EQ(Bind(a, Loopback(0)), 0);
+    const int32_t b = CreateSocket(SocketKind::Datagram);
+    EXPECT_EQ(Bind(b, Loopback(PortOf(a))), kSocketError);
+    EXPECT_EQ(LastError(), 10048);
+    // A socket that is already bound refuses a second bind.
+    EXPECT_EQ(Bind(a, Loopback(0)), kSocketError);
+    EXPECT_EQ(LastError(), 10022);
+    EXPECT_EQ(Listen(a, 5), kSocketError);
+    EXPECT_EQ(LastError(), 10045);
+    char byte = 0;
+    EXPECT_EQ(RecvFrom(a, &byte, 1, false, nullptr), kSocketError);
+    EXPECT_EQ(LastError(), 10035);
+    // Nothing may leave the namespace: an outside address has no route here.
+    EXPECT_EQ(SendTo(a, "x", 1, SocketAddress{InetAddr("10.17.32.16"), 25002}), kSocketError);
+    EXPECT_EQ(LastError(), 10051);
+    EXPECT_EQ(CloseSocket(a), 0);
+    EXPECT_EQ(CloseSocket(a), kSocketError);
+    EXPECT_EQ(LastError(), 10038);
+    CloseSocket(b);
+}
+
+TEST(PosixCalls, OptionsAndPendingBytes)
+{
+    const int32_t u = CreateSocket(SocketKind::Datagram);
+    const int32_t t = CreateSocket(SocketKind::Stream);
+    int32_t value = 0;
+    ASSERT_EQ(GetOption(u, SocketOption::MaxMessageSize, &value), 0);
+    EXPECT_EQ(value, 65507);
+    EXPECT_EQ(GetOption(t, SocketOption::MaxMessageSize, &value), kSocketError);
+    EXPECT_EQ(LastError(), 10042);
+    ASSERT_EQ(GetOption(t, SocketOption::SendBuffer, &value), 0);
+    EXPECT_GT(value, 0);
+    ASSERT_EQ(SetOption(u, SocketOption::Broadcast, 1), 0);
+    ASSERT_EQ(GetOption(u, SocketOption::Broadcast, &value), 0);
+    EXPECT_NE(value, 0);
+
+    ASSERT_EQ(Bind(u, Loopback(0)), 0);
+    const int32_t s = CreateSocket(SocketKind::Datagram);
+    ASSERT_EQ(SendTo(s, "0123456789", 10, Loopback(PortOf(u))), 10);
+    ASSERT_EQ(SendTo(s, "abc", 3, Loopback(PortOf(u))), 3);
+    uint32_t pending = 0;
+    ASSERT_TRUE(PumpUntil([&] { return PendingBytes(u, &pending) == 0 && pending > 0; }));
+    // The size of the first datagram, not of all that wait.
+    EXPECT_EQ(pending, 10u);
+
+    // A short receive cuts the datagram off and says so; the sender is still known.
+    char buffer[4] = {};
+    SocketAddress from;
+    EXPECT_EQ(RecvFrom(u, buffer, 4, true, &from), kSocketError);
+    EXPECT_EQ(LastError(), 10040);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(from.port, PortOf(s));
+    EXPECT_EQ(InetNtoa(from.address), "127.0.0.1");
+    EXPECT_EQ(RecvFrom(u, buffer, 4, false, &from), kSocketError);
+    EXPECT_EQ(LastError(), 10040);
+    ASSERT_EQ(RecvFrom(u, buffer, 4, false, &from), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    for (int32_t h : {u, t, s})
+        CloseSocket(h);
+}
+
+TEST(PosixReadiness, DatagramReadIsReportedAgainOnlyAfterAReceive)
+{
+    RecordingSink sink;
+    const int32_t u = CreateSocket(SocketKind::Datagram);
+    ASSERT_EQ(Bind(u, Loopback(0)), 0);
+    ASSERT_EQ(sink.select(u), 0);
+    const int32_t s = CreateSocket(SocketKind::Datagram);
+    SendTo(s, "one", 3, Loopback(PortOf(u)));
+    SendTo(s, "two", 3, Loopback(PortOf(u)));
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(u, FD_READ) == 1; }));
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(u, FD_READ), 1) << "two datagrams waiting, but no receive yet";
+
+    char buffer[8];
+    ASSERT_EQ(RecvFrom(u, buffer, sizeof buffer, false, nullptr), 3);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(u, FD_READ) == 2; }));
+    ASSERT_EQ(RecvFrom(u, buffer, sizeof buffer, false, nullptr), 3);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(u, FD_READ), 2) << "nothing left to report";
+    EXPECT_EQ(sink.count(u, FD_WRITE), 0);
+    for (const auto &m : sink.records)
+        EXPECT_EQ(m.msg, kSocketEventMessage);
+    CloseSocket(u);
+    CloseSocket(s);
+}
+
+TEST(PosixReadiness, ConnectAcceptWriteReadAndClose)
+{
+    RecordingSink sink;
+    StreamPair pair(sink);
+    EXPECT_EQ(sink.errorOf(pair.client, FD_CONNECT), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.client, FD_WRITE) && sink.count(pair.server, FD_WRITE); }));
+
+    // The accept re-armed FD_ACCEPT, so a second connection is offered; a third
+    // one waits until the listener accepts again.
+    const int32_t second = CreateSocket(SocketKind::Stream);
+    Connect(second, Loopback(PortOf(pair.listener)));
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.listener, FD_ACCEPT) == 2; }));
+    const int32_t third = CreateSocket(SocketKind::Stream);
+    Connect(third, Loopback(PortOf(pair.listener)));
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.listener, FD_ACCEPT), 2);
+
+    ASSERT_EQ(Send(pair.client, "hello", 5), 5);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 1; }));
+    ASSERT_EQ(Send(pair.client, "world", 5), 5);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.server, FD_READ), 1) << "FD_READ comes back only after a receive";
+
+    char buffer[16];
+    ASSERT_EQ(Recv(pair.server, buffer, 3, false), 3);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 2; }));
+
+    // The peer's close is told once, after the bytes are gone.
+    ::shutdown(pair.client, SHUT_WR);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 0) << "bytes still wait";
+    ASSERT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 7);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_CLOSE) == 1; }));
+    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 0);
+    EXPECT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 0);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 1);
+
+    const int32_t taken = Accept(pair.listener, nullptr);
+    ASSERT_GE(taken, 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.listener, FD_ACCEPT) == 3; }));
+    for (int32_t h : {second, third, taken})
+        CloseSocket(h);
+}
+
+TEST(PosixReadiness, ResetIsACloseWith10054)
+{
+    RecordingSink sink;
+    StreamPair pair(sink);
+    const linger hard{1, 0};
+    ::setsockopt(pair.client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ASSERT_EQ(CloseSocket(pair.client), 0);
+    pair.client = -1;
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_CLOSE) == 1; }));
+    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 10054);
+}
+
+TEST(PosixReadiness, RefusedConnectCompletesWith10061)
+{
+    RecordingSink sink;
+    // A port that was just free: bind, learn it, close.
+    const int32_t probe = CreateSocket(SocketKind::Stream);
+    Bind(probe, Loopback(0));
+    const uint16_t port = PortOf(probe);
+    CloseSocket(probe);
+
+    const int32_t c = CreateSocket(SocketKind::Stream);
+    ASSERT_EQ(sink.select(c), 0);
+    EXPECT_EQ(Connect(c, Loopback(port)), kSocketError);
+    EXPECT_EQ(LastError(), 10035) << "a refusal is never synchronous";
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(c, FD_CONNECT) == 1; }));
+    EXPECT_EQ(sink.errorOf(c, FD_CONNECT), 10061);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(c, FD_CONNECT), 1);
+    EXPECT_EQ(sink.count(c, FD_WRITE), 0);
+    CloseSocket(c);
+}
+
+TEST(PosixReadiness, WriteIsReportedAgainAfterWouldBlock)
+{
+    RecordingSink sink;
+    StreamPair pair(sink);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.client, FD_WRITE) == 1; }));
+    SetOption(pair.client, SocketOption::SendBuffer, 4096);
+    SetOption(pair.server, SocketOption::ReceiveBuffer, 4096);
+    std::vector<char> chunk(65536, 'x');
+    int rounds = 0;
+    while (Send(pair.client, chunk.data(), static_cast<int32_t>(chunk.size())) > 0 && ++rounds < 10000) {
+    }
+    ASSERT_EQ(LastError(), 10035);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.client, FD_WRITE), 1) << "nothing drained yet";
+
+    // Drain the peer; space comes free and FD_WRITE is told once.
+    std::vector<char> sink_buffer(65536);
+    ASSERT_TRUE(PumpUntil([&] {
+        while (Recv(pair.server, sink_buffer.data(), static_cast<int32_t>(sink_buffer.size()), false) > 0) {
+        }
+        return sink.count(pair.client, FD_WRITE) == 2;
+    }));
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.client, FD_WRITE), 2);
+}
+
+TEST(PosixReadiness, RecordsOfAClosedDescriptorAreNotCurrent)
+{
+    RecordingSink sink;
+    const int32_t u = CreateSocket(SocketKind::Datagram);
+    Bind(u, Loopback(0));
+    ASSERT_EQ(sink.select(u), 0);
+    const int32_t s = CreateSocket(SocketKind::Datagram);
+    SendTo(s, "x", 1, Loopback(PortOf(u)));
+    // Let the record be posted but not delivered: the notifier runs, the sink's
+    // queue is not drained because the handler is swapped out meanwhile.
+    std::vector<posixsock::Message> held;
+    auto previous = sink.sink->setHandler([&](const posixsock::Message &m) {
+        held.push_back(m);
+        return 0;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return !held.empty(); }));
+    sink.sink->setHandler(previous);
+    ASSERT_TRUE(IsCurrent(held.front()));
+
+    CloseSocket(u);
+    const int32_t again = CreateSocket(SocketKind::Datagram);
+    ASSERT_EQ(again, u) << "POSIX hands the lowest free number out again";
+    EXPECT_FALSE(IsCurrent(held.front()));
+    CloseSocket(again);
+    CloseSocket(s);
+}
+
+TEST(PosixReadiness, SelectingAnUnknownHandleFails)
+{
+    RecordingSink sink;
+    EXPECT_EQ(sink.select(987654), kSocketError);
+    EXPECT_EQ(LastError(), 10038);
+}
+
+class PosixLookup : public ::testing::Test {
+protected:
+    RecordingSink sink;
+    alignas(8) char buffer[kHostEntryBufferSize] = {};
+
+    int32_t start(const char *name)
+    {
+        return AsyncGetHostByName(sink.sink->poster(), kLookupDoneMessage, name, buffer, sizeof buffer);
+    }
+    int completions(int32_t handle) const
+    {
+        int n = 0;
+        for (const auto &m : sink.records)
+            n += m.msg == kLookupDoneMessage && m.wParam == handle;
+        return n;
+    }
+    int32_t errorOf(int32_t handle) const
+    {
+        for (const auto &m : sink.records)
+            if (m.msg == kLookupDoneMessage && m.wParam == handle)
+                return (m.lParam >> 16) & 0xFFFF;
+        return -1;
+    }
+};
+
+TEST_F(PosixLookup, LocalhostCompletesWithItsAddressInTheBlock)
+{
+    const int32_t h = start("localhost");
+    ASSERT_NE(h, 0);
+    ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
+    EXPECT_EQ(errorOf(h), 0);
+    EXPECT_EQ(InetNtoa(FirstHostEntryAddress(buffer)), "127.0.0.1");
+    EXPECT_EQ(reinterpret_cast<const hostent *>(buffer)->h_addrtype, AF_INET);
+}
+
+TEST_F(PosixLookup, UnknownNameCompletesWith11001)
+{
+    const int32_t h = start("no..such..host");
+    ASSERT_NE(h, 0);
+    ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
+    EXPECT_EQ(errorOf(h), 11001);
+}
+
+TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
+{
+    // Records are kept raw here, so that a completion posted by mistake shows.
+    std::vector<posixsock::Message> raw;
+    sink.sink->setHandler([&](const posixsock::Message &m) {
+        raw.push_back(m);
+        return 0;
+    });
+    auto postedFor = [&](int32_t h) {
+        for (const auto &m : raw)
+            if (m.msg == kLookupDoneMessage && m.wParam == h)
+                return &m;
+        return static_cast<const posixsock::Message *>(nullptr);
+    };
+
+    // Cancelled before it could finish: nothing is posted, the block stays as it was.
+    const int32_t early = start("localhost");
+    ASSERT_EQ(CancelAsyncRequest(early), 0);
+
+    // Cancelled after its completion was posted but before it was acted on.
+    char second[kHostEntryBufferSize];
+    const int32_t late = AsyncGetHostByName(sink.sink->poster(), kLookupDoneMessage, "localhost", second, sizeof second);
+    ASSERT_NE(late, 0);
+    ASSERT_TRUE(PumpUntil([&] { return postedFor(late) != nullptr; }));
+    ASSERT_EQ(CancelAsyncRequest(late), 0);
+    EXPECT_FALSE(IsCurrent(*postedFor(late)));
+
+    testsupport::Pump(200);
+    EXPECT_EQ(postedFor(early), nullptr);
+    EXPECT_EQ(FirstHostEntryAddress(buffer), kInaddrNone) << "the block was written after cancel";
+    EXPECT_EQ(CancelAsyncRequest(424242), kSocketError);
+    EXPECT_EQ(LastError(), 10022);
+}
+
+TEST_F(PosixLookup, CompletionIsActedOnOnce)
+{
+    const int32_t h = start("localhost");
+    ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
+    const posixsock::Message copy = sink.records.back();
+    EXPECT_FALSE(IsCurrent(copy)) << "a completion is claimed by its first delivery";
+}
