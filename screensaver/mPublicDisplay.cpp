@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace mPublic {
 
@@ -13,11 +12,11 @@ namespace {
 // |value| rounded to the given number of decimals, halves away from zero, working on its
 // 15-significant-digit decimal form so that 2.25 (stored as 2.2499999...) rounds to 2.3.
 // Returns the digits with a '.' before the decimals.
-std::string RoundedDecimal(double magnitude, int decimals)
+QByteArray RoundedDecimal(double magnitude, int decimals)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    std::string digits;
+    QByteArray digits;
     const char *p = buffer;
     for (; *p != 'e'; ++p)
         if (*p != '.')
@@ -25,31 +24,31 @@ std::string RoundedDecimal(double magnitude, int decimals)
     const int exponent = std::atoi(p + 1);
 
     // Digits of the significand that lie above the last kept decimal place.
-    const int keep = exponent + 1 + decimals;
-    std::string units; // the value in units of the last kept decimal place
+    const qsizetype keep = exponent + 1 + decimals;
+    QByteArray units; // the value in units of the last kept decimal place
     if (keep <= 0) {
-        units = keep == 0 && digits[0] >= '5' ? "1" : "0";
-    } else if (keep >= static_cast<int>(digits.size())) {
-        units = digits + std::string(static_cast<std::size_t>(keep) - digits.size(), '0');
+        units = keep == 0 && digits.at(0) >= '5' ? "1" : "0";
+    } else if (keep >= digits.size()) {
+        units = digits + QByteArray(keep - digits.size(), '0');
     } else {
-        units = digits.substr(0, static_cast<std::size_t>(keep));
-        if (digits[static_cast<std::size_t>(keep)] >= '5') {
-            int i = keep - 1;
-            for (; i >= 0 && units[static_cast<std::size_t>(i)] == '9'; --i)
-                units[static_cast<std::size_t>(i)] = '0';
+        units = digits.left(keep);
+        if (digits.at(keep) >= '5') {
+            qsizetype i = keep - 1;
+            for (; i >= 0 && units.at(i) == '9'; --i)
+                units[i] = '0';
             if (i < 0)
-                units.insert(units.begin(), '1');
+                units.prepend('1');
             else
-                ++units[static_cast<std::size_t>(i)];
+                ++units[i];
         }
     }
 
-    if (units.size() < static_cast<std::size_t>(decimals) + 1)
-        units.insert(0, static_cast<std::size_t>(decimals) + 1 - units.size(), '0');
-    std::string whole = units.substr(0, units.size() - static_cast<std::size_t>(decimals));
-    const std::string fraction = units.substr(whole.size());
-    const std::size_t firstNonZero = whole.find_first_not_of('0');
-    whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
+    if (units.size() < decimals + 1)
+        units.prepend(QByteArray(decimals + 1 - units.size(), '0'));
+    QByteArray whole = units.left(units.size() - decimals);
+    const QByteArray fraction = units.mid(whole.size());
+    while (whole.size() > 1 && whole.startsWith('0'))
+        whole.remove(0, 1);
     return decimals > 0 ? whole + '.' + fraction : whole;
 }
 
@@ -82,7 +81,7 @@ QString FormatTemperature(double value, std::int16_t code, const QLocale &locale
     if (std::isfinite(value)) {
         // The sign section is chosen before rounding: -0.3 in whole degrees is "-0".
         number = QLatin1Char(value < 0 ? '-' : '+')
-            + QString::fromStdString(RoundedDecimal(std::fabs(value), decimals));
+            + QString::fromLatin1(RoundedDecimal(std::fabs(value), decimals));
         number.replace(QLatin1Char('.'), locale.decimalPoint());
     } else {
         number = QLocale::c().toString(value);
