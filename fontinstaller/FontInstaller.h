@@ -24,7 +24,7 @@ public:
     static const QString WriteFailedMessage;
     static const QString SuccessMessage;
 
-    FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts);
+    explicit FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts);
 
     // Installs the fonts in their order; the fonts after a failed one are not tried.
     Outcome run();
