@@ -1,0 +1,351 @@
+#include "CSocketDriver.h"
+
+#include "CSocketDriverTexts.h"
+#include "modSocketDriver.h"
+#include "posix/posixsock.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace CSocketDriverTexts;
+
+namespace {
+
+SocketError PlatformError(int32_t number, const char *source)
+{
+    return SocketError(number, source, modSocketDriver::GetErrorDescription(number));
+}
+
+// The dispatcher creates the objects that hold incoming connections; it knows only
+// ISocketOwner, so the socket object tells it once how to make one of its own.
+void InstallAcceptHolderFactory()
+{
+    static const bool installed = [] {
+        modSocketDriver::SetAcceptHolderFactory([](int32_t socketHandle) -> std::shared_ptr<ISocketOwner> {
+            auto holder = std::make_shared<CSocketDriver>();
+            int32_t requestID = socketHandle;
+            holder->Accept(requestID);
+            return holder;
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
+void CSocketDriver::ByteQueue::append(const uint8_t *data, size_t count)
+{
+    if (m_head > 0 && m_head >= m_bytes.size() / 2) {
+        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_head));
+        m_head = 0;
+    }
+    m_bytes.insert(m_bytes.end(), data, data + count);
+}
+
+void CSocketDriver::ByteQueue::consume(size_t count)
+{
+    m_head += count;
+    if (m_head >= m_bytes.size())
+        clear();
+}
+
+void CSocketDriver::ByteQueue::clear()
+{
+    m_bytes.clear();
+    m_head = 0;
+}
+
+CSocketDriver::CSocketDriver(CSocketDriverEvents *listener) : m_listener(listener)
+{
+    InstallAcceptHolderFactory();
+    modSocketDriver::InitiateProcesses();
+}
+
+// A destructor cannot pass a failure on, so a close that fails here is swallowed; the
+// handle is unregistered all the same, because the dispatcher must never call an
+// object that is gone.
+CSocketDriver::~CSocketDriver()
+{
+    try {
+        CancelPendingLookups();
+    } catch (...) {
+    }
+    if (!m_AcceptHolder && m_SocketHandle != -1) {
+        try {
+            DestroySocket();
+        } catch (...) {
+            modSocketDriver::UnregisterSocket(m_SocketHandle);
+        }
+    }
+    try {
+        modSocketDriver::FinalizeProcesses();
+    } catch (...) {
+    }
+}
+
+// Properties ------------------------------------------------------------------------
+
+void CSocketDriver::SetRemotePort(int32_t lngPort)
+{
+    if (IsTcp() && m_State != StateClosed)
+        throw SocketError(kInvalidOperation, "CSocketDriver.RemotePort", kInvalidOperationText);
+    if (lngPort < 0 || lngPort > 65535)
+        throw SocketError(kBadArgument, "CSocketDriver.RemotePort", kOutOfRangeText);
+    m_RemotePort = lngPort;
+}
+
+void CSocketDriver::SetRemoteHost(const std::string &strHost)
+{
+    if (IsTcp() && m_State != StateClosed)
+        throw SocketError(kInvalidOperation, "CSocketDriver.RemoteHost", kInvalidOperationText);
+    m_RemoteHost = strHost;
+}
+
+int32_t CSocketDriver::LocalPort() const { return m_BoundPort != 0 ? m_BoundPort : m_LocalPort; }
+
+void CSocketDriver::SetLocalPort(int32_t lngPort)
+{
+    if (m_State != StateClosed)
+        throw SocketError(kInvalidOperation, "CSocketDriver.LocalPort", kInvalidOperationText);
+    if (lngPort < 0 || lngPort > 65535)
+        throw SocketError(kBadArgument, "CSocketDriver.LocalPort", kOutOfRangeText);
+    m_LocalPort = lngPort;
+}
+
+std::string CSocketDriver::LocalIP() const
+{
+    if (m_State == StateOpen || m_State == StateListening)
+        return m_LocalIP;
+    return GetLocalIP();
+}
+
+std::string CSocketDriver::LocalHostName() const { return GetLocalHostName(); }
+
+void CSocketDriver::SetProtocol(int32_t enmProtocol)
+{
+    if (m_State != StateClosed)
+        throw SocketError(kInvalidOperation, "CSocketDriver.Protocol", kInvalidOperationText);
+    m_Protocol = enmProtocol;
+}
+
+int32_t CSocketDriver::BytesReceived() const
+{
+    return IsTcp() ? static_cast<int32_t>(m_ReceiveBuffer.size()) : PendingBytes();
+}
+
+// Socket life -------------------------------------------------------------------------
+
+bool CSocketDriver::SocketExists()
+{
+    if (m_SocketHandle != -1)
+        return true;
+    const int32_t handle = posixsock::CreateSocket(IsTcp() ? posixsock::SocketKind::Stream
+                                                           : posixsock::SocketKind::Datagram);
+    if (handle == posixsock::kInvalidSocket) {
+        m_State = StateError;
+        ReportError(posixsock::LastError(), "CSocketDriver.SocketExists");
+        return false;
+    }
+    m_SocketHandle = handle;
+    ProcessOptions();
+    return modSocketDriver::RegisterSocket(handle, this, true);
+}
+
+void CSocketDriver::ProcessOptions()
+{
+    using posixsock::SocketOption;
+    auto query = [this](SocketOption option) {
+        int32_t value = 0;
+        if (posixsock::GetOption(m_SocketHandle, option, &value) == posixsock::kSocketError)
+            throw PlatformError(posixsock::LastError(), "CSocketDriver.ProcessOptions");
+        return value;
+    };
+    if (IsTcp()) {
+        m_ReceiveChunkSize = query(SocketOption::ReceiveBuffer);
+        m_SendChunkSize = query(SocketOption::SendBuffer);
+    } else {
+        // Datagrams may go to broadcast addresses; a refusal changes nothing else.
+        posixsock::SetOption(m_SocketHandle, SocketOption::Broadcast, 1);
+        const int32_t size = query(SocketOption::MaxMessageSize);
+        m_ReceiveChunkSize = size;
+        m_SendChunkSize = size;
+    }
+}
+
+void CSocketDriver::DestroySocket()
+{
+    if (m_SocketHandle == -1)
+        return;
+    if (posixsock::CloseSocket(m_SocketHandle) == posixsock::kSocketError) {
+        m_State = StateError;
+        throw PlatformError(posixsock::LastError(), "CSocketDriver.DestroySocket");
+    }
+    modSocketDriver::UnregisterSocket(m_SocketHandle);
+    m_SocketHandle = -1;
+    ++m_socketGeneration;
+}
+
+void CSocketDriver::CloseSck()
+{
+    if (m_SocketHandle == -1)
+        return;
+    m_State = StateClosing;
+    CancelPendingLookups();
+    DestroySocket();
+    m_BoundPort = 0;
+    m_RemoteHostIP.clear();
+    m_ReceiveBuffer.clear();
+    m_SendBuffer.clear();
+    m_SendChunkSize = 0;
+    m_ReceiveChunkSize = 0;
+    m_State = StateClosed;
+}
+
+int32_t CSocketDriver::WndProc(int32_t /*hwnd*/, uint32_t uMsg, int32_t wParam, int32_t lParam)
+{
+    if (uMsg == modSocketDriver::LookupDoneMessage)
+        PostResolution(wParam, modSocketDriver::HiWord(lParam));
+    else if (uMsg == modSocketDriver::SocketEventMessage)
+        PostSocket(modSocketDriver::LoWord(lParam), modSocketDriver::HiWord(lParam));
+    return 0;
+}
+
+void CSocketDriver::PostSocket(int32_t event, int32_t error)
+{
+    if (error != 0) {
+        ReportError(error, "CSocketDriver.PostSocket");
+        return;
+    }
+    switch (event) {
+    case posixsock::FD_READ:
+        if (IsTcp() && m_State == StateConnected) {
+            if (RecvDataToBuffer() > 0 && m_listener)
+                m_listener->DataArrival(static_cast<int32_t>(m_ReceiveBuffer.size()));
+        } else if (!IsTcp() && m_State == StateOpen) {
+            OnDatagramArrival();
+        }
+        break;
+    case posixsock::FD_WRITE:
+        if (m_State == StateConnected && !m_SendBuffer.empty())
+            FlushSendBuffer();
+        break;
+    case posixsock::FD_ACCEPT:
+        if (m_State == StateListening)
+            OnConnectionOffer();
+        break;
+    case posixsock::FD_CONNECT:
+        if (m_State == StateConnecting)
+            OnConnected();
+        break;
+    case posixsock::FD_CLOSE:
+        if (m_State == StateConnected) {
+            m_State = StateClosing;
+            if (m_listener)
+                m_listener->CloseSck();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CSocketDriver::FlushSendBuffer()
+{
+    if (IsTcp())
+        SendBufferedData();
+    else
+        SendBufferedDataUDP();
+}
+
+void CSocketDriver::ReportError(int32_t code, const std::string &source)
+{
+    m_State = StateError;
+    bool cancelDisplay = true;
+    std::string description = modSocketDriver::GetErrorDescription(code);
+    if (m_listener)
+        m_listener->Error(static_cast<int16_t>(code), description, 0, source, std::string(), 0, cancelDisplay);
+    if (cancelDisplay)
+        return;
+    // The box shows the library's own text; a Description the listener rewrote is its
+    // business, not what the platform said.
+    const std::string text = modSocketDriver::GetErrorDescription(code);
+    if (m_messageBox)
+        m_messageBox->Show(text, source);
+    else
+        std::fprintf(stderr, "%s: %s\n", source.c_str(), text.c_str());
+}
+
+// Addresses -----------------------------------------------------------------------------
+
+std::string CSocketDriver::GetLocalHostName()
+{
+    std::string name;
+    if (posixsock::GetHostName(&name) == posixsock::kSocketError)
+        throw PlatformError(posixsock::LastError(), "CSocketDriver.GetLocalHostName");
+    return name.substr(0, name.find('\0'));
+}
+
+std::string CSocketDriver::GetLocalIP()
+{
+    const std::string name = GetLocalHostName();
+    uint32_t address = 0;
+    const int32_t error = posixsock::GetHostByName(name, &address);
+    if (error != 0)
+        throw PlatformError(error, "CSocketDriver.GetLocalIP");
+    return posixsock::InetNtoa(address);
+}
+
+CSocketDriver::HostAddress CSocketDriver::GetHostAddress(const std::string &host)
+{
+    HostAddress result;
+    if (host.empty()) {
+        result.error = 10047;
+        return result;
+    }
+    const uint32_t dotted = posixsock::InetAddr(host);
+    if (dotted != posixsock::kInaddrNone) {
+        result.address = dotted;
+        result.text = host;
+        return result;
+    }
+    uint32_t address = 0;
+    const int32_t error = posixsock::GetHostByName(host, &address);
+    if (error != 0) {
+        result.error = error;
+        return result;
+    }
+    result.address = address;
+    result.text = posixsock::InetNtoa(address);
+    return result;
+}
+
+bool CSocketDriver::GetPeerInfo(int32_t handle, int32_t &port, std::string &addressText, std::string &hostText)
+{
+    posixsock::SocketAddress peer;
+    if (posixsock::GetPeerName(handle, &peer) == posixsock::kSocketError) {
+        port = 0;
+        addressText.clear();
+        hostText.clear();
+        return false;
+    }
+    port = peer.port;
+    addressText = posixsock::InetNtoa(peer.address);
+    return true;
+}
+
+int32_t CSocketDriver::GetBoundPort(int32_t handle)
+{
+    posixsock::SocketAddress local;
+    if (posixsock::GetSockName(handle, &local) == posixsock::kSocketError)
+        return -1;
+    return local.port;
+}
+
+int32_t CSocketDriver::PendingBytes() const
+{
+    uint32_t count = 0;
+    if (m_SocketHandle == -1 || posixsock::PendingBytes(m_SocketHandle, &count) == posixsock::kSocketError)
+        return 0;
+    return static_cast<int32_t>(count);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "CSocketDriverEvents.h"
+#include "CSocketDriverMessageBox.h"
+#include "DataValue.h"
+#include "ISocketOwner.h"
+#include "SocketError.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One asynchronous IPv4 socket, TCP or UDP, with the members and events of the
+// stock socket control, so that the same caller code drives either. The socket is
+// non-blocking: every call finishes at once or starts something whose completion
+// arrives later through WndProc, from the dispatcher in modSocketDriver. Everything
+// runs on the UI thread.
+//
+// Failures reach the caller in two ways: a call that cannot do its work throws
+// SocketError; a failure that nobody waits for (a readiness event with an error, a
+// failed send, a failed look-up) raises the Error event and moves State to 9.
+class CSocketDriver final : public ISocketOwner {
+public:
+    static constexpr int32_t StateClosed = 0;
+    static constexpr int32_t StateOpen = 1;
+    static constexpr int32_t StateListening = 2;
+    static constexpr int32_t StateConnectionPending = 3;
+    static constexpr int32_t StateResolvingHost = 4;
+    static constexpr int32_t StateHostResolved = 5;
+    static constexpr int32_t StateConnecting = 6;
+    static constexpr int32_t StateConnected = 7;
+    static constexpr int32_t StateClosing = 8;
+    static constexpr int32_t StateError = 9;
+
+    static constexpr int32_t ProtocolTcp = 0;
+    static constexpr int32_t ProtocolUdp = 1;
+
+    // Starts the socket library for the first live object; a failed start throws.
+    explicit CSocketDriver(CSocketDriverEvents *listener = nullptr);
+    ~CSocketDriver() override;
+    CSocketDriver(const CSocketDriver &) = delete;
+    CSocketDriver &operator=(const CSocketDriver &) = delete;
+
+    void SetListener(CSocketDriverEvents *listener) { m_listener = listener; }
+    // The box an Error event shows when its listener sets CancelDisplay false. Without
+    // one the text goes to standard error, so the request is never silently lost.
+    void SetMessageBox(CSocketDriverMessageBox *box) { m_messageBox = box; }
+
+    // Properties. A refused write throws and leaves the value as it was; the state
+    // test comes before the range test.
+    int32_t RemotePort() const { return m_RemotePort; }
+    void SetRemotePort(int32_t lngPort);
+    const std::string &RemoteHost() const { return m_RemoteHost; }
+    void SetRemoteHost(const std::string &strHost);
+    const std::string &RemoteHostIP() const { return m_RemoteHostIP; }
+    int32_t LocalPort() const;
+    void SetLocalPort(int32_t lngPort);
+    std::string LocalIP() const;
+    std::string LocalHostName() const;
+    int32_t Protocol() const { return m_Protocol; }
+    void SetProtocol(int32_t enmProtocol);
+    int32_t State() const { return m_State; }
+    int32_t SocketHandle() const { return m_SocketHandle; }
+    int32_t BytesReceived() const;
+    const std::string &Tag() const { return m_Tag; }
+    void SetTag(const std::string &strTag) { m_Tag = strTag; }
+
+    // Methods.
+    void Bind(const std::optional<DataValue> &LocalPort = std::nullopt,
+              const std::optional<DataValue> &LocalIP = std::nullopt);
+    void SendData(const DataValue &data);
+    void GetData(DataValue &data, const std::optional<DataValue> &varType = std::nullopt,
+                 const std::optional<DataValue> &maxLen = std::nullopt);
+    void PeekData(DataValue &data, const std::optional<DataValue> &varType = std::nullopt,
+                  const std::optional<DataValue> &maxLen = std::nullopt);
+    void Connect(const std::optional<DataValue> &RemoteHost = std::nullopt,
+                 const std::optional<DataValue> &RemotePort = std::nullopt);
+    void Listen();
+    void Accept(int32_t &requestID);
+    void CloseSck();
+
+    // The dispatcher's entry: 2048 completes a look-up, 2049 is a readiness event.
+    int32_t WndProc(int32_t hwnd, uint32_t uMsg, int32_t wParam, int32_t lParam) override;
+
+    bool IsAcceptHolder() const { return m_AcceptHolder; }
+
+private:
+    // A byte queue that is consumed from the front. Erasing the front of a vector on
+    // every partial send or fetch would make a large transfer quadratic, so consumed
+    // bytes are only skipped and the storage is compacted once they dominate.
+    class ByteQueue {
+    public:
+        size_t size() const { return m_bytes.size() - m_head; }
+        bool empty() const { return size() == 0; }
+        const uint8_t *data() const { return m_bytes.data() + m_head; }
+        void append(const uint8_t *data, size_t count);
+        void consume(size_t count);
+        void clear();
+
+    private:
+        std::vector<uint8_t> m_bytes;
+        size_t m_head = 0;
+    };
+
+    struct HostAddress {
+        uint32_t address = 0;
+        std::string text;
+        int32_t error = 0;
+    };
+
+    bool IsTcp() const { return m_Protocol == ProtocolTcp; }
+
+    // Object life and the socket handle.
+    bool SocketExists();
+    void ProcessOptions();
+    void DestroySocket();
+    void PostSocket(int32_t event, int32_t error);
+    void FlushSendBuffer();
+    void ReportError(int32_t code, const std::string &source);
+
+    // Addresses.
+    static std::string GetLocalHostName();
+    static std::string GetLocalIP();
+    static HostAddress GetHostAddress(const std::string &host);
+    static bool GetPeerInfo(int32_t handle, int32_t &port, std::string &addressText, std::string &hostText);
+    static int32_t GetBoundPort(int32_t handle);
+    int32_t PendingBytes() const;
+
+    // Datagram path and data transfer.
+    bool BindInternal(const std::optional<DataValue> &port = std::nullopt,
+                      const std::optional<DataValue> &address = std::nullopt);
+    void SendBufferedDataUDP();
+    void OnDatagramArrival();
+    void DiscardDatagram();
+    void Fetch(DataValue &data, bool peek, const std::optional<DataValue> &varType,
+               const std::optional<DataValue> &maxLen, const char *source);
+    int32_t RecvData(DataValue &data, bool peek, const std::optional<DataValue> &varType,
+                     const std::optional<int32_t> &maxLen);
+    std::vector<uint8_t> FetchData(size_t count, bool peek, int32_t &error);
+
+    // Stream path.
+    uint32_t ResolveIfHostname(const std::string &host, int32_t purpose);
+    bool AllocateLookupBuffer();
+    void FreeLookupBuffer();
+    void PostResolution(int32_t lookupHandle, int32_t error);
+    void CancelPendingLookups();
+    void ConnectToIP(uint32_t address, int32_t error);
+    void OnConnected();
+    void OnConnectionOffer();
+    void AcceptFromHolder(int32_t requestID);
+    int32_t RecvDataToBuffer();
+    void SendBufferedData();
+
+    int32_t m_SocketHandle = -1;
+    int32_t m_State = StateClosed;
+    std::string m_Tag;
+    std::string m_RemoteHost;
+    int32_t m_RemotePort = 0;
+    std::string m_RemoteHostIP;
+    int32_t m_LocalPort = 0;
+    int32_t m_BoundPort = 0;
+    std::string m_LocalIP;
+    int32_t m_Protocol = ProtocolTcp;
+    std::unique_ptr<uint8_t[]> m_LookupBuffer;
+    int32_t m_SendChunkSize = 0;
+    int32_t m_ReceiveChunkSize = 0;
+    ByteQueue m_SendBuffer;
+    ByteQueue m_ReceiveBuffer;
+    bool m_AcceptHolder = false;
+    std::map<int32_t, int32_t> m_PendingLookups;
+
+    CSocketDriverEvents *m_listener = nullptr;
+    CSocketDriverMessageBox *m_messageBox = nullptr;
+    // Set when the DataArrival handler took the datagram off the socket, so that the
+    // one behind it is left for its own event instead of being thrown away.
+    bool m_datagramTaken = false;
+    // Counts the sockets this object has closed; a handler that closes and binds
+    // again may get the same descriptor number back, and the arrival that raised it
+    // must not discard a datagram of the new socket.
+    uint64_t m_socketGeneration = 0;
+    // Scratch space for one stream receive, kept so a transfer does not allocate per
+    // chunk.
+    std::vector<uint8_t> m_receiveScratch;
+};

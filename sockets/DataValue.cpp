@@ -1,0 +1,193 @@
+#include "DataValue.h"
+
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+static_assert(std::endian::native == std::endian::little,
+              "the byte images are little-endian and copied as they lie in memory");
+
+namespace {
+
+template <typename T>
+void appendRaw(DataValue::Bytes &out, T v)
+{
+    uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));
+    out.insert(out.end(), raw, raw + sizeof(T));
+}
+
+template <typename T>
+T readRaw(const uint8_t *data)
+{
+    T v;
+    std::memcpy(&v, data, sizeof(T));
+    return v;
+}
+
+bool parseDecimal(const std::string &text, double &out)
+{
+    const char *begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    if (*begin == '\0')
+        return false;
+    // strtod would also take hex floats, "inf" and "nan", which nobody means as a port.
+    for (const char *p = begin; *p; ++p) {
+        const char c = *p;
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'
+              || c == 'e' || c == 'E' || c == ' ' || c == '\t'))
+            return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (*end != '\0')
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+DataValue DataValue::FromInteger(int16_t v) { return {Integer, int64_t{v}}; }
+DataValue DataValue::FromLong(int32_t v) { return {Long, int64_t{v}}; }
+DataValue DataValue::FromSingle(float v) { return {Single, double{v}}; }
+DataValue DataValue::FromDouble(double v) { return {Double, v}; }
+DataValue DataValue::FromCurrencyScaled(int64_t scaled) { return {Currency, scaled}; }
+DataValue DataValue::FromDate(double days) { return {Date, days}; }
+DataValue DataValue::FromString(std::string text) { return {String, std::move(text)}; }
+DataValue DataValue::FromBoolean(bool v) { return {Boolean, int64_t{v ? -1 : 0}}; }
+DataValue DataValue::FromByte(uint8_t v) { return {Byte, int64_t{v}}; }
+DataValue DataValue::FromBytes(Bytes bytes) { return {ByteArray, std::move(bytes)}; }
+
+int16_t DataValue::integerValue() const { return static_cast<int16_t>(std::get<int64_t>(m_storage)); }
+int32_t DataValue::longValue() const { return static_cast<int32_t>(std::get<int64_t>(m_storage)); }
+float DataValue::singleValue() const { return static_cast<float>(std::get<double>(m_storage)); }
+double DataValue::doubleValue() const { return std::get<double>(m_storage); }
+int64_t DataValue::currencyScaled() const { return std::get<int64_t>(m_storage); }
+double DataValue::dateValue() const { return std::get<double>(m_storage); }
+const std::string &DataValue::stringValue() const { return std::get<std::string>(m_storage); }
+bool DataValue::booleanValue() const { return std::get<int64_t>(m_storage) != 0; }
+uint8_t DataValue::byteValue() const { return static_cast<uint8_t>(std::get<int64_t>(m_storage)); }
+const DataValue::Bytes &DataValue::bytesValue() const { return std::get<Bytes>(m_storage); }
+
+bool DataValue::isNumeric() const
+{
+    switch (m_kind) {
+    case Empty: case Integer: case Long: case Single: case Double: case Currency:
+    case Boolean: case Byte:
+        return true;
+    case String: {
+        double ignored;
+        return parseDecimal(stringValue(), ignored);
+    }
+    default:
+        return false;
+    }
+}
+
+double DataValue::toNumber() const
+{
+    switch (m_kind) {
+    case Integer: case Long: case Boolean: case Byte:
+        return static_cast<double>(std::get<int64_t>(m_storage));
+    case Currency:
+        return static_cast<double>(currencyScaled()) / 10000.0;
+    case Single: case Double: case Date:
+        return std::get<double>(m_storage);
+    case String: {
+        double v = 0;
+        parseDecimal(stringValue(), v);
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::optional<int64_t> DataValue::toInt32Rounded() const
+{
+    if (!isNumeric())
+        return std::nullopt;
+    const double v = std::nearbyint(toNumber()); // default rounding mode: ties to even
+    if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
+        return std::nullopt;
+    return static_cast<int64_t>(v);
+}
+
+std::string DataValue::toText() const
+{
+    switch (m_kind) {
+    case Empty: return {};
+    case String: return stringValue();
+    case Boolean: return booleanValue() ? "True" : "False";
+    case ByteArray: return {bytesValue().begin(), bytesValue().end()};
+    case Integer: case Long: case Byte: return std::to_string(std::get<int64_t>(m_storage));
+    default: {
+        std::ostringstream out;
+        out.precision(15);
+        out << toNumber();
+        return out.str();
+    }
+    }
+}
+
+std::optional<DataValue::Bytes> DataValue::toBytes() const
+{
+    Bytes out;
+    switch (m_kind) {
+    case Integer: case Boolean: appendRaw(out, integerValue()); break;
+    case Long: appendRaw(out, longValue()); break;
+    case Single: appendRaw(out, singleValue()); break;
+    case Double: appendRaw(out, doubleValue()); break;
+    case Date: appendRaw(out, dateValue()); break;
+    case Currency: appendRaw(out, currencyScaled()); break;
+    case Byte: out.push_back(byteValue()); break;
+    case String: out.assign(stringValue().begin(), stringValue().end()); break;
+    case ByteArray: out = bytesValue(); break;
+    default: return std::nullopt;
+    }
+    return out;
+}
+
+size_t DataValue::fixedSize(int32_t kind)
+{
+    switch (kind) {
+    case Byte: return 1;
+    case Integer: case Boolean: return 2;
+    case Long: case Single: return 4;
+    case Double: case Date: case Currency: return 8;
+    default: return 0;
+    }
+}
+
+std::optional<DataValue> DataValue::fromBytes(int32_t kind, const uint8_t *data, size_t size)
+{
+    if (kind == String)
+        return FromString(std::string(reinterpret_cast<const char *>(data), size));
+    if (kind == ByteArray)
+        return FromBytes(Bytes(data, data + size));
+    const size_t need = fixedSize(kind);
+    if (need == 0 || size < need)
+        return std::nullopt;
+    switch (kind) {
+    case Byte: return FromByte(data[0]);
+    case Integer: return FromInteger(readRaw<int16_t>(data));
+    case Boolean: return FromBoolean(readRaw<int16_t>(data) != 0);
+    case Long: return FromLong(readRaw<int32_t>(data));
+    case Single: return FromSingle(readRaw<float>(data));
+    case Double: return FromDouble(readRaw<double>(data));
+    case Date: return FromDate(readRaw<double>(data));
+    default: return FromCurrencyScaled(readRaw<int64_t>(data));
+    }
+}
