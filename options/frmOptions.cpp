@@ -52,9 +52,13 @@ int RoundEven(double value)
     return static_cast<int>(std::nearbyint(value));
 }
 
+// The dialog was laid out for MS Sans Serif; where it is missing, Arial's metric twin
+// fits the places best. Fontconfig's own fallback, DejaVu Sans, is too wide for them.
 QFont SansFont(double points, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);

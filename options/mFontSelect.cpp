@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 
 #include <cmath>
@@ -113,12 +114,24 @@ bool SelectFont(FontObject &font, QWidget *owner)
     const LogFont preset = ToLogFont(font);
     QFontDialog dialog(owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (!FaceBytesToStr(preset.FaceName).isEmpty())
-        dialog.setCurrentFont(ToQFont(preset));
+    if (!FaceBytesToStr(preset.FaceName).isEmpty()) {
+        // The dialog lists real families only; a name that fontconfig substitutes
+        // (Times New Roman by Liberation Serif, say) would otherwise open on an
+        // unrelated font. Open it on the family the label is really drawn with.
+        QFont start = ToQFont(preset);
+        start.setFamily(QFontInfo(start).family());
+        dialog.setCurrentFont(start);
+    }
     HideEffects(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    ApplyChoice(FromQFont(dialog.selectedFont(), preset.CharSet), font);
+    LogFont choice = FromQFont(dialog.selectedFont(), preset.CharSet);
+    // Qt's dialog knows whole point sizes only. A fractional size that the user left
+    // alone comes back rounded; keep the stored one then rather than change it unasked.
+    if (preset.PointSizeTenths % 10 != 0
+        && choice.PointSizeTenths == 10 * static_cast<std::int32_t>(std::lround(preset.PointSizeTenths / 10.0)))
+        choice.PointSizeTenths = preset.PointSizeTenths;
+    ApplyChoice(choice, font);
     return true;
 }
 

@@ -1,0 +1,151 @@
+#include "FontObject.h"
+#include "ModalDriver.h"
+#include "TestPrinters.h"
+#include "mFontSelect.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QFontInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+mFontSelect::FaceBuffer Filled(QChar c)
+{
+    mFontSelect::FaceBuffer face;
+    face.fill(c);
+    return face;
+}
+
+} // namespace
+
+TEST(FontSelect, FaceBufferKeepsAtMost31Characters)
+{
+    const QString pair = QString::fromUcs4(U"\U0001D400");
+    const struct {
+        QString text;
+        QString back;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("PT Sans"), QStringLiteral("PT Sans")},
+        {QStringLiteral("Шрифт Кириллица"), QStringLiteral("Шрифт Кириллица")},
+        {QString(31, QChar('a')), QString(31, QChar('a'))},
+        {QString(40, QChar('b')), QString(31, QChar('b'))},
+        // A character that does not fit whole is left out, not cut in half.
+        {QString(30, QChar('c')) + pair, QString(30, QChar('c'))},
+    };
+    for (const auto &c : cases) {
+        mFontSelect::FaceBuffer face = Filled(QChar('x'));
+        mFontSelect::StrToFaceBytes(c.text, face);
+        EXPECT_EQ(mFontSelect::FaceBytesToStr(face), c.back) << c.text.toStdString();
+    }
+    EXPECT_EQ(mFontSelect::FaceBytesToStr(Filled(QChar('z'))), QString(32, QChar('z')));
+}
+
+TEST(FontSelect, OnlyWeightSevenHundredIsBold)
+{
+    const std::pair<int, bool> cases[] = {{400, false}, {600, false}, {700, true}, {800, false}, {900, false}};
+    for (const auto &[weight, bold] : cases) {
+        mFontSelect::LogFont record;
+        record.Weight = weight;
+        record.PointSizeTenths = 120;
+        FontObject font;
+        mFontSelect::ApplyChoice(record, font);
+        EXPECT_EQ(font.Bold, bold) << weight;
+    }
+}
+
+TEST(FontSelect, PresetCutsTheFaceAndCarriesTheRest)
+{
+    FontObject font;
+    font.Name = QString(40, QChar('n'));
+    font.Size = 13.56;
+    font.Bold = false;
+    font.Italic = true;
+    font.Underline = true;
+    font.Charset = 204;
+    const mFontSelect::LogFont record = mFontSelect::ToLogFont(font);
+    EXPECT_EQ(mFontSelect::FaceBytesToStr(record.FaceName), QString(31, QChar('n')));
+    EXPECT_EQ(record.Weight, 400);
+    EXPECT_EQ(record.PointSizeTenths, 136);
+    const QFont preset = mFontSelect::ToQFont(record);
+    EXPECT_EQ(preset.family(), QString(31, QChar('n')));
+    EXPECT_TRUE(preset.italic());
+    EXPECT_TRUE(preset.underline());
+    EXPECT_DOUBLE_EQ(preset.pointSizeF(), 13.6);
+}
+
+TEST(FontSelect, CancelLeavesTheFontUntouched)
+{
+    FontObject font;
+    font.Name = QStringLiteral("PT Sans");
+    font.Size = 48;
+    font.Bold = true;
+    font.Italic = false;
+    font.Charset = 7;
+    const FontObject before = font;
+    WhenModal<QFontDialog>([](QFontDialog *d) {
+        d->setCurrentFont(QFont(QStringLiteral("Liberation Serif"), 20));
+        d->reject();
+    });
+    EXPECT_FALSE(mFontSelect::SelectFont(font, nullptr));
+    EXPECT_EQ(font.Name, before.Name);
+    EXPECT_EQ(font.Size, before.Size);
+    EXPECT_EQ(font.Bold, before.Bold);
+    EXPECT_EQ(font.Italic, before.Italic);
+    EXPECT_EQ(font.Charset, before.Charset);
+}
+
+TEST(FontSelect, OkWritesTheChoiceAndHidesEffects)
+{
+    FontObject font; // Times New Roman 120, bold italic, charset 204
+    QFont shown;
+    bool effectsVisible = false;
+    WhenModal<QFontDialog>([&](QFontDialog *d) {
+        shown = d->currentFont();
+        for (QCheckBox *box : d->findChildren<QCheckBox *>())
+            effectsVisible = effectsVisible || box->isVisible();
+        QFont choice(QStringLiteral("PT Sans"), 20);
+        choice.setWeight(QFont::Bold);
+        choice.setItalic(false);
+        d->setCurrentFont(choice);
+        d->accept();
+    });
+    EXPECT_TRUE(mFontSelect::SelectFont(font, nullptr));
+    // Times New Roman itself is not installed; the dialog opens on its stand-in.
+    EXPECT_EQ(shown.family(), QFontInfo(QFont(QStringLiteral("Times New Roman"))).family());
+    EXPECT_EQ(shown.pointSize(), 120);
+    EXPECT_TRUE(shown.bold());
+    EXPECT_TRUE(shown.italic());
+    EXPECT_FALSE(effectsVisible);
+    EXPECT_EQ(font.Name, QStringLiteral("PT Sans"));
+    EXPECT_DOUBLE_EQ(font.Size, 20);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_FALSE(font.Italic);
+    EXPECT_EQ(font.Charset, 204);
+}
+
+// Qt's dialog offers whole point sizes only: a fractional size survives an OK that
+// leaves the size alone, and a size the user picks replaces it.
+TEST(FontSelect, FractionalSizeSurvivesUnlessChanged)
+{
+    const std::pair<int, double> cases[] = {{0, 13.5}, {14, 13.5}, {20, 20.0}};
+    for (const auto &[pick, expected] : cases) {
+        FontObject font;
+        font.Name = QStringLiteral("PT Sans");
+        font.Size = 13.5;
+        WhenModal<QFontDialog>([pick = pick](QFontDialog *d) {
+            if (pick) {
+                QFont f = d->currentFont();
+                f.setPointSize(pick);
+                d->setCurrentFont(f);
+            }
+            d->accept();
+        });
+        EXPECT_TRUE(mFontSelect::SelectFont(font, nullptr));
+        EXPECT_DOUBLE_EQ(font.Size, expected) << pick;
+    }
+    mFontSelect::LogFont record = mFontSelect::FromQFont(QFont(QStringLiteral("PT Sans"), 9), 0);
+    EXPECT_EQ(record.PointSizeTenths, 90);
+}
