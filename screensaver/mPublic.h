@@ -41,8 +41,9 @@ std::optional<double> LocReal(const QString &text, const QLocale &locale);
 // "True"/"False" in any letter case, or a number where 0 is false.
 std::optional<bool> ToBool(const QString &text, const QLocale &locale);
 
-// The program's own day.month.year (two or four digit years are not guessed: four
-// digits, "07.12.2012" or "7.12.2012"), then the locale's short and long date formats.
+// The program's own day.month.year with a four-digit year ("07.12.2012", "7.12.2012"),
+// then the locale's short and long date formats; a locale's two-digit year lands in
+// 1930..2029 instead of the 1900s.
 std::optional<QDate> ToDate(const QString &text, const QLocale &locale);
 // hours:minutes[:seconds], then the locale's short and long time formats.
 std::optional<QTime> ToTime(const QString &text, const QLocale &locale);
