@@ -1,0 +1,344 @@
+// The stream path on real loopback sockets: connecting by address and by name, the
+// failures of a connect, listening and the accept hand-over, buffered sending and
+// the peer's close.
+#include "driver_support.h"
+
+#include "modSocketDriver.h"
+
+#include <memory>
+
+using namespace drivertest;
+using testsupport::PumpUntil;
+
+namespace {
+
+DataValue Text(const std::string &s) { return DataValue::FromString(s); }
+
+// A free TCP port on loopback with nothing listening on it.
+int32_t UnusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A plain blocking TCP client for the other end.
+int RawConnect(int32_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    return fd;
+}
+
+// A listening object whose ConnectionRequest handler accepts every offer on a new
+// object, and a client object to connect to it.
+struct TcpFixture : ::testing::Test {
+    void SetUp() override
+    {
+        testsupport::EnsureApp();
+        listener.Listen();
+        port = listener.LocalPort();
+        listenerEvents.onRequest = [this](int32_t id) {
+            if (!acceptOffers)
+                return;
+            server = std::make_unique<CSocketDriver>(&serverEvents);
+            server->Accept(id);
+        };
+    }
+
+    void ConnectClient()
+    {
+        client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
+        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected && server; }));
+    }
+
+    std::string TakeAll(CSocketDriver &sock)
+    {
+        DataValue text = Text("");
+        sock.GetData(text);
+        return text.stringValue();
+    }
+
+    Recorder listenerEvents, serverEvents, clientEvents;
+    CSocketDriver listener{&listenerEvents};
+    CSocketDriver client{&clientEvents};
+    std::unique_ptr<CSocketDriver> server;
+    bool acceptOffers = true;
+    int32_t port = 0;
+};
+
+TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
+{
+    EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(Raised([&] { listener.Listen(); }).Number, 40020);
+    client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
+    EXPECT_EQ(client.State(), CSocketDriver::StateConnecting);
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("Connect") == 1 && server; }));
+    EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
+    EXPECT_EQ(client.RemotePort(), port);
+    EXPECT_EQ(server->State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(server->LocalPort(), port) << "the connection's own local port";
+    EXPECT_EQ(server->RemotePort(), testsupport::PortOf(client.SocketHandle()));
+    EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(listener.RemotePort(), 0) << "the listener's remote fields come back after the offer";
+
+    EXPECT_EQ(Raised([&] { client.SetRemotePort(1); }).Number, 40020);
+    EXPECT_EQ(Raised([&] { client.SetRemoteHost("x"); }).Source, "CSocketDriver.RemoteHost");
+
+    client.SendData(Text("ping"));
+    ASSERT_TRUE(PumpUntil([&] { return server->BytesReceived() == 4; }));
+    EXPECT_EQ(TakeAll(*server), "ping");
+    server->SendData(DataValue::FromLong(0x01020304));
+    ASSERT_TRUE(PumpUntil([&] { return client.BytesReceived() == 4; }));
+    DataValue number = DataValue::FromLong(0);
+    client.PeekData(number);
+    EXPECT_EQ(number.longValue(), 0x01020304);
+    EXPECT_EQ(client.BytesReceived(), 4) << "a peek leaves the bytes";
+    client.GetData(number);
+    EXPECT_EQ(client.BytesReceived(), 0);
+}
+
+TEST_F(TcpFixture, ConnectByNameGoesThroughTheLookup)
+{
+    client.Connect(Text("localhost"), DataValue::FromString(std::to_string(port)));
+    EXPECT_EQ(client.State(), CSocketDriver::StateResolvingHost);
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("Connect") == 1; }));
+    EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(client.RemoteHost(), "localhost");
+    EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
+    EXPECT_TRUE(clientEvents.errors.empty());
+}
+
+TEST_F(TcpFixture, FailedConnectsAreErrorEvents)
+{
+    struct Case {
+        std::string host;
+        int32_t port;
+        std::string source;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", UnusedPort(), "CSocketDriver.PostSocket"},
+        {"no-such-host.invalid", 80, "CSocketDriver.ConnectToIP"},
+    };
+    for (const auto &c : cases) {
+        Recorder events;
+        CSocketDriver sock(&events);
+        sock.Connect(Text(c.host), DataValue::FromLong(c.port));
+        ASSERT_TRUE(PumpUntil([&] { return !events.errors.empty(); }, 10000)) << c.host;
+        EXPECT_EQ(sock.State(), CSocketDriver::StateError);
+        EXPECT_EQ(events.errors[0].source, c.source);
+        if (c.source == "CSocketDriver.PostSocket") {
+            EXPECT_EQ(events.errors[0].number, 10061);
+            EXPECT_EQ(events.errors[0].description, "Connection refused.");
+        } else {
+            EXPECT_GE(events.errors[0].number, 11001) << "the look-up's own number";
+            EXPECT_LE(events.errors[0].number, 11004);
+        }
+        EXPECT_EQ(events.count("Connect"), 0);
+    }
+}
+
+TEST_F(TcpFixture, CloseDuringLookupSilencesIt)
+{
+    client.Connect(Text("localhost"), DataValue::FromLong(port));
+    ASSERT_EQ(client.State(), CSocketDriver::StateResolvingHost);
+    client.CloseSck();
+    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+    testsupport::Pump(300);
+    EXPECT_TRUE(clientEvents.log.empty());
+    EXPECT_EQ(listenerEvents.count("ConnectionRequest"), 0);
+}
+
+TEST_F(TcpFixture, ConnectArgumentsAndTheAddressThatStartsNothing)
+{
+    EXPECT_EQ(Raised([&] { client.Connect(Text("10.0.0.1"), DataValue::FromLong(0)); }).Number, 40014);
+    EXPECT_EQ(client.RemoteHost(), "10.0.0.1") << "the host argument is stored before the port is checked";
+    EXPECT_EQ(Raised([&] { client.Connect({}, Text("http")); }).Number, 40018);
+    EXPECT_EQ(client.SocketHandle(), -1);
+
+    client.Connect(Text("1.0.0.0"), DataValue::FromLong(80));
+    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+    EXPECT_NE(client.SocketHandle(), -1);
+    testsupport::Pump(100);
+    EXPECT_TRUE(clientEvents.log.empty());
+}
+
+TEST_F(TcpFixture, LargeSendPushesBackThenCompletes)
+{
+    ConnectClient();
+    const size_t total = 8u << 20;
+    std::string payload(total, '\0');
+    for (size_t i = 0; i < total; ++i)
+        payload[i] = static_cast<char>(i * 7 + (i >> 13));
+    client.SendData(Text(payload));
+    ASSERT_FALSE(clientEvents.progress.empty());
+    const auto [firstSent, firstLeft] = clientEvents.progress.front();
+    EXPECT_GT(firstSent, 0);
+    EXPECT_EQ(firstSent + firstLeft, static_cast<int32_t>(total)) << "progress counts sent, then remaining";
+    EXPECT_EQ(clientEvents.count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
+
+    client.SendData(Text("tail")); // queued behind the rest, nothing sent now
+    EXPECT_EQ(clientEvents.progress.size(), 1u);
+
+    std::string received;
+    serverEvents.onData = [&](int32_t) { received += TakeAll(*server); };
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("SendComplete") == 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == total + 4; }, 20000));
+    EXPECT_TRUE(received == payload + "tail");
+    EXPECT_EQ(clientEvents.progress.back().second, 0);
+    EXPECT_EQ(clientEvents.log.back(), "SendComplete");
+    int64_t sent = 0;
+    for (const auto &p : clientEvents.progress)
+        sent += p.first;
+    EXPECT_EQ(sent, static_cast<int64_t>(total + 4));
+}
+
+TEST_F(TcpFixture, SmallSendCompletesInTheCall)
+{
+    ConnectClient();
+    client.SendData(Text(std::string(20000, 'a')));
+    EXPECT_EQ(clientEvents.progress, (std::vector<std::pair<int32_t, int32_t>>{{20000, 0}}));
+    EXPECT_EQ(clientEvents.log.back(), "SendComplete");
+}
+
+TEST_F(TcpFixture, PeerCloseLeavesBytesUnfetchable)
+{
+    ConnectClient();
+    server->SendData(Text("bye"));
+    server->CloseSck();
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
+    EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
+    EXPECT_EQ(clientEvents.arrivals, std::vector<int32_t>{3});
+    EXPECT_EQ(client.BytesReceived(), 3);
+    DataValue data;
+    const SocketError e = Raised([&] { client.GetData(data); });
+    EXPECT_EQ(e.Number, 40006);
+    EXPECT_EQ(e.Source, "CSocketDriver.GetData");
+    EXPECT_NE(client.SocketHandle(), -1) << "the socket stays open until CloseSck";
+    client.CloseSck();
+    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+}
+
+TEST_F(TcpFixture, PeerResetIsAnError)
+{
+    ConnectClient();
+    const linger hard{1, 0};
+    ::setsockopt(server->SocketHandle(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    server->CloseSck();
+    ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); }));
+    EXPECT_EQ(clientEvents.errors[0].number, 10054);
+    EXPECT_EQ(clientEvents.errors[0].source, "CSocketDriver.PostSocket");
+    EXPECT_EQ(client.State(), CSocketDriver::StateError);
+}
+
+TEST_F(TcpFixture, UnacceptedOfferIsClosedAndListeningGoesOn)
+{
+    acceptOffers = false;
+    std::string duringHost;
+    int32_t duringPort = 0;
+    listenerEvents.onRequest = [&](int32_t) {
+        duringHost = listener.RemoteHostIP();
+        duringPort = listener.RemotePort();
+    };
+    const int fd = RawConnect(port);
+    ASSERT_TRUE(PumpUntil([&] { return listenerEvents.requests.size() == 1; }));
+    EXPECT_EQ(duringHost, "127.0.0.1");
+    EXPECT_EQ(duringPort, testsupport::PortOf(fd));
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << "the offer was closed";
+    ::close(fd);
+    EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(listener.RemoteHostIP(), "");
+    EXPECT_EQ(listener.RemotePort(), 0);
+
+    const int again = RawConnect(port);
+    ASSERT_TRUE(PumpUntil([&] { return listenerEvents.requests.size() == 2; }));
+    ::close(again);
+}
+
+TEST_F(TcpFixture, BytesAndCloseBeforeAcceptAreDeliveredByAccept)
+{
+    listenerEvents.onRequest = [this](int32_t id) {
+        auto holder = std::dynamic_pointer_cast<CSocketDriver>(modSocketDriver::GetAcceptSocket(id));
+        ASSERT_TRUE(holder);
+        EXPECT_TRUE(holder->IsAcceptHolder());
+        // Let the holder see the bytes and the close before anyone accepts.
+        ASSERT_TRUE(PumpUntil([&] { return holder->State() == CSocketDriver::StateClosing; }));
+        serverEvents.onData = [this](int32_t) {
+            EXPECT_EQ(server->State(), CSocketDriver::StateConnected);
+        };
+        server = std::make_unique<CSocketDriver>(&serverEvents);
+        server->Accept(id);
+    };
+    const int fd = RawConnect(port);
+    ASSERT_EQ(::send(fd, "early", 5, 0), 5);
+    ::shutdown(fd, SHUT_WR);
+    ASSERT_TRUE(PumpUntil([&] { return server != nullptr; }));
+    EXPECT_EQ(serverEvents.log, (std::vector<std::string>{"DataArrival", "CloseSck"}));
+    EXPECT_EQ(serverEvents.arrivals, std::vector<int32_t>{5});
+    EXPECT_EQ(server->State(), CSocketDriver::StateClosing);
+    ::close(fd);
+}
+
+TEST_F(TcpFixture, ListenerMayCloseItselfAndAcceptOnItself)
+{
+    listenerEvents.onRequest = [this](int32_t id) {
+        listener.CloseSck();
+        listener.Accept(id);
+    };
+    client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
+    ASSERT_TRUE(PumpUntil([&] { return listener.State() == CSocketDriver::StateConnected; }));
+    EXPECT_EQ(listener.RemotePort(), testsupport::PortOf(client.SocketHandle())) << "keeps what Accept set";
+    ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
+    client.SendData(Text("hi"));
+    ASSERT_TRUE(PumpUntil([&] { return listener.BytesReceived() == 2; }));
+}
+
+// Mended: an object refused a handle that another object owns must not keep it, or
+// its CloseSck or destruction would close the other object's socket.
+TEST_F(TcpFixture, AcceptOfAnotherObjectsHandleLeavesBothAlone)
+{
+    ConnectClient();
+    int32_t foreign = client.SocketHandle();
+    {
+        CSocketDriver thief;
+        thief.SetProtocol(CSocketDriver::ProtocolUdp);
+        const SocketError e = Raised([&] { thief.Accept(foreign); });
+        EXPECT_EQ(e.Number, 40006);
+        EXPECT_EQ(e.Source, "CSocketDriver.Accept");
+        EXPECT_EQ(thief.SocketHandle(), -1);
+        EXPECT_EQ(thief.Protocol(), CSocketDriver::ProtocolUdp);
+        thief.CloseSck();
+    }
+    client.SendData(Text("still mine"));
+    ASSERT_TRUE(PumpUntil([&] { return server->BytesReceived() == 10; }));
+    EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
+}
+
+TEST_F(TcpFixture, ListenOnUdpAndTcpDataOutsideConnection)
+{
+    CSocketDriver udp;
+    udp.SetProtocol(CSocketDriver::ProtocolUdp);
+    udp.Bind();
+    const SocketError e = Raised([&] { udp.Listen(); });
+    EXPECT_EQ(e.Source, "CSocketDriver.Listen");
+    EXPECT_EQ(e.Number, 10045);
+    EXPECT_EQ(udp.State(), CSocketDriver::StateOpen);
+
+    EXPECT_EQ(Raised([&] { client.SendData(Text("x")); }).Number, 40006);
+    DataValue d;
+    EXPECT_EQ(Raised([&] { client.GetData(d); }).Number, 40006);
+}
+
+} // namespace
