@@ -1,0 +1,182 @@
+#include "ExecSource.h"
+
+#include "ReadingProtocol.h"
+#include "TextInput.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace temperd {
+
+namespace {
+
+bool IsExecutableFile(const std::string &path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Where execvp would find the program, or empty.
+std::string FindProgram(const std::string &name)
+{
+    if (name.find('/') != std::string::npos)
+        return IsExecutableFile(name) ? name : std::string();
+    const char *pathVariable = std::getenv("PATH");
+    std::stringstream directories(pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+        if (IsExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions &) = delete;
+    SpawnActions &operator=(const SpawnActions &) = delete;
+    posix_spawn_file_actions_t *get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+ExecSource::ExecSource(std::string command, std::chrono::milliseconds timeout)
+    : command_(std::move(command)), arguments_(SplitArguments(command_)), timeout_(timeout)
+{
+}
+
+std::vector<std::string> ExecSource::SplitArguments(const std::string &command)
+{
+    std::vector<std::string> arguments;
+    std::istringstream words(command);
+    std::string word;
+    while (words >> word)
+        arguments.push_back(word);
+    return arguments;
+}
+
+std::string ExecSource::CheckReadable() const
+{
+    if (arguments_.empty())
+        return "exec: no command given";
+    if (FindProgram(arguments_.front()).empty())
+        return arguments_.front() + ": no such executable program";
+    return {};
+}
+
+SourceResult ExecSource::Read(std::time_t now)
+{
+    if (arguments_.empty())
+        return {std::nullopt, "exec: no command given"};
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return {std::nullopt, "exec: pipe: " + TextInput::ErrorText(errno)};
+
+    // posix_spawn rather than fork: the server has more than one thread, and spawning is
+    // the way to start a program from such a process without running anything of ours in
+    // the child.
+    SpawnActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments_)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // The command gets a process group of its own, so that a timeout ends whatever it
+    // started too.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t child = 0;
+    const int spawnError = posix_spawnp(&child, argv[0], actions.get(), &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeEnds[1]);
+    if (spawnError != 0) {
+        ::close(pipeEnds[0]);
+        return {std::nullopt, arguments_.front() + ": " + TextInput::ErrorText(spawnError)};
+    }
+
+    std::string output;
+    std::string failure;
+    const auto deadline = std::chrono::steady_clock::now() + timeout_;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            failure = "timed out after " + std::to_string(timeout_.count()) + " ms";
+            break;
+        }
+        pollfd watch{pipeEnds[0], POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;  // the deadline check above ends the wait
+        char buffer[1024];
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        output.append(buffer, static_cast<std::size_t>(got));
+        if (output.size() > MaxOutputBytes) {
+            failure = "more than " + std::to_string(MaxOutputBytes) + " bytes of output";
+            break;
+        }
+    }
+    ::close(pipeEnds[0]);
+    // The output has ended, but the command may still be running: wait for it until the
+    // same deadline, then kill its group.
+    int status = 0;
+    bool reaped = false;
+    while (failure.empty() && !reaped) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) {
+            reaped = true;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            failure = "timed out after " + std::to_string(timeout_.count()) + " ms";
+        } else {
+            ::poll(nullptr, 0, 5);
+        }
+    }
+    if (!failure.empty())
+        ::kill(-child, SIGKILL);
+    if (!reaped) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    const std::string name = arguments_.front();
+    if (!failure.empty())
+        return {std::nullopt, name + ": " + failure};
+    if (WIFSIGNALED(status))
+        return {std::nullopt, name + ": killed by signal " + std::to_string(WTERMSIG(status))};
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return {std::nullopt, name + ": exit status " + std::to_string(WEXITSTATUS(status))};
+    const auto celsius = TextInput::ParseNumber(output);
+    if (!celsius)
+        return {std::nullopt, name + ": output is not a number"};
+    if (!ReadingProtocol::IsPlausibleCelsius(*celsius))
+        return {std::nullopt, name + ": " + ReadingProtocol::FormatCelsius(*celsius) + " °C is out of range"};
+    return {Reading{*celsius, now}, {}};
+}
+
+}  // namespace temperd

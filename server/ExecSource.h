@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Source.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace temperd {
+
+// A command run at every interval whose standard output is one number in degrees
+// Celsius. It runs without a shell: the text is split at blanks into the program and its
+// arguments, so nothing in it is ever interpreted. Its input is /dev/null, its errors go
+// to /dev/null (a failing command would otherwise write into the log every interval; the
+// health line says why it failed), its output is read up to a small bound, and a command
+// that outlives its timeout is killed.
+class ExecSource : public Source {
+public:
+    ExecSource(std::string command, std::chrono::milliseconds timeout);
+
+    std::string Describe() const override { return "exec:" + command_; }
+    std::string CheckReadable() const override;
+    SourceResult Read(std::time_t now) override;
+
+    static std::vector<std::string> SplitArguments(const std::string &command);
+
+    static constexpr std::size_t MaxOutputBytes = 4096;
+
+private:
+    std::string command_;
+    std::vector<std::string> arguments_;
+    std::chrono::milliseconds timeout_;
+};
+
+}  // namespace temperd

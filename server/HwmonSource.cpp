@@ -1,0 +1,32 @@
+#include "HwmonSource.h"
+
+#include "ReadingProtocol.h"
+#include "TextInput.h"
+
+namespace temperd {
+
+HwmonSource::HwmonSource(std::string path) : path_(std::move(path)) {}
+
+std::string HwmonSource::CheckReadable() const
+{
+    return TextInput::ReadSmallFile(path_).error;
+}
+
+SourceResult HwmonSource::Read(std::time_t now)
+{
+    const TextInput::FileText file = TextInput::ReadSmallFile(path_);
+    if (!file.error.empty())
+        return {std::nullopt, file.error};
+    if (TextInput::Trim(file.text).empty())
+        return {std::nullopt, path_ + ": empty read"};
+    const auto milli = TextInput::ParseInteger(file.text);
+    if (!milli)
+        return {std::nullopt, path_ + ": not an integer of millidegrees"};
+    const double celsius = static_cast<double>(*milli) / 1000.0;
+    if (!ReadingProtocol::IsPlausibleCelsius(celsius))
+        return {std::nullopt, path_ + ": " + ReadingProtocol::FormatCelsius(celsius) +
+                                  " °C is out of range"};
+    return {Reading{celsius, now}, {}};
+}
+
+}  // namespace temperd

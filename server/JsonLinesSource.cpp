@@ -1,0 +1,291 @@
+#include "JsonLinesSource.h"
+
+#include "ReadingProtocol.h"
+#include "TextInput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace temperd {
+
+namespace {
+
+// A line longer than this is no sensor report; it is dropped up to its end so that a
+// runaway writer cannot make the server buffer without bound.
+constexpr std::size_t MaxLineBytes = 64 * 1024;
+// At most this much is taken per read, so a huge log at start-up is worked through over
+// a few reads instead of one long stall.
+constexpr std::size_t MaxBytesPerRead = 16 * 1024 * 1024;
+
+std::optional<double> NumberIn(const FlatJson::Value *value)
+{
+    if (value == nullptr)
+        return std::nullopt;
+    if (value->kind == FlatJson::Kind::Number)
+        return value->number;
+    if (value->kind == FlatJson::Kind::String)
+        return TextInput::ParseNumber(value->text);
+    return std::nullopt;
+}
+
+}  // namespace
+
+JsonLinesSource::JsonLinesSource(std::string path, std::vector<JsonMatch> matches)
+    : path_(std::move(path)), matches_(std::move(matches)), isStdin_(path_ == "-")
+{
+}
+
+JsonLinesSource::~JsonLinesSource()
+{
+    Close();
+}
+
+std::string JsonLinesSource::CheckReadable() const
+{
+    if (isStdin_)
+        return {};
+    // O_NONBLOCK so that checking a FIFO without a writer does not hang the start.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return path_ + ": " + TextInput::ErrorText(errno);
+    struct stat info {};
+    const bool isDirectory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return isDirectory ? path_ + ": is a directory" : std::string();
+}
+
+bool JsonLinesSource::Open(std::string &error)
+{
+    if (isStdin_) {
+        fd_ = STDIN_FILENO;
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    } else {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) {
+            error = path_ + ": " + TextInput::ErrorText(errno);
+            return false;
+        }
+    }
+    struct stat info {};
+    isRegularFile_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    pending_.clear();
+    skippingLongLine_ = false;
+    return true;
+}
+
+void JsonLinesSource::Close()
+{
+    if (fd_ >= 0 && !isStdin_)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool JsonLinesSource::ReopenIfReplaced()
+{
+    struct stat open {}, named {};
+    if (::fstat(fd_, &open) != 0)
+        return false;
+    if (::stat(path_.c_str(), &named) == 0 && (named.st_ino != open.st_ino || named.st_dev != open.st_dev)) {
+        Close();
+        return true;
+    }
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset > open.st_size) {
+        // Cut short in place (copytruncate): start over from its beginning.
+        ::lseek(fd_, 0, SEEK_SET);
+        pending_.clear();
+        skippingLongLine_ = false;
+    }
+    return false;
+}
+
+int JsonLinesSource::WaitFd() const
+{
+    return isRegularFile_ || ended_ ? -1 : fd_;
+}
+
+void JsonLinesSource::TakeBytes(const char *data, std::size_t size, std::time_t now, bool &gotReading)
+{
+    std::string_view chunk(data, size);
+    while (!chunk.empty()) {
+        const auto lineEnd = chunk.find('\n');
+        const std::string_view piece = chunk.substr(0, lineEnd);
+        if (skippingLongLine_) {
+            if (lineEnd != std::string_view::npos)
+                skippingLongLine_ = false;
+        } else if (pending_.size() + piece.size() > MaxLineBytes) {
+            pending_.clear();
+            skippingLongLine_ = lineEnd == std::string_view::npos;
+        } else {
+            pending_.append(piece);
+            if (lineEnd != std::string_view::npos) {
+                if (auto reading = ReadingFromLine(pending_, now)) {
+                    latest_ = reading;
+                    gotReading = true;
+                }
+                pending_.clear();
+            }
+        }
+        if (lineEnd == std::string_view::npos)
+            break;
+        chunk.remove_prefix(lineEnd + 1);
+    }
+}
+
+SourceResult JsonLinesSource::Read(std::time_t now)
+{
+    if (ended_)
+        return {std::nullopt, Describe() + ": input ended"};
+    if (fd_ >= 0 && isRegularFile_ && ReopenIfReplaced())
+        pending_.clear();
+    if (fd_ < 0) {
+        std::string error;
+        if (!Open(error))
+            return {std::nullopt, error};
+    }
+    bool gotReading = false;
+    std::size_t taken = 0;
+    char buffer[8192];
+    while (taken < MaxBytesPerRead) {
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (got < 0) {
+            const std::string error = path_ + ": " + TextInput::ErrorText(errno);
+            Close();
+            return {std::nullopt, error};
+        }
+        if (got == 0) {
+            if (isStdin_)
+                ended_ = true;
+            else if (!isRegularFile_)
+                Close();  // a FIFO whose writer left: open it again next time
+            break;
+        }
+        taken += static_cast<std::size_t>(got);
+        TakeBytes(buffer, static_cast<std::size_t>(got), now, gotReading);
+    }
+    if (gotReading)
+        return {latest_, {}};
+    if (ended_)
+        return {std::nullopt, Describe() + ": input ended"};
+    if (latest_)
+        return {latest_, {}};
+    return {std::nullopt, Describe() + ": no matching reading yet"};
+}
+
+std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, std::time_t arrival) const
+{
+    const auto object = FlatJson::Parse(line);
+    if (!object)
+        return std::nullopt;
+    for (const JsonMatch &match : matches_) {
+        const FlatJson::Value *value = object->Find(match.key);
+        if (value == nullptr || value->text != match.value)
+            return std::nullopt;
+    }
+    std::optional<double> celsius = NumberIn(object->Find("temperature_C"));
+    if (!celsius) {
+        if (const auto fahrenheit = NumberIn(object->Find("temperature_F")))
+            celsius = (*fahrenheit - 32.0) * 5.0 / 9.0;
+        else
+            celsius = NumberIn(object->Find("temperature"));
+    }
+    if (!celsius || !ReadingProtocol::IsPlausibleCelsius(*celsius))
+        return std::nullopt;
+    std::time_t when = arrival;
+    if (const FlatJson::Value *time = object->Find("time")) {
+        const auto parsed = ParseTime(*time);
+        if (!parsed)
+            return std::nullopt;  // a time we cannot read must not pass for "now"
+        when = std::min(*parsed, arrival);
+    }
+    return Reading{*celsius, when};
+}
+
+std::optional<std::time_t> JsonLinesSource::ParseTime(const FlatJson::Value &value)
+{
+    if (value.kind == FlatJson::Kind::Number)
+        return value.number >= 0 && value.number < 253402300800.0
+                   ? std::optional<std::time_t>(static_cast<std::time_t>(value.number))
+                   : std::nullopt;
+    if (value.kind != FlatJson::Kind::String)
+        return std::nullopt;
+    const std::string &text = value.text;
+    if (!text.empty() && text.find_first_not_of("0123456789.") == std::string::npos) {
+        const auto seconds = TextInput::ParseNumber(text);
+        if (!seconds || *seconds < 0 || *seconds >= 253402300800.0)
+            return std::nullopt;
+        return static_cast<std::time_t>(*seconds);
+    }
+    // Fixed positions: "YYYY-MM-DD HH:MM:SS", with "T" allowed for the blank.
+    const auto digitsAt = [&text](std::size_t at, std::size_t count) -> int {
+        if (at + count > text.size())
+            return -1;
+        int number = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            number = number * 10 + (text[i] - '0');
+        }
+        return number;
+    };
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const int year = digitsAt(0, 4), month = digitsAt(5, 2), day = digitsAt(8, 2);
+    const int hour = digitsAt(11, 2), minute = digitsAt(14, 2), second = digitsAt(17, 2);
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    std::string_view rest = std::string_view(text).substr(19);
+    if (!rest.empty() && rest.front() == '.') {
+        rest.remove_prefix(1);
+        const auto digits = rest.find_first_not_of("0123456789");
+        if (digits == 0)
+            return std::nullopt;
+        rest.remove_prefix(digits == std::string_view::npos ? rest.size() : digits);
+    }
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    if (rest.empty()) {
+        fields.tm_isdst = -1;
+        const std::time_t local = std::mktime(&fields);
+        return local == static_cast<std::time_t>(-1) ? std::nullopt : std::optional<std::time_t>(local);
+    }
+    long offset = 0;
+    if (rest != "Z") {
+        const std::string zone(rest);
+        const bool colon = zone.size() == 6 && zone[3] == ':';
+        if ((zone.size() != 5 && !colon) || (zone[0] != '+' && zone[0] != '-'))
+            return std::nullopt;
+        const auto twoDigits = [&zone](std::size_t at) {
+            return zone[at] >= '0' && zone[at] <= '9' && zone[at + 1] >= '0' && zone[at + 1] <= '9'
+                       ? (zone[at] - '0') * 10 + (zone[at + 1] - '0')
+                       : -1;
+        };
+        const int offsetHours = twoDigits(1), offsetMinutes = twoDigits(colon ? 4 : 3);
+        if (offsetHours < 0 || offsetHours > 14 || offsetMinutes < 0 || offsetMinutes > 59)
+            return std::nullopt;
+        offset = (offsetHours * 3600L + offsetMinutes * 60L) * (zone[0] == '-' ? -1 : 1);
+    }
+    const std::time_t utc = timegm(&fields);
+    if (utc == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return utc - offset;
+}
+
+}  // namespace temperd

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Reading.h"
+#include "ReadingProtocol.h"
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+
+namespace temperd {
+
+// The latest good reading, shared between the poller thread that writes it and the
+// thread that answers requests. The reply text is made once per reading, not per
+// request, and kept in a fixed buffer so answering allocates nothing.
+class ReadingStore {
+public:
+    using ReplyBuffer = std::array<char, ReadingProtocol::MaxReplySize>;
+
+    ReadingStore() = default;
+
+    // Keeps the reading unless it cannot be written as a reply the saver accepts.
+    bool Publish(const Reading &reading);
+
+    // Copies the current reply; 0 before the first good reading.
+    std::size_t CopyReply(ReplyBuffer &out) const;
+
+    std::optional<Reading> Latest() const;
+
+private:
+    mutable std::mutex mutex_;
+    ReplyBuffer reply_{};
+    std::size_t replySize_ = 0;
+    std::optional<Reading> latest_;
+};
+
+}  // namespace temperd

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "JsonLinesSource.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace temperd {
+
+struct ServerOptions {
+    std::string listenAddress = "0.0.0.0";
+    std::uint16_t port = 25002;
+    std::string source;
+    std::chrono::seconds interval{10};
+    unsigned rate = 20;  // replies a second to one sender address; 0 = no limit
+    std::vector<JsonMatch> matches;
+};
+
+struct ParsedOptions {
+    ServerOptions options;
+    std::string error;  // empty when the command line was good
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+// The command line after the program name. Both "--name value" and "--name=value".
+ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments);
+
+std::string UsageText();
+
+}  // namespace temperd

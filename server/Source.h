@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Reading.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace temperd {
+
+// What one read of a source gave: a reading, or the reason there is none.
+struct SourceResult {
+    std::optional<Reading> reading;
+    std::string error;
+};
+
+// A thermometer the server takes its readings from. Reads may block (a DS18B20
+// conversion takes most of a second, a command may hang until its timeout), so they run on
+// the poller's thread, never on the one that answers requests.
+class Source {
+public:
+    virtual ~Source() = default;
+
+    // How the source was named on the command line, for log lines.
+    virtual std::string Describe() const = 0;
+
+    // At start-up: an empty text when the source can be read at all, else why not.
+    // A source whose content is merely bad right now is readable; that is a failed read.
+    virtual std::string CheckReadable() const = 0;
+
+    // One read. now is the wall clock, for sources whose readings carry no time of their own.
+    virtual SourceResult Read(std::time_t now) = 0;
+
+    // A descriptor that turns readable when a stream-fed source has news before the next
+    // interval, so readings are stamped when they arrive; -1 for sources read on schedule.
+    virtual int WaitFd() const { return -1; }
+};
+
+}  // namespace temperd

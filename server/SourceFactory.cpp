@@ -1,0 +1,72 @@
+#include "SourceFactory.h"
+
+#include "ExecSource.h"
+#include "HwmonSource.h"
+#include "SimSource.h"
+#include "TextInput.h"
+#include "ValueFileSource.h"
+#include "W1Source.h"
+
+#include <algorithm>
+
+namespace temperd::SourceFactory {
+
+namespace {
+
+struct Spec {
+    std::string kind;
+    std::string argument;
+};
+
+Spec Split(const std::string &spec)
+{
+    const auto colon = spec.find(':');
+    if (colon == std::string::npos)
+        return {spec, {}};
+    return {spec.substr(0, colon), spec.substr(colon + 1)};
+}
+
+}  // namespace
+
+std::string CheckSpec(const std::string &spec)
+{
+    const Spec parts = Split(spec);
+    if (parts.kind == "sim")
+        return spec == "sim" ? std::string() : "sim takes no argument";
+    if (parts.kind == "value" || parts.kind == "w1" || parts.kind == "hwmon" || parts.kind == "json") {
+        if (parts.argument.empty())
+            return parts.kind + ": needs a path, as in " + parts.kind + ":/path/to/file";
+        return {};
+    }
+    if (parts.kind == "exec") {
+        if (ExecSource::SplitArguments(parts.argument).empty())
+            return "exec: needs a command, as in exec:/usr/local/bin/read-thermometer --celsius";
+        return {};
+    }
+    return "unknown source '" + spec + "' (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:- or exec:COMMAND)";
+}
+
+std::unique_ptr<Source> Make(const std::string &spec, const std::vector<JsonMatch> &matches,
+                             std::chrono::seconds interval)
+{
+    const Spec parts = Split(spec);
+    if (parts.kind == "sim")
+        return std::make_unique<SimSource>();
+    if (parts.kind == "value")
+        return std::make_unique<ValueFileSource>(parts.argument);
+    if (parts.kind == "w1")
+        return std::make_unique<W1Source>(parts.argument);
+    if (parts.kind == "hwmon")
+        return std::make_unique<HwmonSource>(parts.argument);
+    if (parts.kind == "json")
+        return std::make_unique<JsonLinesSource>(parts.argument, matches);
+    if (parts.kind == "exec") {
+        // A command may take up to one interval, but never holds readings up for more
+        // than a minute.
+        const auto timeout = std::min<std::chrono::seconds>(interval, std::chrono::seconds(60));
+        return std::make_unique<ExecSource>(parts.argument, timeout);
+    }
+    return nullptr;
+}
+
+}  // namespace temperd::SourceFactory

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "JsonLinesSource.h"
+#include "Source.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Turns a --source text ("sim", "w1:PATH", ...) into the source it names.
+namespace temperd::SourceFactory {
+
+// Empty when the text names a known kind of source with what it needs, else why not.
+std::string CheckSpec(const std::string &spec);
+
+// The source for a spec that CheckSpec accepted. The interval bounds a command's run time.
+std::unique_ptr<Source> Make(const std::string &spec, const std::vector<JsonMatch> &matches,
+                             std::chrono::seconds interval);
+
+}  // namespace temperd::SourceFactory

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "RateLimiter.h"
+#include "ReadingStore.h"
+
+#include <cstdint>
+#include <string>
+
+namespace temperd {
+
+// The UDP side: answers every valid request with the current reply, within the per-sender
+// rate, and drops everything else without a word. Anything that is not exactly a valid
+// request could be a probe or a reflection attempt, and silence is the safe answer.
+class UdpResponder {
+public:
+    UdpResponder(const ReadingStore &store, unsigned ratePerSecond);
+    ~UdpResponder();
+    UdpResponder(const UdpResponder &) = delete;
+    UdpResponder &operator=(const UdpResponder &) = delete;
+
+    // Empty on success, else what went wrong. Port 0 picks a free port.
+    std::string Bind(const std::string &address, std::uint16_t port);
+    std::uint16_t LocalPort() const;
+
+    // Answers requests until stopFd turns readable.
+    void Run(int stopFd);
+
+private:
+    void Drain();
+
+    const ReadingStore &store_;
+    RateLimiter limiter_;
+    bool limited_;
+    int fd_ = -1;
+};
+
+}  // namespace temperd

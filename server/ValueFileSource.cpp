@@ -1,0 +1,37 @@
+#include "ValueFileSource.h"
+
+#include "ReadingProtocol.h"
+#include "TextInput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace temperd {
+
+ValueFileSource::ValueFileSource(std::string path) : path_(std::move(path)) {}
+
+std::string ValueFileSource::CheckReadable() const
+{
+    return TextInput::ReadSmallFile(path_).error;
+}
+
+SourceResult ValueFileSource::Read(std::time_t now)
+{
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0)
+        return {std::nullopt, path_ + ": " + TextInput::ErrorText(errno)};
+    const TextInput::FileText file = TextInput::ReadSmallFile(path_);
+    if (!file.error.empty())
+        return {std::nullopt, file.error};
+    const auto celsius = TextInput::ParseNumber(file.text);
+    if (!celsius)
+        return {std::nullopt, path_ + ": not a number"};
+    if (!ReadingProtocol::IsPlausibleCelsius(*celsius))
+        return {std::nullopt, path_ + ": " + ReadingProtocol::FormatCelsius(*celsius) +
+                                  " °C is out of range"};
+    // A clock set back, or a file from a machine ahead of ours, must not claim the future.
+    return {Reading{*celsius, std::min<std::time_t>(info.st_mtime, now)}, {}};
+}
+
+}  // namespace temperd

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Source.h"
+
+namespace temperd {
+
+// A file that holds a number in degrees Celsius, written by some other program. The
+// reading is stamped with the file's modification time, not the time it was read: if the
+// writer stops, the value ages as it should instead of looking fresh forever.
+class ValueFileSource : public Source {
+public:
+    explicit ValueFileSource(std::string path);
+
+    std::string Describe() const override { return "value:" + path_; }
+    std::string CheckReadable() const override;
+    SourceResult Read(std::time_t now) override;
+
+private:
+    std::string path_;
+};
+
+}  // namespace temperd

@@ -1,0 +1,78 @@
+#include "ServerOptions.h"
+#include "SourceFactory.h"
+#include "SourcePoller.h"
+#include "UdpResponder.h"
+
+#include <csignal>
+#include <iostream>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+void LogLine(const std::string &line)
+{
+    // One insertion per line, so lines from the poller thread never interleave with ours.
+    std::cerr << ("temperd: " + line + "\n") << std::flush;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace temperd;
+    const ParsedOptions parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.showHelp) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (parsed.showVersion) {
+        std::cout << "temperd " << NIVALIS_VERSION << "\n";
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        LogLine(parsed.error);
+        std::cerr << "Try 'temperd --help'.\n";
+        return 2;
+    }
+    const ServerOptions &options = parsed.options;
+    const auto source = SourceFactory::Make(options.source, options.matches, options.interval);
+    if (const std::string problem = source->CheckReadable(); !problem.empty()) {
+        LogLine("cannot read source " + source->Describe() + ": " + problem);
+        return 2;
+    }
+
+    // SIGINT and SIGTERM end the run through a descriptor the answering loop watches; they
+    // are blocked before the poller thread starts so that it never takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (stopFd < 0) {
+        LogLine("signalfd failed");
+        return 1;
+    }
+
+    ReadingStore store;
+    UdpResponder responder(store, options.rate);
+    if (const std::string problem = responder.Bind(options.listenAddress, options.port); !problem.empty()) {
+        LogLine(problem);
+        return 1;
+    }
+    LogLine("listening on " + options.listenAddress + ":" + std::to_string(responder.LocalPort()) +
+            " (UDP), reading " + source->Describe() + " every " + std::to_string(options.interval.count()) +
+            " s, " +
+            (options.rate == 0 ? std::string("no rate limit")
+                               : "at most " + std::to_string(options.rate) + " replies a second per sender"));
+
+    SourcePoller poller(*source, store, options.interval, LogLine);
+    poller.Start();
+    responder.Run(stopFd);
+    poller.Stop();
+    LogLine("stopped");
+    ::close(stopFd);
+    return 0;
+}
