@@ -7,6 +7,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace posixsock {
@@ -74,7 +75,7 @@ int32_t Resolve(const std::string &name, std::string &canonical, std::vector<uin
 
 LookupService &LookupService::instance()
 {
-    // Never destroyed: workers may still be finishing while static objects go.
+    // Never destroyed: a detached worker may still be resolving at exit.
     static auto *service = new LookupService;
     return *service;
 }
@@ -88,23 +89,22 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
         SetLastError(10014);
         return 0;
     }
-    std::map<int32_t, std::shared_ptr<Job>> done;
-    std::unique_lock lock(mutex_);
-    reapLocked(done);
-    const int32_t handle = nextHandle_;
-    nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
+    std::lock_guard lock(mutex_);
+    int32_t handle = nextHandle_;
+    // Skip handles still in use after a wrap-around.
+    while (jobs_.count(handle) || posted_.count(handle))
+        handle = handle == INT32_MAX ? 1 : handle + 1;
+    nextHandle_ = handle == INT32_MAX ? 1 : handle + 1;
     auto job = std::make_shared<Job>();
     try {
-        job->worker = std::thread([this, handle, job, poster = std::move(poster), msg, name = std::move(name), buffer,
-                                   length] { run(handle, job, poster, msg, name, buffer, length); });
+        std::thread([this, handle, job, poster = std::move(poster), msg, name = std::move(name), buffer, length] {
+            run(handle, job, poster, msg, name, buffer, length);
+        }).detach();
     } catch (const std::system_error &) {
         SetLastError(10055);
         return 0;
     }
     jobs_[handle] = job;
-    lock.unlock();
-    for (auto &[h, j] : done)
-        j->worker.join();
     return handle;
 }
 
@@ -122,20 +122,25 @@ void LookupService::run(int32_t handle, const std::shared_ptr<Job> &job, const s
         if (poster->post(Message{msg, handle, error << 16, kStampFlag | static_cast<uint32_t>(handle)}))
             posted_.insert(handle);
     }
-    job->finished = true;
+    // The entry may already belong to a newer look-up only if handles wrapped
+    // around; compare the job itself.
+    if (const auto it = jobs_.find(handle); it != jobs_.end() && it->second == job)
+        jobs_.erase(it);
 }
 
 int32_t LookupService::cancel(int32_t handle)
 {
     std::lock_guard lock(mutex_);
     const auto it = jobs_.find(handle);
-    if (it == jobs_.end() && posted_.count(handle) == 0) {
+    const bool posted = posted_.erase(handle) > 0;
+    if (it == jobs_.end() && !posted) {
         SetLastError(10022);
         return -1;
     }
-    if (it != jobs_.end())
+    if (it != jobs_.end()) {
         it->second->cancelled = true;
-    posted_.erase(handle);
+        jobs_.erase(it);
+    }
     return 0;
 }
 
@@ -145,31 +150,13 @@ bool LookupService::claim(int32_t handle)
     return posted_.erase(handle) > 0;
 }
 
-void LookupService::reapLocked(std::map<int32_t, std::shared_ptr<Job>> &done)
-{
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->second->finished) {
-            done.insert(*it);
-            it = jobs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void LookupService::shutdown()
 {
-    std::map<int32_t, std::shared_ptr<Job>> all;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto &[h, job] : jobs_)
-            job->cancelled = true;
-        all.swap(jobs_);
-        posted_.clear();
-    }
-    for (auto &[h, job] : all)
-        if (job->worker.joinable())
-            job->worker.join();
+    std::lock_guard lock(mutex_);
+    for (auto &[h, job] : jobs_)
+        job->cancelled = true;
+    jobs_.clear();
+    posted_.clear();
 }
 
 } // namespace posixsock

@@ -8,14 +8,15 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace posixsock {
 
-// Host-name look-ups on worker threads, one thread per look-up (they are rare and
-// getaddrinfo blocks). A worker writes its result into the caller's block and posts
-// the completion only if the look-up was not cancelled meanwhile; both happen under
-// the service's lock, so once cancel() returns the block is the caller's again.
+// Host-name look-ups on worker threads, one detached thread per look-up (they are
+// rare and getaddrinfo blocks, so nobody should wait for one). A worker writes its
+// result into the caller's block and posts the completion only if the look-up was
+// not cancelled meanwhile; both happen under the service's lock, so once cancel()
+// returns the block is the caller's again and the worker touches only what it
+// shares with the service.
 class LookupService {
 public:
     static LookupService &instance();
@@ -30,21 +31,18 @@ public:
     int32_t cancel(int32_t handle);
     // True once for a completion that was posted and not cancelled since.
     bool claim(int32_t handle);
-    // Cancels everything and waits for the workers.
+    // Cancels every look-up; workers still resolving finish on their own.
     void shutdown();
 
     static constexpr uint64_t kStampFlag = uint64_t{1} << 63;
 
 private:
     struct Job {
-        std::thread worker;
         bool cancelled = false;
-        bool finished = false;
     };
 
     void run(int32_t handle, const std::shared_ptr<Job> &job, const std::shared_ptr<IMessagePoster> &poster,
              uint32_t msg, const std::string &name, void *buffer, int32_t length);
-    void reapLocked(std::map<int32_t, std::shared_ptr<Job>> &done);
 
     std::mutex mutex_;
     int32_t nextHandle_ = 1;

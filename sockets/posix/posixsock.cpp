@@ -262,13 +262,7 @@ int32_t SendTo(int32_t h, const void *data, int32_t length, SocketAddress to)
 
 int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek)
 {
-    const ssize_t n = ::recv(h, buffer, static_cast<size_t>(length), peek ? MSG_PEEK : 0);
-    const int e = errno;
-    // Every receive call re-arms FD_READ, whatever it returned.
-    WithWatch(h, [](ReadinessWatch &w) { w.received(); });
-    if (n < 0)
-        return Fail(ErrnoToWinsock(e));
-    return static_cast<int32_t>(n);
+    return RecvFrom(h, buffer, length, peek, nullptr);
 }
 
 int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddress *from)

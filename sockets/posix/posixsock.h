@@ -24,8 +24,8 @@
 //  - Records for a descriptor that was closed (and perhaps handed out again) after
 //    they were posted, and completions of cancelled look-ups, must be dropped: the
 //    sink's handler calls IsCurrent() on every record before it acts on it.
-//  - RecvFrom on a datagram longer than the buffer fills the buffer with the first
-//    bytes, fills the sender, drops the rest (unless peeking) and fails with 10040.
+//  - Recv/RecvFrom on a datagram longer than the buffer fill the buffer with the first
+//    bytes and the sender, drop the rest (unless peeking) and fail with 10040.
 
 #include "EventLoop.h"
 
@@ -77,8 +77,8 @@ void SetLastError(int32_t number);
 int32_t ErrnoToWinsock(int errnoValue);
 int32_t GaiToWinsock(int gaiError);
 
-// Library life (WSAStartup / WSACleanup). Cleanup cancels every pending look-up and
-// waits for the look-up workers.
+// Library life (WSAStartup / WSACleanup). Cleanup cancels every pending look-up
+// without waiting for its worker.
 int32_t Startup();
 int32_t Cleanup();
 
