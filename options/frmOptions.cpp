@@ -320,6 +320,8 @@ void frmOptions::createControls()
     m_cmdCancel->setObjectName(QStringLiteral("cmdOkCancel(0)"));
     m_cmdCancel->setGeometry(placeOnWindow(2250, 3960, 1065, 375));
     m_cmdCancel->setFont(SerifFont(12, false));
+    // Enter is always "Ввод", wherever the focus is; Space still presses a focused button.
+    m_cmdCancel->setAutoDefault(false);
 
     connect(m_scrlTimeOpros, &SpinBar::positionChanged, this, &frmOptions::timeOprosChanged);
     connect(m_scrlT, &SpinBar::positionChanged, this, &frmOptions::tCorChanged);

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -429,26 +430,39 @@ TEST_F(OptionsDialog, EnterIsOkAndEscIsCancel)
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(m_path));
 
+    // Enter means OK even while the focus is on the cancel button.
     frmOptions &again = Open();
-    WhenModal<frmOptions>([](frmOptions *d) { QTest::keyClick(d, Qt::Key_Return); });
+    WhenModal<frmOptions>([](frmOptions *d) {
+        auto *cancel = d->findChild<QPushButton *>(QStringLiteral("cmdOkCancel(0)"));
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+    });
     EXPECT_EQ(again.exec(), QDialog::Accepted);
     EXPECT_EQ(StoredKeys().size(), 17);
 }
 
+// Fusion drops its lists down as popups of every entry; styles with a scrolling list
+// honour the height, so the list is checked under one of those.
 TEST_F(OptionsDialog, FormatListShowsAllTenEntriesWhereTheBoxStands)
 {
     frmOptions &dialog = Open();
-    dialog.show();
     auto *format = Child<QComboBox>("cmbFormat");
+    const std::unique_ptr<QStyle> listStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(listStyle, nullptr);
+    format->setStyle(listStyle.get());
+    dialog.show();
     const QRect before = format->geometry();
-    frmOptions::SetComboBoxHeight(format, 200);
-    EXPECT_EQ(format->geometry(), before);
-    format->showPopup();
-    QListView *list = qobject_cast<QListView *>(format->view());
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
-    EXPECT_GE(list->viewport()->height(), list->sizeHintForRow(0) * 10);
-    format->hidePopup();
+    const std::pair<int, bool> cases[] = {{200, true}, {80, false}};
+    for (const auto &[height, allShown] : cases) {
+        frmOptions::SetComboBoxHeight(format, height);
+        EXPECT_EQ(format->geometry(), before);
+        format->showPopup();
+        QListView *list = qobject_cast<QListView *>(format->view());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->verticalScrollBar()->maximum() == 0, allShown) << height;
+        format->hidePopup();
+    }
+    format->setStyle(nullptr);
 }
 
 // Background, frames and the transparency label move the window with any button;
