@@ -1,0 +1,64 @@
+#include "ExecSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace temperd;
+using namespace std::chrono_literals;
+
+TEST(ExecSource, SplitsAtBlanksOnly)
+{
+    EXPECT_EQ(ExecSource::SplitArguments("  read-temp  --bus 1\t'a b' $(id) "),
+              (std::vector<std::string>{"read-temp", "--bus", "1", "'a", "b'", "$(id)"}));
+}
+
+TEST(ExecSource, OutputIsTheReading)
+{
+    ExecSource source("echo -17.25", 5s);
+    EXPECT_EQ(source.CheckReadable(), "");
+    const SourceResult result = source.Read(1700000000);
+    ASSERT_TRUE(result.reading) << result.error;
+    EXPECT_DOUBLE_EQ(result.reading->celsius, -17.25);
+    EXPECT_EQ(result.reading->measuredAt, 1700000000);
+}
+
+TEST(ExecSource, FailedRuns)
+{
+    const struct {
+        const char *command;
+        const char *why;
+    } cases[] = {
+        {"false", "exit status 1"},
+        {"echo warm", "not a number"},
+        {"echo 21.5;", "not a number"},  // no shell: the semicolon is printed, not obeyed
+        {"echo $(echo 3)", "not a number"},
+        {"echo 900", "out of range"},
+        {"sleep 5", "timed out"},
+        {"yes 1", "bytes of output"},
+        {"/nonexistent/thermometer", "No such file"},
+    };
+    for (const auto &c : cases) {
+        ExecSource source(c.command, 300ms);
+        const auto started = std::chrono::steady_clock::now();
+        const SourceResult result = source.Read(0);
+        EXPECT_FALSE(result.reading) << c.command;
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << c.command << ": " << result.error;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.command << " must not stall the poller";
+    }
+}
+
+TEST(ExecSource, CommandThatClosesItsOutputAndHangsIsKilled)
+{
+    // The command closes its output at once but lives on: the wait for its exit is bounded
+    // too. (The test needs a shell to close the output; ${IFS} keeps the script one word.)
+    ExecSource source("sh -c exec>&-;sleep${IFS}10", 300ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(source.Read(0).reading);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST(ExecSource, UnknownProgramIsCaughtAtStart)
+{
+    EXPECT_NE(ExecSource("/nonexistent/thermometer", 1s).CheckReadable(), "");
+    EXPECT_NE(ExecSource("no-such-program-for-temperd", 1s).CheckReadable(), "");
+    EXPECT_NE(ExecSource("   ", 1s).CheckReadable(), "");
+}

@@ -1,0 +1,165 @@
+#include "JsonLinesSource.h"
+#include "TempDir.h"
+#include "TimeZoneGuard.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace temperd;
+
+namespace {
+
+constexpr std::time_t Arrival = 1704164645;  // 2024-01-02 03:04:05 UTC
+
+}  // namespace
+
+TEST(JsonLinesSource, TemperatureAndTimeFromOneLine)
+{
+    const TimeZoneGuard zone("UTC0");
+    const JsonLinesSource source("-", {});
+    const struct {
+        const char *line;
+        std::optional<double> celsius;
+        std::time_t measuredAt;
+    } cases[] = {
+        {R"({"temperature_C": -12.5})", -12.5, Arrival},
+        {R"({"temperature_F": 68})", 20.0, Arrival},
+        {R"({"temperature": 3.5})", 3.5, Arrival},
+        {R"({"temperature_C": 1, "temperature_F": 68, "temperature": 9})", 1.0, Arrival},
+        {R"({"temperature_F": 32, "temperature": 9})", 0.0, Arrival},
+        {R"({"temperature": "21.5"})", 21.5, Arrival},
+        {R"({"time": "2024-01-02 02:00:00", "temperature_C": 1})", 1.0, Arrival - 3845},
+        {R"({"time": "2024-01-02T02:00:00.123456", "temperature_C": 1})", 1.0, Arrival - 3845},
+        {R"({"time": "2024-01-02T05:00:00+03:00", "temperature_C": 1})", 1.0, Arrival - 3845},
+        {R"({"time": "2024-01-02T02:00:00Z", "temperature_C": 1})", 1.0, Arrival - 3845},
+        {R"({"time": "1704160800", "temperature_C": 1})", 1.0, Arrival - 3845},
+        {R"({"time": 1704160800.5, "temperature_C": 1})", 1.0, Arrival - 3845},
+        {R"({"time": "2030-01-01 00:00:00", "temperature_C": 1})", 1.0, Arrival},  // never the future
+        {R"({"time": "yesterday", "temperature_C": 1})", std::nullopt, 0},
+        {R"({"time": "2024-13-02 02:00:00", "temperature_C": 1})", std::nullopt, 0},
+        {R"({"time": "2024-01-02 2:00:00", "temperature_C": 1})", std::nullopt, 0},
+        {R"({"humidity": 55})", std::nullopt, 0},
+        {R"({"temperature_C": "warm"})", std::nullopt, 0},
+        {R"({"temperature_C": 400})", std::nullopt, 0},
+        {R"({"temperature_C": true})", std::nullopt, 0},
+        {"garbage", std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        const auto reading = source.ReadingFromLine(c.line, Arrival);
+        ASSERT_EQ(reading.has_value(), c.celsius.has_value()) << c.line;
+        if (reading) {
+            EXPECT_DOUBLE_EQ(reading->celsius, *c.celsius) << c.line;
+            EXPECT_EQ(reading->measuredAt, c.measuredAt) << c.line;
+        }
+    }
+}
+
+TEST(JsonLinesSource, LocalTimeFollowsTheZone)
+{
+    const TimeZoneGuard zone("MSK-3");
+    const JsonLinesSource source("-", {});
+    const auto reading = source.ReadingFromLine(R"({"time":"2024-01-02 06:04:05","temperature_C":1})", Arrival);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->measuredAt, Arrival);
+}
+
+TEST(JsonLinesSource, MatchPicksOneSensor)
+{
+    const JsonLinesSource source("-", {{"model", "Acurite-Tower"}, {"id", "1234"}});
+    const struct {
+        const char *line;
+        bool used;
+    } cases[] = {
+        {R"({"model":"Acurite-Tower","id":1234,"temperature_C":1})", true},
+        {R"({"model":"Acurite-Tower","id":"1234","temperature_C":1})", true},
+        {R"({"model":"Acurite-Tower","id":1235,"temperature_C":1})", false},
+        {R"({"model":"LaCrosse-TX141","id":1234,"temperature_C":1})", false},
+        {R"({"id":1234,"temperature_C":1})", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(source.ReadingFromLine(c.line, Arrival).has_value(), c.used) << c.line;
+}
+
+class JsonLinesFile : public TempDir {};
+
+TEST_F(JsonLinesFile, FollowsAGrowingLog)
+{
+    const std::string path = Write("rtl.json", R"({"temperature_C":1})" "\n" "noise\n" R"({"temperature_C":2})" "\n");
+    JsonLinesSource source(path, {});
+    EXPECT_EQ(source.CheckReadable(), "");
+    EXPECT_EQ(source.WaitFd(), -1) << "a regular file is read on schedule";
+
+    SourceResult result = source.Read(Arrival);
+    ASSERT_TRUE(result.reading) << result.error;
+    EXPECT_DOUBLE_EQ(result.reading->celsius, 2.0);
+
+    // No news: the last reading stands with its own timestamp.
+    result = source.Read(Arrival + 60);
+    ASSERT_TRUE(result.reading);
+    EXPECT_EQ(result.reading->measuredAt, Arrival);
+
+    // Half a line is kept until its end arrives.
+    Write("rtl.json", R"({"temperature_C":)", true);
+    EXPECT_DOUBLE_EQ(source.Read(Arrival + 70).reading->celsius, 2.0);
+    Write("rtl.json", "3}\n", true);
+    result = source.Read(Arrival + 80);
+    EXPECT_DOUBLE_EQ(result.reading->celsius, 3.0);
+    EXPECT_EQ(result.reading->measuredAt, Arrival + 80);
+}
+
+TEST_F(JsonLinesFile, StartsOverWhenTruncatedOrReplaced)
+{
+    const std::string path = Write("rtl.json", R"({"temperature_C":1, "padding":"xxxxxxxxxxxxxxxxxxxxxxxx"})" "\n");
+    JsonLinesSource source(path, {});
+    ASSERT_TRUE(source.Read(Arrival).reading);
+
+    Write("rtl.json", R"({"temperature_C":4})" "\n");  // cut in place and rewritten, shorter
+    EXPECT_DOUBLE_EQ(source.Read(Arrival + 10).reading->celsius, 4.0);
+
+    const std::string rotated = Write("rtl.json.new", R"({"temperature_C":5})" "\n");
+    ASSERT_EQ(std::rename(rotated.c_str(), path.c_str()), 0);
+    EXPECT_DOUBLE_EQ(source.Read(Arrival + 20).reading->celsius, 5.0);
+}
+
+TEST_F(JsonLinesFile, FailsUntilAMatchingLineComes)
+{
+    const std::string path = Write("rtl.json", R"({"model":"other","temperature_C":1})" "\n");
+    JsonLinesSource source(path, {{"model", "mine"}});
+    const SourceResult result = source.Read(Arrival);
+    EXPECT_FALSE(result.reading);
+    EXPECT_NE(result.error.find("no matching reading"), std::string::npos) << result.error;
+    EXPECT_NE(JsonLinesSource(PathOf("missing"), {}).CheckReadable(), "");
+    EXPECT_NE(JsonLinesSource(dir_.string(), {}).CheckReadable(), "");
+}
+
+TEST_F(JsonLinesFile, OverlongLineIsDroppedWhole)
+{
+    const std::string huge(100 * 1024, 'x');
+    const std::string path =
+        Write("rtl.json", R"({"temperature_C":1})" "\n" R"({"temperature_C":9,"p":")" + huge + "\"}\n");
+    JsonLinesSource source(path, {});
+    EXPECT_DOUBLE_EQ(source.Read(Arrival).reading->celsius, 1.0);
+    Write("rtl.json", R"({"temperature_C":6})" "\n", true);
+    EXPECT_DOUBLE_EQ(source.Read(Arrival).reading->celsius, 6.0);
+}
+
+TEST_F(JsonLinesFile, PipeIsWatchedAndStampedOnArrival)
+{
+    const std::string path = PathOf("fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // O_RDWR opens a FIFO without waiting for the other end, as rtl_433 would have it open.
+    const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    JsonLinesSource source(path, {});
+    EXPECT_FALSE(source.Read(Arrival).reading);
+    EXPECT_GE(source.WaitFd(), 0);
+    const std::string line = R"({"temperature_C":-4.5})" "\n";
+    ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const SourceResult result = source.Read(Arrival + 5);
+    ASSERT_TRUE(result.reading) << result.error;
+    EXPECT_DOUBLE_EQ(result.reading->celsius, -4.5);
+    EXPECT_EQ(result.reading->measuredAt, Arrival + 5);
+    ::close(writer);
+}

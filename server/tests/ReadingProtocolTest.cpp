@@ -1,0 +1,97 @@
+#include "ReadingProtocol.h"
+#include "TimeZoneGuard.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace temperd;
+
+namespace {
+
+std::string Request(const std::string &prefix, const std::string &body)
+{
+    unsigned sum = 0;
+    for (const char c : body)
+        sum += static_cast<unsigned char>(c);
+    return prefix + body + static_cast<char>(sum % 256);
+}
+
+struct RequestCase {
+    const char *name;
+    std::string datagram;
+    bool valid;
+};
+
+}  // namespace
+
+TEST(ReadingProtocol, CheckBytesOfBothSavers)
+{
+    EXPECT_EQ(ReadingProtocol::CheckByte("Scr_A 1.06"), 173);
+    EXPECT_EQ(ReadingProtocol::CheckByte("Scr_X 1.06"), 196);
+}
+
+TEST(ReadingProtocol, RequestValidation)
+{
+    const std::string good = Request("tx", "Scr_A 1.06");
+    std::string badCheck = good;
+    badCheck.back() = static_cast<char>(badCheck.back() + 1);
+    const RequestCase cases[] = {
+        {"nivalis", good, true},
+        {"nivalisx", Request("tx", "Scr_X 1.06"), true},
+        {"other tag and version", Request("tx", "Meteo 2.31"), true},
+        {"short", good.substr(0, 12), false},
+        {"long", good + "x", false},
+        {"empty", "", false},
+        {"bad check byte", badCheck, false},
+        {"bad prefix", Request("TX", "Scr_A 1.06"), false},
+        {"check byte over tx too", Request("", "txScr_A 1.0"), false},
+        {"version without point", Request("tx", "Scr_A 1x06"), false},
+        {"version not digits", Request("tx", "Scr_A a.bc"), false},
+    };
+    for (const RequestCase &c : cases)
+        EXPECT_EQ(ReadingProtocol::IsValidRequest(c.datagram), c.valid) << c.name;
+}
+
+TEST(ReadingProtocol, ReplyTexts)
+{
+    const TimeZoneGuard zone("UTC0");
+    const std::time_t measured = 1354872240;  // 07.12.2012 09:24:00 UTC
+    const struct {
+        double celsius;
+        const char *reply;
+    } cases[] = {
+        {-34.6, "07.12.2012 09:24:00 -34.6"},
+        {0.0, "07.12.2012 09:24:00 0.0"},
+        {-0.04, "07.12.2012 09:24:00 0.0"},
+        {-0.05, "07.12.2012 09:24:00 0.0"},
+        {-0.06, "07.12.2012 09:24:00 -0.1"},
+        {5.0, "07.12.2012 09:24:00 5.0"},
+        {21.25, "07.12.2012 09:24:00 21.2"},
+        {21.35, "07.12.2012 09:24:00 21.4"},
+        {125.0, "07.12.2012 09:24:00 125.0"},
+        {-99.94, "07.12.2012 09:24:00 -99.9"},
+    };
+    for (const auto &c : cases) {
+        const std::string reply = ReadingProtocol::FormatReply({c.celsius, measured});
+        EXPECT_EQ(reply, c.reply) << c.celsius;
+        EXPECT_GE(reply.size(), ReadingProtocol::MinReplySize);
+        EXPECT_LE(reply.size(), ReadingProtocol::MaxReplySize);
+    }
+}
+
+TEST(ReadingProtocol, ReplyIsInLocalTimeOfTheMeasurement)
+{
+    const TimeZoneGuard zone("MSK-3");
+    EXPECT_EQ(ReadingProtocol::FormatReply({-2.5, 1354872240}), "07.12.2012 12:24:00 -2.5");
+    // Just before midnight UTC is already the next day in Moscow.
+    EXPECT_EQ(ReadingProtocol::FormatReply({1.0, 1356998399}), "01.01.2013 02:59:59 1.0");
+}
+
+TEST(ReadingProtocol, NoReplyForWhatTheSaverCannotTake)
+{
+    const TimeZoneGuard zone("UTC0");
+    EXPECT_EQ(ReadingProtocol::FormatReply({150.1, 1354872240}), "");
+    EXPECT_EQ(ReadingProtocol::FormatReply({-100.1, 1354872240}), "");
+    EXPECT_EQ(ReadingProtocol::FormatReply({std::nan(""), 1354872240}), "");
+    EXPECT_EQ(ReadingProtocol::FormatReply({1.0, 253402300800}), "");  // the year 10000
+}

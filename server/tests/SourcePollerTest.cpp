@@ -1,0 +1,94 @@
+#include "SourcePoller.h"
+#include "TimeZoneGuard.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+
+using namespace temperd;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScriptedSource : public Source {
+public:
+    explicit ScriptedSource(std::deque<SourceResult> script) : script_(std::move(script)) {}
+    std::string Describe() const override { return "scripted"; }
+    std::string CheckReadable() const override { return {}; }
+    SourceResult Read(std::time_t) override
+    {
+        SourceResult next = script_.front();
+        script_.pop_front();
+        return next;
+    }
+
+private:
+    std::deque<SourceResult> script_;
+};
+
+SourceResult Good(double celsius, std::time_t at) { return {Reading{celsius, at}, {}}; }
+SourceResult Bad(const char *why) { return {std::nullopt, why}; }
+
+class SourcePollerTest : public ::testing::Test {
+protected:
+    TimeZoneGuard zone_{"UTC0"};
+    ReadingStore store_;
+    std::vector<std::string> log_;
+    SourcePoller::LogLine logger_ = [this](const std::string &line) { log_.push_back(line); };
+};
+
+}  // namespace
+
+TEST_F(SourcePollerTest, LogsOnlyChangesOfHealthAndKeepsTheLastGoodReading)
+{
+    ScriptedSource source({Good(1.5, 1000), Good(1.6, 1010), Bad("sensor gone"), Bad("sensor gone"),
+                           Good(2.0, 1040), Good(2.1, 1050)});
+    SourcePoller poller(source, store_, 10s, logger_);
+
+    poller.ReadOnce(0);
+    poller.ReadOnce(0);
+    EXPECT_EQ(log_.size(), 1u);
+    poller.ReadOnce(0);
+    poller.ReadOnce(0);
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_NE(log_[1].find("sensor gone"), std::string::npos) << log_[1];
+    EXPECT_NE(log_[1].find("last good reading"), std::string::npos) << log_[1];
+    ASSERT_TRUE(store_.Latest());
+    EXPECT_DOUBLE_EQ(store_.Latest()->celsius, 1.6);
+    EXPECT_EQ(store_.Latest()->measuredAt, 1010) << "a failed read must not freshen the old reading";
+
+    poller.ReadOnce(0);
+    poller.ReadOnce(0);
+    ASSERT_EQ(log_.size(), 3u);
+    ReadingStore::ReplyBuffer reply;
+    const std::size_t size = store_.CopyReply(reply);
+    EXPECT_EQ(std::string(reply.data(), size), "01.01.1970 00:17:30 2.1");
+}
+
+TEST_F(SourcePollerTest, NothingToAnswerBeforeTheFirstGoodReading)
+{
+    ScriptedSource source({Bad("no data yet"), Good(100.0, 253402300800)});
+    SourcePoller poller(source, store_, 10s, logger_);
+    poller.ReadOnce(0);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("unanswered"), std::string::npos) << log_[0];
+    ReadingStore::ReplyBuffer reply;
+    EXPECT_EQ(store_.CopyReply(reply), 0u);
+
+    poller.ReadOnce(0);  // a reading no reply can carry counts as a failure
+    EXPECT_EQ(store_.CopyReply(reply), 0u);
+    EXPECT_EQ(log_.size(), 1u);
+}
+
+TEST_F(SourcePollerTest, ThreadReadsAtOnceAndStopsPromptly)
+{
+    ScriptedSource source({Good(-3.0, 5000), Good(-3.0, 5000), Good(-3.0, 5000)});
+    SourcePoller poller(source, store_, 3600s, logger_);
+    poller.Start();
+    for (int i = 0; i < 200 && !store_.Latest(); ++i)
+        std::this_thread::sleep_for(10ms);
+    const auto stopping = std::chrono::steady_clock::now();
+    poller.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
+    ASSERT_TRUE(store_.Latest());
+    EXPECT_DOUBLE_EQ(store_.Latest()->celsius, -3.0);
+}

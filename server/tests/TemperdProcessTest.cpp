@@ -1,0 +1,154 @@
+#include "TempDir.h"
+#include "UdpClient.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real temperd binary, with its standard error collected.
+class Temperd {
+public:
+    explicit Temperd(const std::vector<std::string> &arguments)
+    {
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> all{TEMPERD_BINARY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (std::string &argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (posix_spawn(&pid_, TEMPERD_BINARY, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        errors_ = pipeEnds[0];
+    }
+    ~Temperd()
+    {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(errors_);
+    }
+
+    // The exit status, or -1 if it has not ended within the timeout.
+    int Wait(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+
+    // What it wrote to standard error; call after it has ended.
+    std::string Errors() const
+    {
+        std::string text;
+        char buffer[512];
+        ssize_t got;
+        while ((got = ::read(errors_, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int errors_ = -1;
+    bool exited_ = false;
+};
+
+std::uint16_t FreeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof local;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
+    ::close(fd);
+    return ntohs(local.sin_port);
+}
+
+class TemperdProcess : public TempDir {};
+
+}  // namespace
+
+TEST_F(TemperdProcess, StartUpErrorsEndWithStatusTwoAndSayWhy)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char *says;
+    } cases[] = {
+        {{}, "--source is required"},
+        {{"--source", "sim", "--bogus"}, "unknown option '--bogus'"},
+        {{"--source", "sim", "--port", "99999"}, "--port"},
+        {{"--source", "value:" + PathOf("missing")}, "No such file or directory"},
+        {{"--source", "w1:" + dir_.string() + "/28-000000000000/w1_slave"}, "cannot read source"},
+        {{"--source", "json:" + dir_.string()}, "is a directory"},
+        {{"--source", "exec:/nonexistent/read-thermometer"}, "no such executable"},
+    };
+    for (const auto &c : cases) {
+        Temperd temperd(c.arguments);
+        EXPECT_EQ(temperd.Wait(5s), 2) << testing::PrintToString(c.arguments);
+        const std::string errors = temperd.Errors();
+        EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+        EXPECT_EQ(errors.rfind("temperd: ", 0), 0u) << errors;
+    }
+}
+
+TEST_F(TemperdProcess, AnswersWithTheFilesReadingAndStopsOnTerm)
+{
+    const std::string value = Write("outdoor", "-7.4\n");
+    const std::uint16_t port = FreeUdpPort();
+    Temperd temperd({"--listen", "127.0.0.1", "--port", std::to_string(port), "--source", "value:" + value,
+                     "--interval", "1"});
+    UdpClient saver;
+    std::optional<std::string> reply;
+    for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
+        ASSERT_TRUE(saver.Send(UdpClient::Request(), port));
+        reply = saver.Receive(100);
+    }
+    ASSERT_TRUE(reply) << "no reply from temperd";
+    EXPECT_GE(reply->size(), 18u);
+    EXPECT_LE(reply->size(), 30u);
+    EXPECT_TRUE(reply->ends_with(" -7.4")) << *reply;
+    EXPECT_EQ((*reply)[2], '.');
+    EXPECT_EQ((*reply)[10], ' ');
+    EXPECT_EQ((*reply)[19], ' ');
+
+    // A broken file keeps the last good reading, and the log says so once.
+    Write("outdoor", "broken\n");
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(saver.Send(UdpClient::Request(), port));
+    EXPECT_EQ(saver.Receive(2000), reply);
+
+    temperd.Signal(SIGTERM);
+    EXPECT_EQ(temperd.Wait(5s), 0);
+    const std::string log = temperd.Errors();
+    EXPECT_NE(log.find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
+    EXPECT_NE(log.find("not a number; answering with the last good reading"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not a number"), log.rfind("not a number")) << "one line per change, not per read";
+}

@@ -1,0 +1,118 @@
+#include "ReadingProtocol.h"
+#include "TimeZoneGuard.h"
+#include "UdpClient.h"
+#include "UdpResponder.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <thread>
+
+using namespace temperd;
+
+namespace {
+
+// A responder on 127.0.0.1 with a free port, answering on a thread of its own.
+class RunningResponder {
+public:
+    RunningResponder(const ReadingStore &store, unsigned rate)
+        : responder_(store, rate), stopFd_(::eventfd(0, EFD_CLOEXEC))
+    {
+        bound_ = responder_.Bind("127.0.0.1", 0);
+        if (bound_.empty())
+            thread_ = std::thread([this] { responder_.Run(stopFd_); });
+    }
+    ~RunningResponder()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(stopFd_);
+    }
+    const std::string &BindError() const { return bound_; }
+    std::uint16_t Port() const { return responder_.LocalPort(); }
+
+private:
+    UdpResponder responder_;
+    int stopFd_;
+    std::string bound_;
+    std::thread thread_;
+};
+
+constexpr int ReplyWaitMs = 2000;
+// UDP on loopback keeps order: once the reply to a later good request is in, any reply
+// to the earlier ones would have come first. A short wait afterwards catches strays.
+constexpr int StrayWaitMs = 150;
+
+}  // namespace
+
+TEST(UdpResponder, AnswersOnlyValidRequests)
+{
+    const TimeZoneGuard zone("UTC0");
+    ReadingStore store;
+    ASSERT_TRUE(store.Publish({-34.6, 1354872240}));
+    RunningResponder server(store, 0);
+    ASSERT_EQ(server.BindError(), "");
+    UdpClient saver;
+
+    std::string badCheck = UdpClient::Request();
+    badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
+    const std::string ignored[] = {
+        UdpClient::Request().substr(0, 12),
+        UdpClient::Request() + "x",
+        badCheck,
+        "TX" + UdpClient::Request().substr(2),
+        std::string(1000, 't'),
+        "",
+    };
+    for (const std::string &datagram : ignored)
+        ASSERT_TRUE(saver.Send(datagram, server.Port()));
+    ASSERT_TRUE(saver.Send(UdpClient::Request("Scr_X "), server.Port()));
+    EXPECT_EQ(saver.Receive(ReplyWaitMs), "07.12.2012 09:24:00 -34.6");
+    EXPECT_EQ(saver.Receive(StrayWaitMs), std::nullopt);
+}
+
+TEST(UdpResponder, SilentUntilTheFirstReading)
+{
+    const TimeZoneGuard zone("UTC0");
+    ReadingStore store;
+    RunningResponder server(store, 0);
+    ASSERT_EQ(server.BindError(), "");
+    UdpClient saver;
+    ASSERT_TRUE(saver.Send(UdpClient::Request(), server.Port()));
+    EXPECT_EQ(saver.Receive(StrayWaitMs), std::nullopt);
+    ASSERT_TRUE(store.Publish({0.0, 1354872240}));
+    ASSERT_TRUE(saver.Send(UdpClient::Request(), server.Port()));
+    EXPECT_EQ(saver.Receive(ReplyWaitMs), "07.12.2012 09:24:00 0.0");
+}
+
+TEST(UdpResponder, BurstFromOneSenderIsCut)
+{
+    ReadingStore store;
+    ASSERT_TRUE(store.Publish({1.0, 1354872240}));
+    RunningResponder server(store, 2);
+    ASSERT_EQ(server.BindError(), "");
+    UdpClient greedy, polite;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(greedy.Send(UdpClient::Request(), server.Port()));
+    // The limit is per address, and both clients are 127.0.0.1: the second one shares
+    // the spent budget, which is what stops one host from flooding through many ports.
+    ASSERT_TRUE(polite.Send(UdpClient::Request(), server.Port()));
+    int replies = 0;
+    while (greedy.Receive(StrayWaitMs))
+        ++replies;
+    EXPECT_EQ(replies, 2);
+    EXPECT_EQ(polite.Receive(0), std::nullopt);
+}
+
+TEST(UdpResponder, BusyPortIsAClearError)
+{
+    ReadingStore store;
+    RunningResponder first(store, 0);
+    ASSERT_EQ(first.BindError(), "");
+    UdpResponder second(store, 0);
+    const std::string error = second.Bind("127.0.0.1", first.Port());
+    EXPECT_NE(error.find("cannot listen on 127.0.0.1:"), std::string::npos) << error;
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+}
