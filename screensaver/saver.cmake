@@ -31,3 +31,54 @@ if(NIVALIS_TESTS)
     target_link_libraries(saver_logic_tests PRIVATE nivalis_saverlogic GTest::gtest GTest::gtest_main)
     gtest_discover_tests(saver_logic_tests DISCOVERY_MODE PRE_TEST)
 endif()
+
+# The window, the X11 platform layer and the program frame shared by both programs.
+find_package(X11 REQUIRED)
+find_package(Qt6 QUIET COMPONENTS DBus)
+add_library(nivalis_saverwindow STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/platform/X11Connection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/ParentWindowWatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/ScreenSaverFlag.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/TerminationSignals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtSaverTimer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtSaverClock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frmSS.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SaverProgram.cpp
+)
+target_link_libraries(nivalis_saverwindow PUBLIC nivalis_saverlogic Qt6::Widgets X11::X11 X11::Xss)
+if(TARGET Qt6::DBus)
+    target_link_libraries(nivalis_saverwindow PRIVATE Qt6::DBus)
+    target_compile_definitions(nivalis_saverwindow PRIVATE NIVALIS_HAVE_DBUS)
+endif()
+
+# The options library is configured after this folder; link it once everything is known.
+function(nivalis_saver_link_options)
+    if(TARGET nivalis_options)
+        target_link_libraries(nivalis_saverwindow PRIVATE nivalis_options)
+        target_compile_definitions(nivalis_saverwindow PRIVATE NIVALIS_HAVE_OPTIONS)
+    endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nivalis_saver_link_options)
+
+add_executable(nivalisx
+    ${CMAKE_CURRENT_LIST_DIR}/main_nivalisx.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UdpSaverSocket.cpp
+)
+target_link_libraries(nivalisx PRIVATE nivalis_saverwindow Qt6::Network)
+set_target_properties(nivalisx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+if(NIVALIS_TESTS)
+    # The real programs under their own Xvfb, always inside a loopback-only namespace.
+    add_executable(saver_e2e_tests
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.h
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_e2e_test.cpp
+    )
+    target_link_libraries(saver_e2e_tests PRIVATE nivalis_core X11::X11 GTest::gtest GTest::gtest_main)
+    target_compile_definitions(saver_e2e_tests PRIVATE
+        NIVALISX_PATH="$<TARGET_FILE:nivalisx>"
+        SHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    add_dependencies(saver_e2e_tests nivalisx)
+    add_test(NAME saver_e2e COMMAND ${NIVALIS_NETNS_RUN} $<TARGET_FILE:saver_e2e_tests>)
+    set_tests_properties(saver_e2e PROPERTIES TIMEOUT 240)
+endif()

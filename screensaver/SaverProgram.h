@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ReadingExchange.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class SaverSocket;
+
+// What nivalis and nivalisx share around their window: the command line, the X11
+// platform, the load handler and the event loop. They differ only in the socket.
+namespace SaverProgram {
+
+struct Variant {
+    QString Name;
+    QString RequestTag;
+    ReadingExchange::ErrorPolicy Policy;
+    // Made once the application object exists.
+    std::function<std::unique_ptr<SaverSocket>()> MakeSocket;
+};
+
+int Run(int argc, char **argv, const Variant &variant);
+
+} // namespace SaverProgram

@@ -1,0 +1,127 @@
+#include "UdpSaverSocket.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+
+namespace {
+
+// The Windows Sockets numbers the saver's texts and handlers know.
+int WinsockNumber(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::DatagramTooLargeError:
+        return 10040;
+    case QAbstractSocket::NetworkError:
+        return 10051;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10047;
+    default:
+        return 10022;
+    }
+}
+
+QString DottedIPv4(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok); // also unwraps ::ffff:a.b.c.d
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+UdpSaverSocket::UdpSaverSocket(QObject *parent) : SaverSocket(parent)
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpSaverSocket::OnReadyRead);
+    connect(&m_socket, &QUdpSocket::errorOccurred, this, &UdpSaverSocket::OnSocketError);
+}
+
+void UdpSaverSocket::Bind()
+{
+    if (m_protocol != ProtocolUdp)
+        throw Failure{10043, QStringLiteral("Protocol not supported.")};
+    if (!m_socket.bind(QHostAddress::AnyIPv4, 0))
+        throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString()};
+}
+
+QString UdpSaverSocket::LocalIP() const
+{
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address.toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+void UdpSaverSocket::SendData(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return;
+    if (m_remoteHost.isEmpty())
+        throw Failure{10047, QStringLiteral("Address family not supported by protocol family.")};
+    const quint16 port = static_cast<quint16>(m_remotePort);
+    const QHostAddress literal(m_remoteHost);
+    if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
+        SendTo(literal, port, data);
+        return;
+    }
+    // A name is looked up in the background so that a slow resolver never freezes the
+    // screen; an unknown name loses the datagram silently, as a failed send does.
+    QHostInfo::lookupHost(m_remoteHost, this, [this, port, data](const QHostInfo &info) {
+        for (const QHostAddress &address : info.addresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+                try {
+                    SendTo(address, port, data);
+                } catch (const Failure &) {
+                }
+                return;
+            }
+        }
+    });
+}
+
+void UdpSaverSocket::SendTo(const QHostAddress &address, quint16 port, const QByteArray &data)
+{
+    if (m_socket.writeDatagram(data, address, port) < 0)
+        throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString()};
+    emit Sent(DottedIPv4(address));
+}
+
+QByteArray UdpSaverSocket::GetData()
+{
+    if (!m_socket.hasPendingDatagrams())
+        return {};
+    const QNetworkDatagram datagram = m_socket.receiveDatagram();
+    m_fetched = true;
+    m_senderAddress = DottedIPv4(datagram.senderAddress());
+    m_senderPort = datagram.senderPort();
+    return datagram.data();
+}
+
+void UdpSaverSocket::OnReadyRead()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        m_fetched = false;
+        emit DataArrival(static_cast<int>(m_socket.pendingDatagramSize()));
+        if (!m_fetched)
+            m_socket.readDatagram(nullptr, 0);
+    }
+}
+
+void UdpSaverSocket::OnSocketError(QAbstractSocket::SocketError error)
+{
+    // There is no box of the control's own to suppress here; the flag is still offered
+    // because the saver's handler is written against controls that have one.
+    bool cancelDisplay = false;
+    emit Error(WinsockNumber(error), m_socket.errorString(), &cancelDisplay);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "SaverSocket.h"
+
+#include <QUdpSocket>
+
+// nivalisx's socket control: Qt's stock QUdpSocket behind the members the saver uses.
+// Host names are looked up without blocking; the datagram leaves when the answer comes.
+// Each waiting datagram raises DataArrival once; one the handler did not fetch is dropped
+// afterwards, so that a datagram nobody wants cannot hold back the ones behind it.
+class UdpSaverSocket : public SaverSocket {
+    Q_OBJECT
+
+public:
+    explicit UdpSaverSocket(QObject *parent = nullptr);
+
+    void SetProtocol(int protocol) override { m_protocol = protocol; }
+    void Bind() override;
+    QString LocalIP() const override;
+    void SetRemoteHost(const QString &host) override { m_remoteHost = host; }
+    void SetRemotePort(int port) override { m_remotePort = port; }
+    void SendData(const QByteArray &data) override;
+    QByteArray GetData() override;
+    QString RemoteHostIP() const override { return m_senderAddress; }
+    int RemotePort() const override { return m_senderPort; }
+    void CloseSck() override { m_socket.close(); }
+
+private:
+    void SendTo(const QHostAddress &address, quint16 port, const QByteArray &data);
+    void OnReadyRead();
+    void OnSocketError(QAbstractSocket::SocketError error);
+
+    QUdpSocket m_socket;
+    int m_protocol = 0;
+    QString m_remoteHost;
+    int m_remotePort = 0;
+    QString m_senderAddress;
+    int m_senderPort = 0;
+    bool m_fetched = false;
+};

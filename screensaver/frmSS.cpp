@@ -1,0 +1,342 @@
+#include "frmSS.h"
+
+#include "SaverSocket.h"
+#include "platform/ParentWindowWatch.h"
+#include "platform/TerminationSignals.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#ifdef NIVALIS_HAVE_OPTIONS
+#include "frmOptions.h"
+#include "mWinTrans.h"
+#endif
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QColor FromBgr(std::int32_t color)
+{
+    const auto c = static_cast<std::uint32_t>(color);
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+
+QFont ToQFont(const FontObject &font)
+{
+    QFont f(font.Name);
+    f.setPointSizeF(std::max(font.Size, 1.0));
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    f.setUnderline(font.Underline);
+    f.setStrikeOut(font.Strikethrough);
+    return f;
+}
+
+void SetBackground(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
+    : QWidget(parent), m_program(std::move(program)),
+      m_random(static_cast<std::mt19937::result_type>(
+          std::chrono::system_clock::now().time_since_epoch().count())),
+      lblTemper(new QLabel(this)),
+      m_engine(m_state, m_font, *this, ws, m_clock, m_store,
+               {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); }}),
+      m_systemFlag(m_x11)
+{
+    setWindowTitle(m_program.Name);
+    SetBackground(this, Qt::black);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    // The label is only a picture: input goes to the window underneath.
+    lblTemper->setObjectName(QStringLiteral("lblTemper"));
+    lblTemper->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblTemper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTemper->setFont(ToQFont(m_font));
+    SetLabelColor(65280);
+    lblTemper->setText(QStringLiteral("+27.5 "));
+    lblTemper->adjustSize();
+
+    auto *terminations = new TerminationSignals(this);
+    connect(terminations, &TerminationSignals::Received, this, [this] { Unload(); });
+    terminations->Install();
+}
+
+frmSS::~frmSS()
+{
+    // The foreign parent window would take this widget's native window down with it.
+    if (m_hostWindow && windowHandle())
+        windowHandle()->setParent(nullptr);
+}
+
+std::optional<int> frmSS::Load(const CommandLine::Options &options)
+{
+    if (const auto failure = m_engine.Load()) {
+        ShowBindFailure(*failure);
+        return 1;
+    }
+    m_unscaledFontSize = m_font.Size;
+    m_state.PreviewParent = options.PreviewParent;
+
+    switch (options.Mode) {
+    case CommandLine::RunMode::FullScreen:
+        RunFullScreen();
+        break;
+    case CommandLine::RunMode::Preview: {
+        m_engine.Ticks().NoRefocus = true;
+        const std::uint32_t window = options.RootWindow ? m_x11.RootWindowId() : options.WindowId;
+        const QString error = RunPreview(window);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(m_program.Name), qPrintable(error));
+            return 2;
+        }
+        break;
+    }
+    case CommandLine::RunMode::Settings:
+        m_engine.Ticks().NoRefocus = true;
+        ShowSettings();
+        Unload();
+    }
+    m_engine.Display().MoveLabel();
+    return std::nullopt;
+}
+
+void frmSS::RunFullScreen()
+{
+    m_state.IsPreview = false;
+    m_input.IsPreview = false;
+    m_systemFlag.SetActive(false);
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QColor background = palette().color(QPalette::Window);
+    // Every other screen goes dark too, in the window's own background colour.
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen == primary)
+            continue;
+        auto *blank = new QWidget(this, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        SetBackground(blank, background);
+        blank->setMouseTracking(true);
+        blank->installEventFilter(this);
+        blank->setGeometry(screen->geometry());
+        blank->showFullScreen();
+        m_otherScreens << blank;
+    }
+    setGeometry(primary->geometry());
+    showFullScreen();
+
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    m_cursorHidden = true;
+#ifdef NIVALIS_HAVE_OPTIONS
+    mWinTrans::SetTransparency(m_state.Transparency, this);
+#else
+    setWindowOpacity(std::nearbyint(2.55 * (100 - m_state.Transparency)) / 255.0);
+#endif
+    TakeFocus();
+}
+
+QString frmSS::RunPreview(std::uint32_t window)
+{
+    m_state.IsPreview = true;
+    m_input.IsPreview = true;
+    if (!m_x11.IsOpen())
+        return QStringLiteral("cannot open the X display to find window 0x%1").arg(window, 0, 16);
+    const std::optional<QRect> parentRect = m_x11.WindowGeometry(window);
+    if (!parentRect)
+        return QStringLiteral("there is no window 0x%1 (%2) to draw in").arg(window, 0, 16).arg(window);
+
+    m_parentWatch = new ParentWindowWatch(m_x11, window, this);
+    connect(m_parentWatch, &ParentWindowWatch::Resized, this, &frmSS::FollowParentSize);
+    connect(m_parentWatch, &ParentWindowWatch::Destroyed, this, [this] { Unload(); });
+    if (!m_parentWatch->Start())
+        return QStringLiteral("window 0x%1 went away").arg(window, 0, 16);
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    winId();
+    m_hostWindow.reset(QWindow::fromWinId(window));
+    windowHandle()->setParent(m_hostWindow.get());
+    FollowParentSize(parentRect->size());
+    show();
+    return {};
+}
+
+void frmSS::FollowParentSize(QSize size)
+{
+    setGeometry(0, 0, size.width(), size.height());
+    // The figure keeps its proportion to the screen: a 120-point figure on a 1920 pixel
+    // screen is 9 points in a 152 pixel preview. Below 1 point nothing would be drawn.
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    if (screenWidth > 0) {
+        m_font.Size = std::max(1.0, std::floor(m_unscaledFontSize * size.width() / screenWidth));
+        SetLabelFont(m_font);
+    }
+}
+
+void frmSS::ShowSettings()
+{
+#ifdef NIVALIS_HAVE_OPTIONS
+    frmOptions dialog(m_state, m_font, m_store, m_engine.Directory(), QLocale(), this);
+    dialog.exec();
+#else
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Настройки"));
+    dialog.exec();
+#endif
+}
+
+void frmSS::ShowBindFailure(const SaverSocket::Failure &failure)
+{
+    QString text;
+    QString title;
+    if (failure.Number == 87) {
+        text = QStringLiteral("Какая-то программа защиты не даёт работать с сетью.\r\n"
+                              "Возможно антивирус или фаервол.\r\n"
+                              "Работа программы невозможна!");
+        title = QStringLiteral("Блокировано открытие порта...");
+    } else {
+        text = QStringLiteral("Номер: %1\r\n%2").arg(failure.Number).arg(failure.Description);
+        title = QStringLiteral("Ошибка загрузки: Form_Load Error");
+    }
+    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+}
+
+void frmSS::RestoreDesktop()
+{
+    if (m_cursorHidden) {
+        QGuiApplication::restoreOverrideCursor();
+        m_cursorHidden = false;
+    }
+    m_systemFlag.SetActive(true);
+}
+
+void frmSS::Unload()
+{
+    RestoreDesktop();
+    // The store flushes every write to its file before it returns.
+    if (!m_engine.SaveReading())
+        std::fprintf(stderr, "%s: the last reading was not saved: %s\n", qPrintable(m_program.Name),
+                     qPrintable(m_store.LastError()));
+    // Nothing is torn down by hand: the timers, the socket and the windows go with the
+    // process. Letting Qt unwind an embedded window can hang on the foreign parent.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void frmSS::SetLabelText(const QString &text)
+{
+    const int right = lblTemper->x() + lblTemper->width();
+    lblTemper->setText(text);
+    lblTemper->adjustSize();
+    lblTemper->move(right - lblTemper->width(), lblTemper->y());
+}
+
+QRect frmSS::LabelRect() const
+{
+    return lblTemper->geometry();
+}
+
+void frmSS::MoveLabelTo(int x, int y)
+{
+    lblTemper->move(x, y);
+}
+
+void frmSS::SetLabelColor(std::int32_t color)
+{
+    QPalette palette = lblTemper->palette();
+    palette.setColor(QPalette::WindowText, FromBgr(color));
+    lblTemper->setPalette(palette);
+}
+
+void frmSS::SetLabelFont(const FontObject &font)
+{
+    lblTemper->setFont(ToQFont(font));
+    SetLabelText(lblTemper->text());
+}
+
+void frmSS::SetBackgroundColor(std::int32_t color)
+{
+    SetBackground(this, FromBgr(color));
+    for (QWidget *blank : m_otherScreens)
+        SetBackground(blank, FromBgr(color));
+}
+
+void frmSS::TakeFocus()
+{
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool frmSS::HandleInput(QEvent *event)
+{
+    bool end = false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        end = m_input.OnKeyDown();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        end = m_input.OnMouseDown();
+        break;
+    case QEvent::MouseMove: {
+        // Screen positions, so that moves over the other screens' windows count alike.
+        const QPointF p = static_cast<QMouseEvent *>(event)->globalPosition();
+        end = m_input.OnMouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
+        break;
+    }
+    default:
+        return false;
+    }
+    if (end)
+        Unload();
+    return true;
+}
+
+void frmSS::keyPressEvent(QKeyEvent *event)
+{
+    HandleInput(event);
+}
+
+void frmSS::mousePressEvent(QMouseEvent *event)
+{
+    HandleInput(event);
+}
+
+void frmSS::mouseMoveEvent(QMouseEvent *event)
+{
+    HandleInput(event);
+}
+
+void frmSS::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    Unload();
+}
+
+bool frmSS::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_otherScreens.contains(qobject_cast<QWidget *>(watched)) && HandleInput(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}

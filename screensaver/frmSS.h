@@ -1,0 +1,96 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "FontObject.h"
+#include "InputExitRule.h"
+#include "QtSaverClock.h"
+#include "ReadingExchange.h"
+#include "SaverEngine.h"
+#include "SaverState.h"
+#include "SaverView.h"
+#include "SettingsStore.h"
+#include "platform/ScreenSaverFlag.h"
+#include "platform/X11Connection.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <random>
+
+class ParentWindowWatch;
+class QLabel;
+class QWindow;
+class SaverSocket;
+
+// The screen-saver window: black, frameless, with the temperature label as its one
+// child. It owns the widgets, the platform hooks and the saver's engine; everything that
+// decides what to show and when lives in the engine.
+class frmSS : public QWidget, public SaverView {
+    Q_OBJECT
+
+public:
+    struct Program {
+        QString Name;                       // for messages: "nivalis", "nivalisx"
+        QString RequestTag;                 // "Scr_A " or "Scr_X "
+        ReadingExchange::ErrorPolicy Policy;
+    };
+
+    frmSS(SaverSocket &ws, Program program, QWidget *parent = nullptr);
+    ~frmSS() override;
+
+    // The load handler: the start-up sequence, then the run mode. Returns the status to
+    // end the program with at once (a failed bind, a window that does not exist), or
+    // nothing when the event loop is to run. The settings mode never returns.
+    std::optional<int> Load(const CommandLine::Options &options);
+
+    // The unload handler: the desktop restored, the reading written, the process ended.
+    [[noreturn]] void Unload();
+
+    // SaverView
+    void SetLabelText(const QString &text) override;
+    QRect LabelRect() const override;
+    void MoveLabelTo(int x, int y) override;
+    void SetLabelColor(std::int32_t color) override;
+    void SetLabelFont(const FontObject &font) override;
+    void SetBackgroundColor(std::int32_t color) override;
+    QSize InnerSize() const override { return size(); }
+    void ClearSurface() override { update(); }
+    void TakeFocus() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void RunFullScreen();
+    // Empty on success, else why the window cannot be used.
+    QString RunPreview(std::uint32_t window);
+    void FollowParentSize(QSize size);
+    void RestoreDesktop();
+    void ShowSettings();
+    void ShowBindFailure(const SaverSocket::Failure &failure);
+    bool HandleInput(QEvent *event);
+
+    Program m_program;
+    SaverState m_state;
+    FontObject m_font;
+    double m_unscaledFontSize = 0.0;
+    SettingsStore m_store;
+    QtSaverClock m_clock;
+    std::mt19937 m_random;
+    std::uniform_real_distribution<double> m_unit{0.0, 1.0};
+    QLabel *lblTemper;
+    SaverEngine m_engine;
+    InputExitRule m_input;
+    X11Connection m_x11;
+    ScreenSaverFlag m_systemFlag;
+    bool m_cursorHidden = false;
+    QList<QWidget *> m_otherScreens;
+    ParentWindowWatch *m_parentWatch = nullptr;
+    // The foreign window the saver is embedded into. It is the parent of this widget's
+    // native window, so it must outlive it; see the destructor.
+    std::unique_ptr<QWindow> m_hostWindow;
+};

@@ -1,0 +1,11 @@
+#include "SaverProgram.h"
+#include "UdpSaverSocket.h"
+#include "mPublic.h"
+
+int main(int argc, char **argv)
+{
+    return SaverProgram::Run(argc, argv,
+                             {QStringLiteral("nivalisx"), mPublic::TagNivalisX,
+                              ReadingExchange::ErrorPolicy::KeepSocket,
+                              [] { return std::make_unique<UdpSaverSocket>(); }});
+}

@@ -1,0 +1,221 @@
+#include "saver_E2eSupport.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string> &overrides)
+{
+    std::vector<std::string> result;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string key = entry.substr(0, entry.find('='));
+        if (!overrides.count(key))
+            result.push_back(entry);
+    }
+    for (const auto &[key, value] : overrides) {
+        if (!value.empty())
+            result.push_back(key + "=" + value);
+    }
+    return result;
+}
+
+std::vector<char *> Pointers(std::vector<std::string> &strings)
+{
+    std::vector<char *> pointers;
+    for (std::string &s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string> &argv,
+                           const std::map<std::string, std::string> &env, const std::string &stderrFile)
+{
+    std::vector<std::string> args = argv;
+    std::vector<std::string> environment = MergedEnvironment(env);
+    std::vector<char *> argp = Pointers(args);
+    std::vector<char *> envp = Pointers(environment);
+    m_pid = fork();
+    if (m_pid == 0) {
+        if (!stderrFile.empty()) {
+            const int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+                dup2(fd, 2);
+        }
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0 && Running()) {
+        kill(m_pid, SIGKILL);
+        WaitExit(std::chrono::seconds(5));
+    }
+}
+
+bool ChildProcess::Running()
+{
+    return !WaitExit(std::chrono::milliseconds(0)).has_value();
+}
+
+void ChildProcess::Signal(int number)
+{
+    if (m_pid > 0 && !m_status)
+        kill(m_pid, number);
+}
+
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!m_status && m_pid > 0) {
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        usleep(20000);
+    }
+    return m_status;
+}
+
+VirtualDisplay::VirtualDisplay()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+               "tcp", "-nolisten", "local", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (!number.empty())
+        m_name = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+FakeReadingServer::~FakeReadingServer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool FakeReadingServer::Start(const std::string &address, int port)
+{
+    m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (m_fd < 0)
+        return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    if (bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0)
+        return false;
+    m_thread = std::thread([this] { Serve(); });
+    return true;
+}
+
+void FakeReadingServer::SetReply(const QByteArray &reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_reply = reply;
+}
+
+std::vector<QByteArray> FakeReadingServer::Requests()
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void FakeReadingServer::Serve()
+{
+    while (!m_stop) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[1500];
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const ssize_t n = recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&peer), &length);
+        if (n < 0)
+            continue;
+        QByteArray reply;
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.emplace_back(buffer, static_cast<int>(n));
+            reply = m_reply;
+        }
+        if (!reply.isEmpty())
+            sendto(m_fd, reply.constData(), static_cast<size_t>(reply.size()), 0,
+                   reinterpret_cast<sockaddr *>(&peer), length);
+    }
+}
+
+std::string RunCommand(const std::string &command)
+{
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(50000);
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+// A program started by a test, with the test's environment plus overrides (an empty
+// value removes the variable). Killed when the object goes if it still runs.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                 const std::string &stderrFile = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool Running();
+    void Signal(int number);
+    // The exit status (128 + signal for a killed process), or nothing on timeout.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+// A private Xvfb of 1920x1080 that the test owns.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    bool Ok() const { return !m_name.empty(); }
+    const std::string &Name() const { return m_name; } // ":N"
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+// The reading server at a built-in address: records every request and answers each
+// with the reply that the test set.
+class FakeReadingServer {
+public:
+    FakeReadingServer() = default;
+    ~FakeReadingServer();
+    bool Start(const std::string &address, int port);
+
+    void SetReply(const QByteArray &reply);
+    std::vector<QByteArray> Requests();
+
+private:
+    void Serve();
+
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QByteArray m_reply;
+    std::vector<QByteArray> m_requests;
+};
+
+// Runs a command line through /bin/sh and returns its standard output.
+std::string RunCommand(const std::string &command);
+
+// Polls the condition every 50 ms until it holds or the time is up.
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout);

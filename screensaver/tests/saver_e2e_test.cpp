@@ -1,0 +1,224 @@
+// The real saver programs under a private Xvfb, inside the loopback-only namespace, with
+// a fake reading server standing on the built-in address 10.17.32.16.
+#include "SettingsStore.h"
+#include "mPublic.h"
+#include "saver_E2eSupport.h"
+
+#include <QDateTime>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string ServerAddress = "10.17.32.16";
+
+struct Program {
+    const char *name;
+    const char *path;
+    QByteArray request;
+};
+
+std::vector<Program> Programs()
+{
+    std::vector<Program> programs{{"nivalisx", NIVALISX_PATH, QByteArray("txScr_X 1.06\xC4")}};
+#ifdef NIVALIS_PATH
+    programs.push_back({"nivalis", NIVALIS_PATH, QByteArray("txScr_A 1.06\xAD")});
+#endif
+    return programs;
+}
+
+class SaverEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Inside the namespace the address can be put on loopback; it may be there from
+        // an earlier test already.
+        RunCommand("ip addr add " + ServerAddress + "/32 dev lo 2>/dev/null");
+        ASSERT_TRUE(server.Start(ServerAddress, 25002)) << "cannot stand up the fake server";
+        ASSERT_TRUE(display.Ok()) << "Xvfb did not start";
+        setenv("DISPLAY", display.Name().c_str(), 1); // for xdotool
+        x = XOpenDisplay(display.Name().c_str());
+        ASSERT_NE(x, nullptr);
+        ASSERT_TRUE(config.isValid());
+        SettingsStore store = Store();
+        store.Write(mPublic::SectionSettings, "NumIP", "0");
+        store.Write(mPublic::SectionSettings, "TimeOut", "5");
+        served = QDateTime::currentDateTime();
+        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -12.3\r");
+    }
+    void TearDown() override
+    {
+        if (x)
+            XCloseDisplay(x);
+    }
+
+    SettingsStore Store() const { return SettingsStore(config.filePath("Temper/Temper.ini")); }
+    QString Stored(const char *key) const { return Store().Read(mPublic::SectionSettings, key, {}); }
+
+    std::map<std::string, std::string> Environment(const std::string &saverWindow = {}) const
+    {
+        return {{"DISPLAY", display.Name()},
+                {"XDG_CONFIG_HOME", config.path().toStdString()},
+                {"XDG_RUNTIME_DIR", config.path().toStdString()},
+                {"XSCREENSAVER_WINDOW", saverWindow},
+                {"QT_QPA_PLATFORM", ""},
+                // No session bus of the machine is reachable from the test.
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + config.filePath("no-bus").toStdString()}};
+    }
+
+    std::string Shot(const std::string &name)
+    {
+        const std::string png = std::string(SHOT_DIR) + "/" + name + ".png";
+        RunCommand("import -display " + display.Name() + " -window root " + png);
+        return png;
+    }
+    // Pixels of the label's default pure green on the whole screen.
+    long GreenPixels()
+    {
+        const std::string raw = RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
+        long green = 0;
+        for (size_t i = 0; i + 2 < raw.size(); i += 3)
+            green += raw[i] == 0 && static_cast<unsigned char>(raw[i + 1]) == 255 && raw[i + 2] == 0;
+        return green;
+    }
+
+    void XDoTool(const std::string &arguments)
+    {
+        ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+    }
+
+    Window MakeWindow(int width, int height)
+    {
+        const Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 40, 40, width, height, 0, 0,
+                                             WhitePixel(x, DefaultScreen(x)));
+        XMapWindow(x, w);
+        XSync(x, False);
+        return w;
+    }
+    // The one child window that the saver put into the parent, as xwininfo reports it.
+    std::optional<Window> EmbeddedChild(Window parent)
+    {
+        const std::string tree = RunCommand("xwininfo -display " + display.Name() + " -children -id "
+                                            + std::to_string(parent));
+        std::smatch m;
+        if (!std::regex_search(tree, m, std::regex("1 child:\\s*\\n\\s*(0x[0-9a-f]+)")))
+            return std::nullopt;
+        return static_cast<Window>(std::stoul(m[1], nullptr, 16));
+    }
+    QSize Size(Window w)
+    {
+        Window root;
+        int px, py;
+        unsigned width = 0, height = 0, border, depth;
+        XGetGeometry(x, w, &root, &px, &py, &width, &height, &border, &depth);
+        return QSize(static_cast<int>(width), static_cast<int>(height));
+    }
+
+    FakeReadingServer server;
+    VirtualDisplay display;
+    Display *x = nullptr;
+    QTemporaryDir config;
+    QDateTime served;
+};
+
+TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove)
+{
+    for (const Program &program : Programs()) {
+        SCOPED_TRACE(program.name);
+        ChildProcess saver({program.path, "/s"}, Environment());
+        ASSERT_TRUE(WaitFor([&] { return !server.Requests().empty(); }, 10s)) << "no request came";
+        EXPECT_EQ(server.Requests().front(), program.request);
+        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s))
+            << "the reply was not taken: " << Stored("Temper").toStdString();
+        std::this_thread::sleep_for(500ms);
+        Shot(std::string("saver_fullscreen_") + program.name);
+        EXPECT_GT(GreenPixels(), 2000) << "no green figure on the screen";
+        EXPECT_TRUE(saver.Running());
+
+        XDoTool("mousemove --sync 200 200");
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(saver.Running()) << "the first position seen only records it";
+        XDoTool("mousemove --sync 600 400");
+        EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
+        EXPECT_EQ(Stored("Date"), served.toString("dd.MM.yyyy"));
+        EXPECT_EQ(Stored("Time"), served.toString("h:mm"));
+        EXPECT_EQ(Stored("Temper"), "-12.3");
+        Store().Write(mPublic::SectionSettings, "Temper", "0");
+    }
+}
+
+TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsParent)
+{
+    const Window parent = MakeWindow(320, 200);
+    ChildProcess saver({NIVALISX_PATH, "/p", std::to_string(parent)}, Environment());
+    std::optional<Window> child;
+    ASSERT_TRUE(WaitFor([&] { return (child = EmbeddedChild(parent)).has_value(); }, 10s))
+        << "the saver did not embed";
+    EXPECT_TRUE(WaitFor([&] { return Size(*child) == QSize(320, 200); }, 5s));
+    ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+    Shot("saver_preview");
+
+    XDoTool("mousemove --sync 100 100");
+    XDoTool("mousemove --sync 150 120 click 1 key a");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(saver.Running()) << "input ended a preview";
+
+    XResizeWindow(x, parent, 400, 300);
+    XSync(x, False);
+    EXPECT_TRUE(WaitFor([&] { return Size(*child) == QSize(400, 300); }, 5s))
+        << "the saver did not follow its parent";
+
+    Store().Write(mPublic::SectionSettings, "Temper", "0");
+    XDestroyWindow(x, parent);
+    XSync(x, False);
+    EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
+    EXPECT_EQ(Stored("Temper"), "-12.3") << "the unload steps did not write the reading";
+}
+
+TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSigterm)
+{
+    for (const Program &program : Programs()) {
+        SCOPED_TRACE(program.name);
+        const Window host = MakeWindow(640, 360);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", host);
+        ChildProcess saver({program.path}, Environment(hex));
+        ASSERT_TRUE(WaitFor([&] { return EmbeddedChild(host).has_value(); }, 10s));
+        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+
+        Store().Write(mPublic::SectionSettings, "Temper", "0");
+        saver.Signal(SIGTERM);
+        EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
+        EXPECT_EQ(Stored("Temper"), "-12.3");
+        XDestroyWindow(x, host);
+    }
+}
+
+TEST_F(SaverEndToEnd, WindowThatIsNoWindowIsAClearErrorWithStatusTwo)
+{
+    const std::string log = config.filePath("stderr.txt").toStdString();
+    const std::vector<std::vector<std::string>> lines{
+        {NIVALISX_PATH, "/p", "0x7ffffff0"},
+        {NIVALISX_PATH, "-window-id", "nowhere"},
+        {NIVALISX_PATH, "/p"},
+    };
+    for (const auto &line : lines) {
+        ChildProcess saver(line, Environment(), log);
+        EXPECT_EQ(saver.WaitExit(10s), std::optional<int>(2)) << line.back();
+        const std::string text = RunCommand("cat " + log);
+        EXPECT_NE(text.find("window"), std::string::npos) << text;
+    }
+}
+
+} // namespace
