@@ -1,0 +1,260 @@
+#include "SockCat.h"
+
+#include "Socket.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kInputChunk = 64 * 1024;
+constexpr int kUdpLingerMs = 1000;
+
+// Writes everything, waiting where standard output pushes back.
+bool WriteAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n >= 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+        } else if (errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, -1);
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+DataValue Bytes(const QByteArray &bytes)
+{
+    return DataValue::FromBytes(DataValue::Bytes(bytes.begin(), bytes.end()));
+}
+
+// Runs one reaction to a socket event; a raised SocketError ends sockcat.
+template <typename F>
+auto Guarded(SockCat *self, void (SockCat::*fail)(const SocketError &), F f)
+{
+    return [self, fail, f](auto &&...args) {
+        try {
+            f(std::forward<decltype(args)>(args)...);
+        } catch (const SocketError &e) {
+            (self->*fail)(e);
+        }
+    };
+}
+
+} // namespace
+
+SockCat::SockCat(const SockCatOptions &options, QObject *parent) : QObject(parent), m_options(options)
+{
+    m_udpLinger.setSingleShot(true);
+    connect(&m_udpLinger, &QTimer::timeout, this, [this] { Finish(0); });
+}
+
+SockCat::~SockCat() = default;
+
+void SockCat::Start()
+{
+    try {
+        m_socket = std::make_unique<Socket>();
+        ConnectEvents(*m_socket);
+        if (m_options.udp) {
+            m_socket->SetProtocol(1);
+            if (m_options.listen) {
+                m_socket->Bind(DataValue::FromLong(m_options.port));
+            } else {
+                m_socket->SetRemoteHost(m_options.host);
+                m_socket->SetRemotePort(m_options.port);
+                m_socket->Bind();
+                m_haveUdpPeer = true;
+            }
+            StartInput();
+        } else if (m_options.listen) {
+            m_socket->SetLocalPort(m_options.port);
+            m_socket->Listen();
+        } else {
+            m_socket->Connect(DataValue::FromString(m_options.host.toStdString()),
+                              DataValue::FromLong(m_options.port));
+        }
+    } catch (const SocketError &e) {
+        Fail(e);
+    }
+}
+
+void SockCat::ConnectEvents(Socket &socket)
+{
+    const auto fail = static_cast<void (SockCat::*)(const SocketError &)>(&SockCat::Fail);
+    connect(&socket, &Socket::ConnectEvent, this, Guarded(this, fail, [this] {
+        m_connected = true;
+        StartInput();
+    }));
+    connect(&socket, &Socket::ConnectionRequest, this,
+            Guarded(this, fail, [this](int32_t id) { OnConnectionRequest(id); }));
+    connect(&socket, &Socket::DataArrival, this, Guarded(this, fail, [this, &socket](int32_t) { OnDataArrival(socket); }));
+    connect(&socket, &Socket::CloseSckEvent, this, Guarded(this, fail, [this] { OnPeerClosed(); }));
+    connect(&socket, &Socket::SendComplete, this, Guarded(this, fail, [this] { OnSendComplete(); }));
+    connect(&socket, &Socket::Error, this,
+            [this](int16_t number, QString &description, int32_t, const QString &, const QString &, int32_t,
+                   bool &cancelDisplay) {
+                cancelDisplay = true;
+                Fail(number, description);
+            });
+}
+
+Socket &SockCat::Peer() const { return m_accepted ? *m_accepted : *m_socket; }
+
+void SockCat::OnConnectionRequest(int32_t requestID)
+{
+    if (m_accepted)
+        return; // one connection only; the offer is closed when this returns
+    m_accepted = std::make_unique<Socket>();
+    ConnectEvents(*m_accepted);
+    m_accepted->Accept(requestID);
+    m_socket->CloseSck();
+    m_connected = true;
+    if (m_peerClosed)
+        return;
+    StartInput();
+}
+
+void SockCat::StartInput()
+{
+    if (m_options.echo || m_input || m_finished)
+        return;
+    m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(m_input, &QSocketNotifier::activated, this, [this] {
+        try {
+            OnInputReady();
+        } catch (const SocketError &e) {
+            Fail(e);
+        }
+    });
+}
+
+void SockCat::OnInputReady()
+{
+    QByteArray chunk(kInputChunk, Qt::Uninitialized);
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), static_cast<size_t>(chunk.size()));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (n <= 0) {
+        m_inputDone = true;
+        m_input->setEnabled(false);
+        if (m_options.udp) {
+            // A last line without its newline still goes out as a datagram.
+            if (m_haveUdpPeer && !m_pendingInput.isEmpty()) {
+                Peer().SendData(Bytes(m_pendingInput));
+                m_pendingInput.clear();
+            }
+            if (!m_options.listen)
+                m_udpLinger.start(kUdpLingerMs);
+        }
+        return;
+    }
+    chunk.truncate(static_cast<qsizetype>(n));
+    SendInput(chunk);
+}
+
+void SockCat::SendInput(const QByteArray &bytes)
+{
+    if (!m_options.udp) {
+        m_sendPending = true;
+        Peer().SendData(Bytes(bytes));
+        // Read no further than the socket can take: wait for SendComplete.
+        if (m_sendPending && m_input)
+            m_input->setEnabled(false);
+        return;
+    }
+    m_pendingInput.append(bytes);
+    FlushPendingInput();
+}
+
+void SockCat::FlushPendingInput()
+{
+    if (!m_haveUdpPeer)
+        return;
+    qsizetype start = 0;
+    for (qsizetype newline; (newline = m_pendingInput.indexOf('\n', start)) >= 0; start = newline + 1)
+        Peer().SendData(Bytes(m_pendingInput.mid(start, newline + 1 - start)));
+    m_pendingInput.remove(0, start);
+}
+
+void SockCat::OnDataArrival(Socket &from)
+{
+    DataValue data;
+    from.GetData(data);
+    if (data.isEmpty())
+        return;
+    const auto &bytes = data.bytesValue();
+    if (m_options.udp) {
+        // Replies and our own input go to whoever spoke last.
+        from.SetRemoteHost(from.RemoteHostIP());
+        m_haveUdpPeer = true;
+    }
+    if (m_options.echo) {
+        if (!m_options.udp)
+            m_sendPending = true;
+        from.SendData(data);
+        return;
+    }
+    if (!WriteAll(STDOUT_FILENO, reinterpret_cast<const char *>(bytes.data()), bytes.size())) {
+        std::fprintf(stderr, "sockcat: cannot write to standard output\n");
+        Finish(1);
+        return;
+    }
+    if (m_options.udp)
+        FlushPendingInput();
+}
+
+void SockCat::OnPeerClosed()
+{
+    m_peerClosed = true;
+    // An echo still on its way is finished before the end; what we received has
+    // already been written out.
+    if (m_options.echo && m_sendPending)
+        return;
+    Finish(0);
+}
+
+void SockCat::OnSendComplete()
+{
+    m_sendPending = false;
+    if (m_peerClosed) {
+        Finish(0);
+        return;
+    }
+    if (m_input && !m_inputDone)
+        m_input->setEnabled(true);
+}
+
+void SockCat::Fail(const SocketError &error)
+{
+    Fail(error.Number, QString::fromStdString(error.Description));
+}
+
+void SockCat::Fail(int number, const QString &description)
+{
+    if (m_finished)
+        return;
+    std::fprintf(stderr, "sockcat: %s (%d)\n", description.toLocal8Bit().constData(), number);
+    Finish(1);
+}
+
+void SockCat::Finish(int status)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_input)
+        m_input->setEnabled(false);
+    std::fflush(stdout);
+    QCoreApplication::exit(status);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line asks sockcat to do.
+struct SockCatOptions {
+    bool udp = false;
+    bool listen = false;
+    bool echo = false;
+    QString host;
+    int port = 0;
+
+    // nullopt with a reason in *error when the arguments do not make a command.
+    static std::optional<SockCatOptions> Parse(const QStringList &arguments, QString *error);
+    static QString Usage();
+};
