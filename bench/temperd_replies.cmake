@@ -1,0 +1,7 @@
+# temperd: requests answered per second, against a bare UDP echo loop on the same
+# loopback, the same client and the same datagram sizes.
+if(TARGET temperd_core)
+    add_executable(bench_temperd_replies ${CMAKE_CURRENT_LIST_DIR}/temperd_replies.cpp)
+    target_link_libraries(bench_temperd_replies PRIVATE temperd_core benchmark::benchmark)
+    set_target_properties(bench_temperd_replies PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()
