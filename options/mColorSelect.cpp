@@ -1,46 +1,20 @@
 #include "mColorSelect.h"
 
+#include "QtSettingsRedirect.h"
+
 #include <QColor>
 #include <QColorDialog>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace mColorSelect {
 
 namespace {
 
-// The customSlots live for the run only: a zero-initialised static is "all black, prepared".
+// The custom colours live for the run only: a zero-initialised static is "all black, prepared".
 std::array<std::int32_t, CustomColorCount> &Slots()
 {
     static std::array<std::int32_t, CustomColorCount> customSlots{};
     return customSlots;
 }
-
-// Qt's colour dialog reads and writes its custom colours in the user's QtProject.conf.
-// The custom colours must not outlive the run, so while our dialog exists (and when it
-// is destroyed, which is when Qt writes) that file is redirected into a folder that is
-// removed afterwards. Our own settings store names its file explicitly and is not
-// affected by the redirection.
-class QtSettingsRedirect {
-public:
-    QtSettingsRedirect()
-    {
-        if (m_dir.isValid())
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    }
-    ~QtSettingsRedirect()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-    QtSettingsRedirect(const QtSettingsRedirect &) = delete;
-    QtSettingsRedirect &operator=(const QtSettingsRedirect &) = delete;
-    bool valid() const { return m_dir.isValid(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 } // namespace
 
@@ -65,6 +39,7 @@ std::array<std::int32_t, CustomColorCount> CustomColors()
 
 std::int32_t SelectColor(std::int32_t startColor, QWidget *form)
 {
+    // The custom colours must never reach Qt's own settings file.
     const QtSettingsRedirect redirect;
     // Without the redirection Qt would save the custom colours for good: better to
     // show no dialog, which reads as a cancel.
