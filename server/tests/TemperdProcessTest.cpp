@@ -1,82 +1,16 @@
+#include "ChildProcess.h"
 #include "TempDir.h"
 #include "UdpClient.h"
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char **environ;
+#include <optional>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The real temperd binary, with its standard error collected.
-class Temperd {
+class Temperd : public ChildProcess {
 public:
-    explicit Temperd(const std::vector<std::string> &arguments)
-    {
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-            return;
-        std::vector<std::string> all{TEMPERD_BINARY};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (std::string &argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&pid_, TEMPERD_BINARY, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        errors_ = pipeEnds[0];
-    }
-    ~Temperd()
-    {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(errors_);
-    }
-
-    // The exit status, or -1 if it has not ended within the timeout.
-    int Wait(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
-    void Signal(int signal) const { ::kill(pid_, signal); }
-
-    // What it wrote to standard error; call after it has ended.
-    std::string Errors() const
-    {
-        std::string text;
-        char buffer[512];
-        ssize_t got;
-        while ((got = ::read(errors_, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        return text;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int errors_ = -1;
-    bool exited_ = false;
+    explicit Temperd(const std::vector<std::string> &arguments) : ChildProcess(TEMPERD_BINARY, arguments) {}
 };
 
 std::uint16_t FreeUdpPort()
