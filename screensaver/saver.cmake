@@ -82,3 +82,19 @@ if(NIVALIS_TESTS)
     add_test(NAME saver_e2e COMMAND ${NIVALIS_NETNS_RUN} $<TARGET_FILE:saver_e2e_tests>)
     set_tests_properties(saver_e2e PROPERTIES TIMEOUT 240)
 endif()
+
+# nivalis runs on the project's own Socket control.
+if(TARGET nivalis_socketcontrol)
+    add_executable(nivalis
+        ${CMAKE_CURRENT_LIST_DIR}/main_nivalis.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/ControlSaverSocket.cpp
+    )
+    target_link_libraries(nivalis PRIVATE nivalis_saverwindow nivalis_socketcontrol)
+    set_target_properties(nivalis PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    if(NIVALIS_TESTS)
+        target_compile_definitions(saver_e2e_tests PRIVATE NIVALIS_PATH="$<TARGET_FILE:nivalis>")
+        add_dependencies(saver_e2e_tests nivalis)
+    endif()
+else()
+    message(STATUS "screensaver: the Socket control is not built here, so nivalis is not either")
+endif()

@@ -136,9 +136,10 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
 {
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
+        const size_t before = server.Requests().size();
         ChildProcess saver({program.path, "/s"}, Environment());
-        ASSERT_TRUE(WaitFor([&] { return !server.Requests().empty(); }, 10s)) << "no request came";
-        EXPECT_EQ(server.Requests().front(), program.request);
+        ASSERT_TRUE(WaitFor([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
+        EXPECT_EQ(server.Requests()[before], program.request);
         ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s))
             << "the reply was not taken: " << Stored("Temper").toStdString();
         std::this_thread::sleep_for(500ms);
