@@ -358,7 +358,9 @@ void frmOptions::load()
     timeOprosChanged(m_scrlTimeOpros->position());
     m_modifierHeld = false;
 
-    m_scrlT->setPosition(RoundEven(m_state.TempCorrection * -10.0 - 101.0));
+    // Clamped before the conversion: a huge hand-edited number has no integer position.
+    const double correction = std::clamp(m_state.TempCorrection, -10.0, 10.0);
+    m_scrlT->setPosition(RoundEven(correction * -10.0 - 101.0));
     tCorChanged(m_scrlT->position());
 
     m_picFontColor->setColor(m_state.TemperatureColor);

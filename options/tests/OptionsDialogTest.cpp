@@ -325,12 +325,12 @@ TEST_F(OptionsDialog, HandEditedValuesAreClampedIntoTheControls)
 {
     Store(mPublic::SectionSSaver, "SSTrans", "90");
     Store(mPublic::SectionSSaver, "TmprFrmt", "12");
-    Store(mPublic::SectionSettings, "TCorrect", "25");
+    Store(mPublic::SectionSettings, "TCorrect", "-1e300");
     Store(mPublic::SectionSSaver, "TOutTime", "40");
     Open();
     EXPECT_EQ(Child<QSlider>("scrlTrans")->value(), 50);
     EXPECT_EQ(Child<QComboBox>("cmbFormat")->currentIndex(), 9);
-    EXPECT_EQ(Text("lblTCor"), "10");
+    EXPECT_EQ(Text("lblTCor"), "-10");
     EXPECT_EQ(Text("lblMsgTime"), "3.0");
 }
 
