@@ -9,7 +9,7 @@
 class SpinBar : public QScrollBar {
     Q_OBJECT
 public:
-    SpinBar(int top, int bottom, int pageStep, QWidget *parent);
+    explicit SpinBar(int top, int bottom, int pageStep, QWidget *parent);
 
     int position() const;
     // Clamped to the range between the two ends.

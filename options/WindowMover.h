@@ -13,7 +13,7 @@ class QWidget;
 class WindowMover : public QObject {
     Q_OBJECT
 public:
-    WindowMover(QWidget *window, QPoint pressGlobal);
+    explicit WindowMover(QWidget *window, QPoint pressGlobal);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -118,7 +118,8 @@ frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &
     createControls();
     m_workFont = &labelFont;
     load();
-    // The window sees every key before the control that has the focus.
+    // The window sees every key before the control that has the focus, and the presses
+    // on its frames and transparency label before they do.
     qApp->installEventFilter(this);
 }
 
@@ -142,7 +143,6 @@ QGroupBox *frmOptions::makeFrame(int index, const QString &title, QRect geometry
     auto *frame = new QGroupBox(title, this);
     frame->setObjectName(QStringLiteral("fram(%1)").arg(index));
     frame->setGeometry(geometry);
-    frame->installEventFilter(this);
     m_fram[index] = frame;
     return frame;
 }
@@ -224,7 +224,6 @@ void frmOptions::createControls()
     m_lblTrans->move(px(1860), 0);
     m_lblTrans->setAutoFillBackground(true); // it lies on the frame's top border
     m_lblTrans->adjustSize();
-    m_lblTrans->installEventFilter(this);
 
     // Polling period.
     QGroupBox *f2 = makeFrame(2, QStringLiteral("Периодичность опроса"), placeOnWindow(0, 1440, 2205, 675));
@@ -526,15 +525,14 @@ bool frmOptions::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseButtonPress: {
-        // Frames and the transparency label move the window; a press that came up from
-        // a control inside a frame (a value box, a unit label) does nothing.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || (widget != m_lblTrans && !qobject_cast<QGroupBox *>(widget)))
+        const bool frame = widget && widget->parentWidget() == this && qobject_cast<QGroupBox *>(widget);
+        if (!frame && (!widget || widget != m_lblTrans))
             break;
-        if (widget->parentWidget() != this && widget != m_lblTrans)
-            break;
+        // A press that came up from a control inside a frame (a value box, a unit
+        // label) does nothing; one on the frame itself moves the window.
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (widget == m_lblTrans || !widget->childAt(mouse->position().toPoint()))
+        if (!frame || !widget->childAt(mouse->position().toPoint()))
             mMoveWin::DragWindow(this, mouse->globalPosition().toPoint());
         return true;
     }

@@ -31,11 +31,11 @@ struct SaverState;
 //
 // The text colour box starts from state.TemperatureColor, which the saver gave its label.
 // Numbers are shown and parsed in the given locale; the saver passes its own.
-// Every control carries its design name as objectName ("scrlTimeOpros", "fram4", ...).
+// Every control carries its design name as objectName ("scrlTimeOpros", "fram(4)", "cmdOkCancel(1)", ...).
 class frmOptions : public QDialog {
     Q_OBJECT
 public:
-    frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
+    explicit frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
                const ServerDirectory &directory, QLocale locale = QLocale(),
                QWidget *parent = nullptr);
 
