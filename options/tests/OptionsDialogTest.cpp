@@ -172,23 +172,33 @@ TEST_F(OptionsDialog, StoredPeriodsOpenAndSaveOnTheirStep)
 
 TEST_F(OptionsDialog, ModifierUnlocksTheShortPeriods)
 {
-    for (int clicks = 1; clicks <= 4; ++clicks) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifier modifier;
+        int clicks;
+        const char *shown;
+        const char *saved;
+    } cases[] = {
+        {Qt::Key_Shift, Qt::ShiftModifier, 1, "15s", "15"},
+        {Qt::Key_Control, Qt::ControlModifier, 2, "10s", "10"},
+        {Qt::Key_Alt, Qt::AltModifier, 3, "5s", "5"},
+        {Qt::Key_Shift, Qt::ShiftModifier, 4, "5s", "5"},
+    };
+    for (const auto &c : cases) {
         Store(mPublic::SectionSettings, "TimeOut", "30");
         frmOptions &dialog = Open();
         auto *bar = Child<SpinBar>("scrlTimeOpros");
-        // As X11 reports them: a press of Shift comes without it in the state and
+        // As X11 reports them: a press of a modifier comes without it in the state and
         // its release with it; Qt's events show the state after the key.
-        QTest::keyPress(&dialog, Qt::Key_Shift);
+        QTest::keyPress(&dialog, c.key);
         ASSERT_TRUE(dialog.modifierHeld());
-        for (int i = 0; i < clicks; ++i)
-            ClickArrow(bar, false, Qt::ShiftModifier);
-        const char *shown[] = {"15s", "10s", "5s", "5s"};
-        const char *saved[] = {"15", "10", "5", "5"};
-        EXPECT_EQ(Text("lblTimeOpros"), shown[clicks - 1]) << clicks;
-        QTest::keyRelease(&dialog, Qt::Key_Shift, Qt::ShiftModifier);
+        for (int i = 0; i < c.clicks; ++i)
+            ClickArrow(bar, false, c.modifier);
+        EXPECT_EQ(Text("lblTimeOpros"), c.shown) << c.clicks;
+        QTest::keyRelease(&dialog, c.key, c.modifier);
         EXPECT_FALSE(dialog.modifierHeld());
         PressOk();
-        EXPECT_EQ(Stored("Settings/TimeOut"), saved[clicks - 1]) << clicks;
+        EXPECT_EQ(Stored("Settings/TimeOut"), c.saved) << c.clicks;
     }
 }
 
