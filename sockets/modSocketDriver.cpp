@@ -35,7 +35,14 @@ ModuleState &S()
     return *state;
 }
 
-std::string Key(int32_t handle) { return "S" + std::to_string(handle); }
+// "S" followed by the handle's decimal digits (built by appending: GCC 12 at -O3
+// warns falsely about "S" + std::to_string).
+std::string Key(int32_t handle)
+{
+    std::string key(1, 'S');
+    key += std::to_string(handle);
+    return key;
+}
 
 // The dispatcher: a straight search of one table, then the owner's WndProc.
 int32_t Dispatch(const posixsock::Message &m)

@@ -49,39 +49,50 @@ void ReadinessWatch::connectFailed(int32_t error)
 
 void ReadinessWatch::announceWritable() { post(FD_WRITE, 0); }
 
-// Level-triggered notifiers would fire again at once for a condition nobody is
-// going to act on, so each is enabled only while the event it feeds is armed.
+// A level-triggered notifier keeps firing while its condition holds, so it has to
+// be off while the event it feeds is not armed. It is switched off lazily, when it
+// fires for nothing: in the common case the owner receives (and so re-arms) before
+// the loop polls again, and switching a notifier costs the loop a wake-up.
 void ReadinessWatch::update()
 {
-    bool read = false;
-    bool write = false;
+    if (reader_ && wantsRead() && !reader_->isEnabled())
+        reader_->setEnabled(true);
+    if (writer_ && wantsWrite() && !writer_->isEnabled())
+        writer_->setEnabled(true);
+}
+
+bool ReadinessWatch::wantsRead() const
+{
     switch (role_) {
-    case SocketRole::Connecting:
-        write = true;
-        break;
-    case SocketRole::Connected:
-        read = readArmed_ && !closeReported_;
-        write = writeWanted_;
-        break;
-    case SocketRole::Listening:
-        read = acceptArmed_;
-        break;
-    case SocketRole::Datagram:
-        read = readArmed_;
-        write = writeWanted_;
-        break;
+    case SocketRole::Connected: return readArmed_ && !closeReported_;
+    case SocketRole::Listening: return acceptArmed_;
+    case SocketRole::Datagram: return readArmed_;
     case SocketRole::Idle:
-    case SocketRole::Failed:
-        break;
+    case SocketRole::Connecting:
+    case SocketRole::Failed: break;
     }
-    if (reader_ && reader_->isEnabled() != read)
-        reader_->setEnabled(read);
-    if (writer_ && writer_->isEnabled() != write)
-        writer_->setEnabled(write);
+    return false;
+}
+
+bool ReadinessWatch::wantsWrite() const
+{
+    switch (role_) {
+    case SocketRole::Connecting: return true;
+    case SocketRole::Connected:
+    case SocketRole::Datagram: return writeWanted_;
+    case SocketRole::Idle:
+    case SocketRole::Listening:
+    case SocketRole::Failed: break;
+    }
+    return false;
 }
 
 void ReadinessWatch::onReadable()
 {
+    if (!wantsRead()) {
+        reader_->setEnabled(false);
+        return;
+    }
     switch (role_) {
     case SocketRole::Listening:
         acceptArmed_ = false;
@@ -113,11 +124,14 @@ void ReadinessWatch::onReadable()
     case SocketRole::Failed:
         break;
     }
-    update();
 }
 
 void ReadinessWatch::onWritable()
 {
+    if (!wantsWrite()) {
+        writer_->setEnabled(false);
+        return;
+    }
     if (role_ == SocketRole::Connecting) {
         int soError = 0;
         socklen_t length = sizeof soError;
@@ -128,11 +142,11 @@ void ReadinessWatch::onWritable()
         post(FD_CONNECT, error);
         if (error == 0)
             post(FD_WRITE, 0);
-    } else if (writeWanted_) {
+        update();
+    } else {
         writeWanted_ = false;
         post(FD_WRITE, 0);
     }
-    update();
 }
 
 void ReadinessWatch::post(int32_t event, int32_t error)

@@ -36,6 +36,8 @@ public:
 
 private:
     void update();
+    bool wantsRead() const;
+    bool wantsWrite() const;
     void onReadable();
     void onWritable();
     void post(int32_t event, int32_t error);

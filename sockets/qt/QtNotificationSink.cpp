@@ -1,28 +1,22 @@
 #include "QtNotificationSink.h"
 
-#include "NotificationEvent.h"
-#include "QtMessagePoster.h"
+#include "QtMessageQueue.h"
 
-#include <QCoreApplication>
 #include <atomic>
 
 namespace {
 std::atomic<int32_t> nextSinkId{1};
 }
 
-QtNotificationSink::QtNotificationSink(QObject *parent)
-    : QObject(parent), id_(nextSinkId++), poster_(std::make_shared<QtMessagePoster>(this))
-{
-}
+QtNotificationSink::QtNotificationSink() : id_(nextSinkId++), queue_(std::make_shared<QtMessageQueue>(this)) {}
 
 QtNotificationSink::~QtNotificationSink()
 {
-    poster_->detach();
-    // Records still queued for this receiver are dropped with it.
-    QCoreApplication::removePostedEvents(this, NotificationEvent::eventType());
+    // Records still queued are dropped with the sink, as with a destroyed window.
+    queue_->detach();
 }
 
-std::shared_ptr<posixsock::IMessagePoster> QtNotificationSink::poster() { return poster_; }
+std::shared_ptr<posixsock::IMessagePoster> QtNotificationSink::poster() { return queue_; }
 
 posixsock::MessageHandler QtNotificationSink::setHandler(posixsock::MessageHandler handler)
 {
@@ -30,13 +24,16 @@ posixsock::MessageHandler QtNotificationSink::setHandler(posixsock::MessageHandl
     return handler;
 }
 
-void QtNotificationSink::customEvent(QEvent *event)
+void QtNotificationSink::deliver(const posixsock::Message &message)
 {
-    if (event->type() != NotificationEvent::eventType()) {
-        QObject::customEvent(event);
+    // Without a handler the sink's own handling drops the record. The copy keeps
+    // the handler alive if it destroys this sink.
+    const posixsock::MessageHandler handler = handler_;
+    if (!handler)
         return;
+    try {
+        handler(message);
+    } catch (...) {
+        // Nothing may unwind into the event loop.
     }
-    // Without a handler the sink's own handling drops the record.
-    if (handler_)
-        handler_(static_cast<NotificationEvent *>(event)->message());
 }

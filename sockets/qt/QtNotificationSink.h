@@ -2,29 +2,29 @@
 
 #include "posix/EventLoop.h"
 
-#include <QObject>
 #include <memory>
 
-class QtMessagePoster;
+class QtMessageQueue;
 
-// The notification "window": a QObject on the UI thread that receives the posted
-// records and hands each to its current handler.
-class QtNotificationSink : public QObject, public posixsock::INotificationSink {
-    Q_OBJECT
-
+// The notification "window": records posted to its queue are handed, one at a
+// time and in arrival order, to its current handler on the UI thread.
+class QtNotificationSink : public posixsock::INotificationSink {
 public:
-    explicit QtNotificationSink(QObject *parent = nullptr);
+    QtNotificationSink();
+    QtNotificationSink(const QtNotificationSink &) = delete;
+    QtNotificationSink &operator=(const QtNotificationSink &) = delete;
     ~QtNotificationSink() override;
 
     std::shared_ptr<posixsock::IMessagePoster> poster() override;
     posixsock::MessageHandler setHandler(posixsock::MessageHandler handler) override;
     int32_t id() const override { return id_; }
 
-protected:
-    void customEvent(QEvent *event) override;
+    // Runs the handler for one record. The sink may be destroyed by the handler;
+    // nothing of it is touched after the call.
+    void deliver(const posixsock::Message &message);
 
 private:
     int32_t id_;
-    std::shared_ptr<QtMessagePoster> poster_;
     posixsock::MessageHandler handler_;
+    std::shared_ptr<QtMessageQueue> queue_;
 };

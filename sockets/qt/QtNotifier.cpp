@@ -1,13 +1,29 @@
 #include "QtNotifier.h"
 
+#include "NotifierScope.h"
+
 QtNotifier::QtNotifier(int fd, posixsock::WatchKind kind, std::function<void()> onReady)
-    : notifier_(fd, kind == posixsock::WatchKind::Read ? QSocketNotifier::Read : QSocketNotifier::Write),
+    : notifier_(new QSocketNotifier(fd, kind == posixsock::WatchKind::Read ? QSocketNotifier::Read
+                                                                           : QSocketNotifier::Write)),
       onReady_(std::move(onReady))
 {
-    notifier_.setEnabled(false);
-    QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { onReady_(); });
+    notifier_->setEnabled(false);
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] {
+        // The scope delivers what the callback posted as soon as it ends, which may
+        // destroy this object; nothing of it is used after the callback.
+        NotifierScope scope;
+        onReady_();
+    });
 }
 
-void QtNotifier::setEnabled(bool enabled) { notifier_.setEnabled(enabled); }
+QtNotifier::~QtNotifier()
+{
+    // Disabled at once, so that the descriptor may be closed right after.
+    notifier_->setEnabled(false);
+    QObject::disconnect(notifier_, nullptr, nullptr, nullptr);
+    notifier_->deleteLater();
+}
 
-bool QtNotifier::isEnabled() const { return notifier_.isEnabled(); }
+void QtNotifier::setEnabled(bool enabled) { notifier_->setEnabled(enabled); }
+
+bool QtNotifier::isEnabled() const { return notifier_->isEnabled(); }

@@ -9,11 +9,17 @@
 class QtNotifier : public posixsock::INotifier {
 public:
     QtNotifier(int fd, posixsock::WatchKind kind, std::function<void()> onReady);
+    QtNotifier(const QtNotifier &) = delete;
+    QtNotifier &operator=(const QtNotifier &) = delete;
+    ~QtNotifier() override;
 
     void setEnabled(bool enabled) override;
     bool isEnabled() const override;
 
 private:
-    QSocketNotifier notifier_;
+    // Owned, but deleted later: a watch is often destroyed from inside its own
+    // notifier's activation (a handler closes the socket), and a QObject must not
+    // be deleted while it emits.
+    QSocketNotifier *notifier_;
     std::function<void()> onReady_;
 };

@@ -247,6 +247,29 @@ TEST_F(Dispatch, RealSocketReadinessReachesTheOwner)
     posixsock::CloseSocket(s);
 }
 
+TEST_F(Dispatch, OwnerMayCloseAndUnregisterTheLastSocketWhileHandlingItsEvent)
+{
+    // The usual reaction to an error: close the socket from inside its own event.
+    // That destroys the socket's watch and, being the last socket, the window that
+    // is delivering the event; records queued behind it go with the window.
+    RecordingOwner owner;
+    const int32_t u = posixsock::CreateSocket(posixsock::SocketKind::Datagram);
+    ASSERT_EQ(posixsock::Bind(u, Loopback(0)), 0);
+    RegisterSocket(u, &owner, true);
+    owner.onCall = [&] {
+        PostNotification(SocketEventMessage, u, 1);
+        posixsock::CloseSocket(u);
+        UnregisterSocket(u);
+    };
+    const int32_t s = posixsock::CreateSocket(posixsock::SocketKind::Datagram);
+    posixsock::SendTo(s, "bye", 3, Loopback(PortOf(u)));
+    ASSERT_TRUE(PumpUntil([&] { return !owner.calls.empty(); }));
+    testsupport::Pump();
+    EXPECT_EQ(owner.calls.size(), 1u);
+    EXPECT_EQ(NotificationWindow(), 0);
+    posixsock::CloseSocket(s);
+}
+
 TEST_F(Dispatch, LookUpsCompleteToTheirOwnerUnlessUnregistered)
 {
     RecordingOwner socketOwner, resolver, cancelled;

@@ -1,0 +1,9 @@
+#include "DrainEvent.h"
+
+DrainEvent::DrainEvent(std::shared_ptr<QtMessageQueue> queue) : QEvent(eventType()), queue_(std::move(queue)) {}
+
+QEvent::Type DrainEvent::eventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QEvent>
+#include <memory>
+
+class QtMessageQueue;
+
+// Asks the UI thread's event loop to drain one notification queue.
+class DrainEvent : public QEvent {
+public:
+    explicit DrainEvent(std::shared_ptr<QtMessageQueue> queue);
+
+    static QEvent::Type eventType();
+    const std::shared_ptr<QtMessageQueue> &queue() const { return queue_; }
+
+private:
+    std::shared_ptr<QtMessageQueue> queue_;
+};

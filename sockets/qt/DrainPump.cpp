@@ -1,0 +1,20 @@
+#include "DrainPump.h"
+
+#include "DrainEvent.h"
+#include "QtMessageQueue.h"
+
+DrainPump *DrainPump::forCurrentThread()
+{
+    // One per thread that makes sinks (in practice the UI thread), kept to the end
+    // of the process.
+    static thread_local DrainPump *pump = new DrainPump;
+    return pump;
+}
+
+void DrainPump::customEvent(QEvent *event)
+{
+    if (event->type() == DrainEvent::eventType())
+        static_cast<DrainEvent *>(event)->queue()->drain();
+    else
+        QObject::customEvent(event);
+}

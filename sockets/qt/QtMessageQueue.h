@@ -1,0 +1,37 @@
+#pragma once
+
+#include "posix/EventLoop.h"
+
+#include <QObject>
+#include <QThread>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+class QtNotificationSink;
+
+// The records posted to one notification sink, in arrival order, and the posting
+// end that the socket layer and the look-up workers hold. It may outlive the sink:
+// once detached it takes nothing more.
+//
+// A record posted on the UI thread from inside a descriptor notifier is delivered
+// as soon as that notifier returns to the event loop, without a wake-up of the
+// loop; any other record makes the loop drain the queue through a posted event.
+// Either way delivery happens from the event loop, never from inside post().
+class QtMessageQueue : public posixsock::IMessagePoster, public std::enable_shared_from_this<QtMessageQueue> {
+public:
+    explicit QtMessageQueue(QtNotificationSink *sink);
+
+    bool post(const posixsock::Message &message) override;
+    void detach();
+    // Hands the queued records to the sink one at a time until the queue is empty
+    // or the sink is gone (a handler may destroy it). UI thread only.
+    void drain();
+
+private:
+    std::mutex mutex_;
+    std::deque<posixsock::Message> queue_;
+    QtNotificationSink *sink_;
+    QObject *pump_;
+    QThread *thread_;
+};
