@@ -1,5 +1,6 @@
 #include "frmSS.h"
 
+#include "PreviewScale.h"
 #include "SaverSocket.h"
 #include "platform/ParentWindowWatch.h"
 #include "platform/TerminationSignals.h"
@@ -184,13 +185,11 @@ QString frmSS::RunPreview(std::uint32_t window)
 void frmSS::FollowParentSize(QSize size)
 {
     setGeometry(0, 0, size.width(), size.height());
-    // The figure keeps its proportion to the screen: a 120-point figure on a 1920 pixel
-    // screen is 9 points in a 152 pixel preview. Below 1 point nothing would be drawn.
-    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
-    if (screenWidth > 0) {
-        m_font.Size = std::max(1.0, std::floor(m_unscaledFontSize * size.width() / screenWidth));
-        SetLabelFont(m_font);
-    }
+    // Scaled from the size the settings gave, so that growing and shrinking the parent
+    // never accumulates rounding.
+    m_font.Size = PreviewScale::FontSize(m_unscaledFontSize, size.width(),
+                                         QGuiApplication::primaryScreen()->geometry().width());
+    SetLabelFont(m_font);
 }
 
 void frmSS::ShowSettings()

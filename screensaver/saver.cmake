@@ -12,6 +12,7 @@ add_library(nivalis_saverlogic STATIC
     ${CMAKE_CURRENT_LIST_DIR}/SaverEngine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InputExitRule.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PreviewScale.cpp
 )
 target_include_directories(nivalis_saverlogic PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(nivalis_saverlogic PUBLIC nivalis_core Qt6::Core)

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "InputExitRule.h"
+#include "PreviewScale.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,15 @@ TEST(PreviewParent, TakesTheIntegerPartOfTheNumberAfterTheFirstThreeCharacters)
     EXPECT_EQ(CommandLine::PreviewParentOf("/s "), 0);
     EXPECT_EQ(CommandLine::PreviewParentOf("/p x"), 0);
     EXPECT_EQ(CommandLine::PreviewParentOf("/p 99999999999"), 0);
+}
+
+TEST(PreviewFont, KeepsItsProportionToTheScreenButNeverFallsBelowOnePoint)
+{
+    EXPECT_EQ(PreviewScale::FontSize(120, 152, 1920), 9);   // 9.5 rounds down
+    EXPECT_EQ(PreviewScale::FontSize(120, 1920, 1920), 120); // a host window of full width
+    EXPECT_EQ(PreviewScale::FontSize(13.5, 960, 1920), 6);
+    EXPECT_EQ(PreviewScale::FontSize(120, 8, 1920), 1);
+    EXPECT_EQ(PreviewScale::FontSize(120, 320, 0), 120);
 }
 
 TEST(InputExit, FirstPositionIsRecordedAndAnyOtherEndsTheRun)

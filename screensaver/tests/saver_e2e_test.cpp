@@ -206,6 +206,26 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
     }
 }
 
+TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItCloses)
+{
+    ChildProcess saver({NIVALISX_PATH, "/c"}, Environment());
+    ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s))
+        << "no reply was handled while the dialog was open";
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = RunCommand("xdotool search --onlyvisible --class nivalisx 2>/dev/null | head -n 1");
+        return !dialog.empty();
+    }, 10s));
+    dialog.erase(dialog.find_last_not_of('\n') + 1);
+    Shot("saver_settings");
+    EXPECT_TRUE(saver.Running());
+
+    Store().Write(mPublic::SectionSettings, "Temper", "0");
+    XDoTool("windowfocus --sync " + dialog + " key Escape");
+    EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
+    EXPECT_EQ(Stored("Temper"), "-12.3") << "closing the dialog did not run the unload steps";
+}
+
 TEST_F(SaverEndToEnd, WindowThatIsNoWindowIsAClearErrorWithStatusTwo)
 {
     const std::string log = config.filePath("stderr.txt").toStdString();
