@@ -5,12 +5,13 @@
 #
 #   sudo scripts/demo.sh [--no-build] [--xvfb]
 #
+# NIVALIS_BUILD_DIR picks another build folder than build/.
 # With a usable $DISPLAY the saver runs full screen there until a key or the mouse ends
 # it. With none (or with --xvfb) it runs on a private virtual display, a screenshot is
 # taken after the first reply and its path printed.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-build="$here/build"
+build="${NIVALIS_BUILD_DIR:-$here/build}"
 
 say() { printf 'demo: %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
@@ -23,7 +24,7 @@ for a in "$@"; do
         --no-build) build_step=no ;;
         --xvfb) virtual=yes ;;
         --inside-netns) inside=yes ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) die "unknown option $a (try --help)" ;;
     esac
 done
@@ -58,10 +59,9 @@ ini="$XDG_CONFIG_HOME/Temper/Temper.ini"
 
 temperd_pid=""; xvfb_pid=""; saver_pid=""
 cleanup() {
+    # One at a time, the saver first, so that it still has its display while it ends.
     for pid in $saver_pid $temperd_pid $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
-    done
-    for pid in $saver_pid $temperd_pid $xvfb_pid; do
         wait "$pid" 2>/dev/null || true
     done
     # Keep the screenshot and the logs, drop the private settings and runtime folders.
