@@ -24,7 +24,7 @@ for a in "$@"; do
         --no-build) build_step=no ;;
         --xvfb) virtual=yes ;;
         --inside-netns) inside=yes ;;
-        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
         *) die "unknown option $a (try --help)" ;;
     esac
 done
