@@ -29,6 +29,7 @@ public:
     // Accepted sockets are writable at once; Windows tells so with one FD_WRITE.
     void announceWritable();
 
+    SocketRole role() const { return role_; }
     IEventLoop &loop() const { return loop_; }
     const std::shared_ptr<IMessagePoster> &poster() const { return poster_; }
     uint32_t message() const { return msg_; }

@@ -439,6 +439,9 @@ int32_t AsyncSelect(int32_t h, IEventLoop &loop, std::shared_ptr<IMessagePoster>
     if (events != 0 && !poster)
         return Fail(10022);
     old = std::move(d->watch);
+    // A watch learns of a completed connect before anybody else; keep what it knew.
+    if (old)
+        d->role = old->role();
     if (events != 0)
         d->watch = std::make_unique<ReadinessWatch>(h, d->stamp, d->role, loop, std::move(poster), msg, events);
     return 0;

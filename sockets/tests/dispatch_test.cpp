@@ -219,6 +219,42 @@ TEST_F(Dispatch, FailedReadinessRequestLeavesTheHandleUnregistered)
     UnregisterSocket(987654);
 }
 
+namespace {
+// An event loop that cannot make a notification sink.
+class SinklessLoop : public posixsock::IEventLoop {
+public:
+    std::unique_ptr<posixsock::INotifier> watch(int, posixsock::WatchKind, std::function<void()>) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<posixsock::INotificationSink> createSink() override { return nullptr; }
+};
+} // namespace
+
+TEST_F(Dispatch, WindowThatCannotBeCreatedIsOutOfMemory)
+{
+    SetEventLoop(std::make_shared<SinklessLoop>());
+    RecordingOwner owner;
+    try {
+        RegisterSocket(5, &owner, false);
+        ADD_FAILURE() << "registered without a window";
+    } catch (const SocketError &e) {
+        EXPECT_EQ(e.Number, 7);
+        EXPECT_EQ(e.Source, "modSocketDriver.RegisterSocket");
+        EXPECT_EQ(e.Description, "Out of memory");
+    }
+    EXPECT_FALSE(IsSocketRegistered(5));
+    // The registry stays, so the next registration does not try again.
+    EXPECT_NO_THROW(RegisterSocket(6, &owner, false));
+    EXPECT_TRUE(IsSocketRegistered(6));
+    EXPECT_EQ(NotificationWindow(), 0);
+    UnregisterSocket(6);
+    SetEventLoop(qtbridge::CreateEventLoop());
+    RegisterSocket(6, &owner, false);
+    EXPECT_NE(NotificationWindow(), 0);
+    UnregisterSocket(6);
+}
+
 TEST_F(Dispatch, FailureInsideWndProcEndsOnlyThatHandling)
 {
     RecordingOwner owner;
