@@ -183,7 +183,7 @@ void CSocketDriver::DestroySocket()
     }
     modSocketDriver::UnregisterSocket(m_SocketHandle);
     m_SocketHandle = -1;
-    ++m_socketGeneration;
+    m_held.reset();
 }
 
 void CSocketDriver::CloseSck()
@@ -252,10 +252,13 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
 
 void CSocketDriver::FlushSendBuffer()
 {
-    if (IsTcp())
+    if (IsTcp()) {
         SendBufferedData();
-    else
-        SendBufferedDataUDP();
+        return;
+    }
+    const std::vector<uint8_t> bytes(m_SendBuffer.data(), m_SendBuffer.data() + m_SendBuffer.size());
+    m_SendBuffer.clear();
+    SendBufferedDataUDP(bytes);
 }
 
 void CSocketDriver::ReportError(int32_t code, const std::string &source)
@@ -344,6 +347,8 @@ int32_t CSocketDriver::GetBoundPort(int32_t handle)
 
 int32_t CSocketDriver::PendingBytes() const
 {
+    if (HeldDatagramWaiting())
+        return m_held->size;
     uint32_t count = 0;
     if (m_SocketHandle == -1 || posixsock::PendingBytes(m_SocketHandle, &count) == posixsock::kSocketError)
         return 0;

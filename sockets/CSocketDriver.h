@@ -5,11 +5,13 @@
 #include "DataValue.h"
 #include "ISocketOwner.h"
 #include "SocketError.h"
+#include "posix/posixsock.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,11 +130,12 @@ private:
     static bool GetPeerInfo(int32_t handle, int32_t &port, std::string &addressText, std::string &hostText);
     static int32_t GetBoundPort(int32_t handle);
     int32_t PendingBytes() const;
+    bool HeldDatagramWaiting() const { return m_held && !m_held->taken; }
 
     // Datagram path and data transfer.
     bool BindInternal(const std::optional<DataValue> &port = std::nullopt,
                       const std::optional<DataValue> &address = std::nullopt);
-    void SendBufferedDataUDP();
+    void SendBufferedDataUDP(std::span<const uint8_t> bytes);
     void OnDatagramArrival();
     void DiscardDatagram();
     void Fetch(DataValue &data, bool peek, const std::optional<DataValue> &varType,
@@ -153,6 +156,7 @@ private:
     void AcceptFromHolder(int32_t requestID);
     int32_t RecvDataToBuffer();
     void SendBufferedData();
+    void SendStreamDirect(std::span<const uint8_t> bytes);
 
     int32_t m_SocketHandle = -1;
     int32_t m_State = StateClosed;
@@ -174,13 +178,20 @@ private:
 
     CSocketDriverEvents *m_listener = nullptr;
     CSocketDriverMessageBox *m_messageBox = nullptr;
-    // Set when the DataArrival handler took the datagram off the socket, so that the
-    // one behind it is left for its own event instead of being thrown away.
-    bool m_datagramTaken = false;
-    // Counts the sockets this object has closed; a handler that closes and binds
-    // again may get the same descriptor number back, and the arrival that raised it
-    // must not discard a datagram of the new socket.
-    uint64_t m_socketGeneration = 0;
+    // The datagram an arrival took off the socket and offers to its DataArrival
+    // handler. Taking it whole at once costs one receive instead of a size query and
+    // a receive, and leaves the datagram queued behind it for its own event.
+    struct HeldDatagram {
+        int32_t size = 0;
+        posixsock::SocketAddress sender;
+        bool taken = false;
+    };
+    std::optional<HeldDatagram> m_held;
+    std::vector<uint8_t> m_datagramBuffer;
+    // Dotted text of the last sender, so that a run of datagrams from one peer does
+    // not format the same address again for each.
+    uint32_t m_senderAddress = 0;
+    std::string m_senderText = "0.0.0.0";
     // Scratch space for one stream receive, kept so a transfer does not allocate per
     // chunk.
     std::vector<uint8_t> m_receiveScratch;

@@ -14,7 +14,8 @@ namespace {
 
 constexpr int32_t kAddressFamilyNotSupported = 10047;
 constexpr int32_t kMessageTooLong = 10040;
-constexpr int32_t kWouldBlock = 10035;
+// Room for the largest datagram IPv4 carries.
+constexpr size_t kDatagramBufferSize = 65536;
 
 SocketError PlatformError(int32_t number, const char *source)
 {
@@ -85,61 +86,77 @@ void CSocketDriver::SendData(const DataValue &data)
         m_State = StateOpen;
     }
 
-    const auto image = data.toBytes();
-    if (!image)
-        throw SocketError(kBadVariantType, "CSocketDriver.SendData", kBadVariantTypeText);
-    if (image->empty())
+    // Texts and byte arrays go out from their own storage; the other kinds from
+    // their byte image.
+    std::optional<std::vector<uint8_t>> image;
+    auto bytes = data.storedBytes();
+    if (!bytes) {
+        image = data.toBytes();
+        if (!image)
+            throw SocketError(kBadVariantType, "CSocketDriver.SendData", kBadVariantTypeText);
+        bytes = std::span<const uint8_t>(*image);
+    }
+    if (bytes->empty())
         return;
     if (!m_SendBuffer.empty()) {
-        m_SendBuffer.append(image->data(), image->size());
+        m_SendBuffer.append(bytes->data(), bytes->size());
         return;
     }
-    m_SendBuffer.append(image->data(), image->size());
-    FlushSendBuffer();
+    // Nothing is queued, so the bytes leave at once, without a detour through
+    // SendBuffer; only what a stream socket does not take is queued there.
+    if (IsTcp())
+        SendStreamDirect(*bytes);
+    else
+        SendBufferedDataUDP(*bytes);
 }
 
-void CSocketDriver::SendBufferedDataUDP()
+void CSocketDriver::SendBufferedDataUDP(std::span<const uint8_t> bytes)
 {
     const HostAddress remote = GetHostAddress(m_RemoteHost);
     if (remote.error != 0) {
-        m_SendBuffer.clear();
         if (remote.error == kAddressFamilyNotSupported)
             throw PlatformError(kAddressFamilyNotSupported, "CSocketDriver.SendBufferedDataUDP");
         throw SocketError(kBadArgument, "CSocketDriver.SendBufferedDataUDP", kInvalidArgumentText);
     }
     const posixsock::SocketAddress destination{remote.address, static_cast<uint16_t>(m_RemotePort)};
-    // The datagram leaves straight from the queue's storage; the queue is emptied
-    // whatever sendto says, since a datagram is never retried.
-    const int32_t sent = posixsock::SendTo(m_SocketHandle, m_SendBuffer.data(),
-                                           static_cast<int32_t>(m_SendBuffer.size()), destination);
-    const int32_t error = sent == posixsock::kSocketError ? posixsock::LastError() : 0;
-    m_SendBuffer.clear();
-    if (sent == posixsock::kSocketError)
-        ReportError(error, "CSocketDriver.SendBufferedDataUDP");
+    // One datagram, never retried: a failure loses it.
+    if (posixsock::SendTo(m_SocketHandle, bytes.data(), static_cast<int32_t>(bytes.size()), destination)
+        == posixsock::kSocketError)
+        ReportError(posixsock::LastError(), "CSocketDriver.SendBufferedDataUDP");
 }
 
-// A datagram the handler did not take is dropped after it returns, so that the next
-// one raises its own event. One the handler did take is not followed by a discard:
-// the datagram queued behind it was never offered to anyone and is left for the
-// FD_READ that the fetch re-armed.
+// The arrival takes the datagram off the socket and offers it to the handler; one
+// the handler does not fetch is gone when it returns. One the handler fetched does
+// not cost the datagram queued behind it: that one keeps its own FD_READ, which the
+// receive here re-armed.
 void CSocketDriver::OnDatagramArrival()
 {
-    const int32_t handle = m_SocketHandle;
-    const uint64_t generation = m_socketGeneration;
-    m_datagramTaken = false;
-    const int32_t pending = PendingBytes();
-    if (pending > 0 && m_listener)
-        m_listener->DataArrival(pending);
-    if (m_SocketHandle == handle && m_socketGeneration == generation && !m_datagramTaken)
-        DiscardDatagram();
+    if (m_datagramBuffer.empty())
+        m_datagramBuffer.resize(kDatagramBufferSize);
+    posixsock::SocketAddress sender;
+    const int32_t received = posixsock::RecvFrom(m_SocketHandle, m_datagramBuffer.data(),
+                                                 static_cast<int32_t>(m_datagramBuffer.size()), false, &sender);
+    // Nothing queued after all, or an empty datagram that has nothing to offer.
+    if (received <= 0)
+        return;
+    struct HeldScope {
+        std::optional<HeldDatagram> &held;
+        ~HeldScope() { held.reset(); }
+    } scope{m_held};
+    m_held = HeldDatagram{received, sender, false};
+    if (m_listener)
+        m_listener->DataArrival(received);
 }
 
 void CSocketDriver::DiscardDatagram()
 {
+    if (HeldDatagramWaiting()) {
+        m_held->taken = true;
+        return;
+    }
     uint8_t scratch = 0;
     if (m_SocketHandle != -1)
         posixsock::Recv(m_SocketHandle, &scratch, 1, false);
-    m_datagramTaken = true;
 }
 
 void CSocketDriver::GetData(DataValue &data, const std::optional<DataValue> &varType,
@@ -251,14 +268,25 @@ std::vector<uint8_t> CSocketDriver::FetchData(size_t count, bool peek, int32_t &
         return bytes;
     }
     posixsock::SocketAddress sender;
-    const int32_t received = posixsock::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek,
-                                                 &sender);
-    if (received == posixsock::kSocketError)
-        error = posixsock::LastError();
-    // A cut-off datagram has left the queue as well; only would-block leaves it there.
-    if (!peek && error != kWouldBlock)
-        m_datagramTaken = true;
+    if (HeldDatagramWaiting()) {
+        const size_t size = static_cast<size_t>(m_held->size);
+        std::copy_n(m_datagramBuffer.data(), std::min(count, size), bytes.begin());
+        sender = m_held->sender;
+        if (count < size)
+            error = kMessageTooLong;
+        if (!peek)
+            m_held->taken = true;
+    } else {
+        const int32_t received = posixsock::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek,
+                                                     &sender);
+        if (received == posixsock::kSocketError)
+            error = posixsock::LastError();
+    }
+    if (sender.address != m_senderAddress) {
+        m_senderAddress = sender.address;
+        m_senderText = posixsock::InetNtoa(sender.address);
+    }
     m_RemotePort = sender.port;
-    m_RemoteHostIP = posixsock::InetNtoa(sender.address);
+    m_RemoteHostIP = m_senderText;
     return bytes;
 }

@@ -296,3 +296,31 @@ void CSocketDriver::SendBufferedData()
         }
     }
 }
+
+// Sends bytes handed to SendData while nothing is queued straight from the caller's
+// storage, copying into SendBuffer only what the socket does not take. The events
+// come at the same points, with the same counts, as if the bytes had been queued
+// first and SendBufferedData had sent them.
+void CSocketDriver::SendStreamDirect(std::span<const uint8_t> bytes)
+{
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        const size_t left = bytes.size() - offset;
+        const size_t piece = m_SendChunkSize > 0 ? std::min(left, static_cast<size_t>(m_SendChunkSize)) : left;
+        const int32_t last = posixsock::Send(m_SocketHandle, bytes.data() + offset, static_cast<int32_t>(piece));
+        if (last == posixsock::kSocketError) {
+            const int32_t error = posixsock::LastError();
+            m_SendBuffer.append(bytes.data() + offset, left);
+            if (error != kWouldBlock)
+                ReportError(error, "CSocketDriver.SendBufferedData");
+            else if (offset > 0 && m_listener)
+                m_listener->SendProgress(static_cast<int32_t>(offset), static_cast<int32_t>(left));
+            return;
+        }
+        offset += static_cast<size_t>(last);
+    }
+    if (m_listener) {
+        m_listener->SendProgress(static_cast<int32_t>(bytes.size()), 0);
+        m_listener->SendComplete();
+    }
+}

@@ -160,6 +160,17 @@ std::optional<DataValue::Bytes> DataValue::toBytes() const
     return out;
 }
 
+std::optional<std::span<const uint8_t>> DataValue::storedBytes() const
+{
+    if (m_kind == String) {
+        const std::string &text = stringValue();
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    }
+    if (m_kind == ByteArray)
+        return std::span<const uint8_t>(bytesValue());
+    return std::nullopt;
+}
+
 size_t DataValue::fixedSize(int32_t kind)
 {
     switch (kind) {

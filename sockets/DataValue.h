@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -68,6 +69,9 @@ public:
 
     // The little-endian byte image sent on the wire; nullopt for Empty, which has none.
     std::optional<Bytes> toBytes() const;
+    // The bytes of a String or ByteArray as they are stored, without a copy;
+    // nullopt for every other kind.
+    std::optional<std::span<const uint8_t>> storedBytes() const;
     // Reads a value of a fixed-size kind or String/ByteArray from its byte image;
     // nullopt for a kind that has no image or too few bytes for a fixed size.
     static std::optional<DataValue> fromBytes(int32_t kind, const uint8_t *data, size_t size);

@@ -1,0 +1,200 @@
+// UDP request/reply round trips per second on loopback, in one process and one
+// thread: a 13-byte request and a 24-byte reply, like the saver's poll.
+//   CSocketDriver   two socket objects, the reply sent from the DataArrival handler
+//   SocketControl   the same through two Socket controls (what the saver holds)
+//   RawPoll         two non-blocking POSIX sockets and poll(), the floor
+//   QUdpSocket      two QUdpSockets on Qt's event loop
+#include "CSocketDriver.h"
+#include "Socket.h"
+
+#include <QApplication>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kRequest(13, 'q');
+const std::string kReply(24, 'r');
+
+void PumpUntil(const bool &done)
+{
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Answers each datagram from the DataArrival handler, as a server object would.
+struct Echo : CSocketDriverEvents {
+    explicit Echo(CSocketDriver &s) : sock(s) {}
+    void DataArrival(int32_t) override
+    {
+        DataValue request = DataValue::FromString({});
+        sock.GetData(request);
+        sock.SendData(DataValue::FromString(kReply));
+    }
+    void CloseSck() override {}
+    void Connect() override {}
+    void ConnectionRequest(int32_t) override {}
+    void Error(int16_t, std::string &, int32_t, const std::string &, const std::string &, int32_t, bool &) override {}
+    void SendComplete() override {}
+    void SendProgress(int32_t, int32_t) override {}
+    CSocketDriver &sock;
+};
+
+struct Client : Echo {
+    using Echo::Echo;
+    void DataArrival(int32_t) override
+    {
+        DataValue reply = DataValue::FromString({});
+        sock.GetData(reply);
+        done = reply.stringValue().size() == kReply.size();
+    }
+    bool done = false;
+};
+
+void BM_UdpRoundTrip_CSocketDriver(benchmark::State &state)
+{
+    CSocketDriver server, client;
+    Echo echo(server);
+    Client waiter(client);
+    server.SetListener(&echo);
+    client.SetListener(&waiter);
+    for (CSocketDriver *s : {&server, &client}) {
+        s->SetProtocol(CSocketDriver::ProtocolUdp);
+        s->Bind(DataValue::FromLong(0), DataValue::FromString("127.0.0.1"));
+        s->SetRemoteHost("127.0.0.1");
+    }
+    server.SetRemotePort(client.LocalPort());
+    client.SetRemotePort(server.LocalPort());
+    const DataValue request = DataValue::FromString(kRequest);
+    for (auto _ : state) {
+        waiter.done = false;
+        client.SendData(request);
+        PumpUntil(waiter.done);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_UdpRoundTrip_SocketControl(benchmark::State &state)
+{
+    Socket server, client;
+    bool done = false;
+    QObject::connect(&server, &Socket::DataArrival, [&](int32_t) {
+        DataValue request = DataValue::FromString({});
+        server.GetData(request);
+        server.SendData(DataValue::FromString(kReply));
+    });
+    QObject::connect(&client, &Socket::DataArrival, [&](int32_t) {
+        DataValue reply = DataValue::FromString({});
+        client.GetData(reply);
+        done = true;
+    });
+    for (Socket *s : {&server, &client}) {
+        s->SetProtocol(1);
+        s->Bind(DataValue::FromLong(0), DataValue::FromString("127.0.0.1"));
+        s->SetRemoteHost(QStringLiteral("127.0.0.1"));
+    }
+    server.SetRemotePort(client.LocalPort());
+    client.SetRemotePort(server.LocalPort());
+    const DataValue request = DataValue::FromString(kRequest);
+    for (auto _ : state) {
+        done = false;
+        client.SendData(request);
+        PumpUntil(done);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+int RawSocket(sockaddr_in &address)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t len = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &len);
+    return fd;
+}
+
+// Waits for one datagram on fd and reads it, as the event-driven versions do.
+void RawReceive(int fd, char *buffer, size_t size)
+{
+    pollfd p{fd, POLLIN, 0};
+    while (::recv(fd, buffer, size, 0) < 0)
+        ::poll(&p, 1, -1);
+}
+
+void BM_UdpRoundTrip_RawPoll(benchmark::State &state)
+{
+    sockaddr_in serverAddress, clientAddress;
+    const int server = RawSocket(serverAddress);
+    const int client = RawSocket(clientAddress);
+    char buffer[2048];
+    for (auto _ : state) {
+        ::sendto(client, kRequest.data(), kRequest.size(), 0, reinterpret_cast<sockaddr *>(&serverAddress),
+                 sizeof serverAddress);
+        pollfd p{server, POLLIN, 0};
+        ::poll(&p, 1, -1);
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ::recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
+        ::sendto(server, kReply.data(), kReply.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
+        RawReceive(client, buffer, sizeof buffer);
+    }
+    ::close(server);
+    ::close(client);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_UdpRoundTrip_QUdpSocket(benchmark::State &state)
+{
+    QUdpSocket server, client;
+    server.bind(QHostAddress::LocalHost, 0);
+    client.bind(QHostAddress::LocalHost, 0);
+    bool done = false;
+    const QByteArray reply = QByteArray::fromStdString(kReply);
+    QObject::connect(&server, &QUdpSocket::readyRead, [&] {
+        while (server.hasPendingDatagrams()) {
+            const QNetworkDatagram d = server.receiveDatagram();
+            server.writeDatagram(reply, d.senderAddress(), static_cast<quint16>(d.senderPort()));
+        }
+    });
+    QObject::connect(&client, &QUdpSocket::readyRead, [&] {
+        while (client.hasPendingDatagrams()) {
+            client.receiveDatagram();
+            done = true;
+        }
+    });
+    const QByteArray request = QByteArray::fromStdString(kRequest);
+    for (auto _ : state) {
+        done = false;
+        client.writeDatagram(request, QHostAddress::LocalHost, server.localPort());
+        PumpUntil(done);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_UdpRoundTrip_RawPoll)->MinTime(2.0);
+BENCHMARK(BM_UdpRoundTrip_CSocketDriver)->MinTime(2.0);
+BENCHMARK(BM_UdpRoundTrip_SocketControl)->MinTime(2.0);
+BENCHMARK(BM_UdpRoundTrip_QUdpSocket)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
