@@ -74,19 +74,19 @@ std::vector<std::string> ExecSource::SplitArguments(const std::string &command)
 std::string ExecSource::CheckReadable() const
 {
     if (arguments_.empty())
-        return "exec: no command given";
+        return "no command given";
     if (FindProgram(arguments_.front()).empty())
-        return arguments_.front() + ": no such executable program";
+        return arguments_.front() + " is no executable program here";
     return {};
 }
 
 SourceResult ExecSource::Read(std::time_t now)
 {
     if (arguments_.empty())
-        return {std::nullopt, "exec: no command given"};
+        return {std::nullopt, "no command given"};
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return {std::nullopt, "exec: pipe: " + TextInput::ErrorText(errno)};
+        return {std::nullopt, "pipe: " + TextInput::ErrorText(errno)};
 
     // posix_spawn rather than fork: the server has more than one thread, and spawning is
     // the way to start a program from such a process without running anything of ours in
@@ -111,7 +111,7 @@ SourceResult ExecSource::Read(std::time_t now)
     ::close(pipeEnds[1]);
     if (spawnError != 0) {
         ::close(pipeEnds[0]);
-        return {std::nullopt, arguments_.front() + ": " + TextInput::ErrorText(spawnError)};
+        return {std::nullopt, TextInput::ErrorText(spawnError)};
     }
 
     std::string output;
@@ -164,18 +164,17 @@ SourceResult ExecSource::Read(std::time_t now)
         }
     }
 
-    const std::string name = arguments_.front();
     if (!failure.empty())
-        return {std::nullopt, name + ": " + failure};
+        return {std::nullopt, failure};
     if (WIFSIGNALED(status))
-        return {std::nullopt, name + ": killed by signal " + std::to_string(WTERMSIG(status))};
+        return {std::nullopt, "killed by signal " + std::to_string(WTERMSIG(status))};
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        return {std::nullopt, name + ": exit status " + std::to_string(WEXITSTATUS(status))};
+        return {std::nullopt, "exit status " + std::to_string(WEXITSTATUS(status))};
     const auto celsius = TextInput::ParseNumber(output);
     if (!celsius)
-        return {std::nullopt, name + ": output is not a number"};
+        return {std::nullopt, "output is not a number"};
     if (!ReadingProtocol::IsPlausibleCelsius(*celsius))
-        return {std::nullopt, name + ": " + ReadingProtocol::FormatCelsius(*celsius) + " °C is out of range"};
+        return {std::nullopt, ReadingProtocol::FormatCelsius(*celsius) + " °C is out of range"};
     return {Reading{*celsius, now}, {}};
 }
 

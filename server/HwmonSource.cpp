@@ -18,13 +18,13 @@ SourceResult HwmonSource::Read(std::time_t now)
     if (!file.error.empty())
         return {std::nullopt, file.error};
     if (TextInput::Trim(file.text).empty())
-        return {std::nullopt, path_ + ": empty read"};
+        return {std::nullopt, "empty read"};
     const auto milli = TextInput::ParseInteger(file.text);
     if (!milli)
-        return {std::nullopt, path_ + ": not an integer of millidegrees"};
+        return {std::nullopt, "not an integer of millidegrees"};
     const double celsius = static_cast<double>(*milli) / 1000.0;
     if (!ReadingProtocol::IsPlausibleCelsius(celsius))
-        return {std::nullopt, path_ + ": " + ReadingProtocol::FormatCelsius(celsius) +
+        return {std::nullopt, ReadingProtocol::FormatCelsius(celsius) +
                                   " °C is out of range"};
     return {Reading{celsius, now}, {}};
 }

@@ -51,11 +51,11 @@ std::string JsonLinesSource::CheckReadable() const
     // O_NONBLOCK so that checking a FIFO without a writer does not hang the start.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return path_ + ": " + TextInput::ErrorText(errno);
+        return TextInput::ErrorText(errno);
     struct stat info {};
     const bool isDirectory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     ::close(fd);
-    return isDirectory ? path_ + ": is a directory" : std::string();
+    return isDirectory ? std::string("is a directory") : std::string();
 }
 
 bool JsonLinesSource::Open(std::string &error)
@@ -68,7 +68,7 @@ bool JsonLinesSource::Open(std::string &error)
     } else {
         fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd_ < 0) {
-            error = path_ + ": " + TextInput::ErrorText(errno);
+            error = TextInput::ErrorText(errno);
             return false;
         }
     }
@@ -141,7 +141,7 @@ void JsonLinesSource::TakeBytes(const char *data, std::size_t size, std::time_t 
 SourceResult JsonLinesSource::Read(std::time_t now)
 {
     if (ended_)
-        return {std::nullopt, Describe() + ": input ended"};
+        return {std::nullopt, "input ended"};
     if (fd_ >= 0 && isRegularFile_ && ReopenIfReplaced())
         pending_.clear();
     if (fd_ < 0) {
@@ -159,7 +159,7 @@ SourceResult JsonLinesSource::Read(std::time_t now)
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (got < 0) {
-            const std::string error = path_ + ": " + TextInput::ErrorText(errno);
+            const std::string error = TextInput::ErrorText(errno);
             Close();
             return {std::nullopt, error};
         }
@@ -176,10 +176,10 @@ SourceResult JsonLinesSource::Read(std::time_t now)
     if (gotReading)
         return {latest_, {}};
     if (ended_)
-        return {std::nullopt, Describe() + ": input ended"};
+        return {std::nullopt, "input ended"};
     if (latest_)
         return {latest_, {}};
-    return {std::nullopt, Describe() + ": no matching reading yet"};
+    return {std::nullopt, "no matching reading yet"};
 }
 
 std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, std::time_t arrival) const

@@ -44,7 +44,7 @@ void SourcePoller::ReadOnce(std::time_t now)
 {
     SourceResult result = source_.Read(now);
     if (result.reading && !store_.Publish(*result.reading)) {
-        result.error = source_.Describe() + ": reading of " +
+        result.error = "a reading of " +
                        ReadingProtocol::FormatCelsius(result.reading->celsius) +
                        " °C has a time or value no reply can carry";
         result.reading.reset();

@@ -100,7 +100,7 @@ FileText ReadSmallFile(const std::string &path, std::size_t limit)
     FileText result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        result.error = path + ": " + ErrorText(errno);
+        result.error = ErrorText(errno);
         return result;
     }
     char buffer[1024];
@@ -109,14 +109,14 @@ FileText ReadSmallFile(const std::string &path, std::size_t limit)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            result.error = path + ": " + ErrorText(errno);
+            result.error = ErrorText(errno);
             break;
         }
         if (got == 0)
             break;
         result.text.append(buffer, static_cast<std::size_t>(got));
         if (result.text.size() > limit) {
-            result.error = path + ": longer than " + std::to_string(limit) + " bytes";
+            result.error = "longer than " + std::to_string(limit) + " bytes";
             break;
         }
     }

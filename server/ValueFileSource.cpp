@@ -20,15 +20,15 @@ SourceResult ValueFileSource::Read(std::time_t now)
 {
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0)
-        return {std::nullopt, path_ + ": " + TextInput::ErrorText(errno)};
+        return {std::nullopt, TextInput::ErrorText(errno)};
     const TextInput::FileText file = TextInput::ReadSmallFile(path_);
     if (!file.error.empty())
         return {std::nullopt, file.error};
     const auto celsius = TextInput::ParseNumber(file.text);
     if (!celsius)
-        return {std::nullopt, path_ + ": not a number"};
+        return {std::nullopt, "not a number"};
     if (!ReadingProtocol::IsPlausibleCelsius(*celsius))
-        return {std::nullopt, path_ + ": " + ReadingProtocol::FormatCelsius(*celsius) +
+        return {std::nullopt, ReadingProtocol::FormatCelsius(*celsius) +
                                   " °C is out of range"};
     // A clock set back, or a file from a machine ahead of ours, must not claim the future.
     return {Reading{*celsius, std::min<std::time_t>(info.st_mtime, now)}, {}};

@@ -43,10 +43,7 @@ SourceResult W1Source::Read(std::time_t now)
     const TextInput::FileText file = TextInput::ReadSmallFile(path_);
     if (!file.error.empty())
         return {std::nullopt, file.error};
-    SourceResult result = Parse(file.text, now);
-    if (!result.error.empty())
-        result.error = path_ + ": " + result.error;
-    return result;
+    return Parse(file.text, now);
 }
 
 }  // namespace temperd

@@ -71,7 +71,7 @@ TEST_F(FileSources, W1ReadsItsFileEachTime)
     Write("w1_slave", Crc + "NO\n" + Raw + "t=-7500\n");
     const SourceResult second = source.Read(Now + 10);
     EXPECT_FALSE(second.reading);
-    EXPECT_NE(second.error.find(path), std::string::npos) << second.error;
+    EXPECT_EQ(second.error, "CRC check failed");
     EXPECT_NE(W1Source(PathOf("missing")).CheckReadable(), "");
 }
 

@@ -34,15 +34,15 @@ TEST_F(TemperdProcess, StartUpErrorsEndWithStatusTwoAndSayWhy)
 {
     const struct {
         std::vector<std::string> arguments;
-        const char *says;
+        std::string says;
     } cases[] = {
         {{}, "--source is required"},
         {{"--source", "sim", "--bogus"}, "unknown option '--bogus'"},
         {{"--source", "sim", "--port", "99999"}, "--port"},
-        {{"--source", "value:" + PathOf("missing")}, "No such file or directory"},
+        {{"--source", "value:" + PathOf("missing")}, "cannot read source value:" + PathOf("missing") + ": No such file or directory"},
         {{"--source", "w1:" + dir_.string() + "/28-000000000000/w1_slave"}, "cannot read source"},
         {{"--source", "json:" + dir_.string()}, "is a directory"},
-        {{"--source", "exec:/nonexistent/read-thermometer"}, "no such executable"},
+        {{"--source", "exec:/nonexistent/read-thermometer"}, "/nonexistent/read-thermometer is no executable program"},
     };
     for (const auto &c : cases) {
         Temperd temperd(c.arguments);
