@@ -40,6 +40,14 @@ void ReadinessWatch::wouldBlock()
     update();
 }
 
+void ReadinessWatch::connectSucceeded()
+{
+    role_ = SocketRole::Connected;
+    post(FD_CONNECT, 0);
+    post(FD_WRITE, 0);
+    update();
+}
+
 void ReadinessWatch::connectFailed(int32_t error)
 {
     role_ = SocketRole::Failed;

@@ -24,7 +24,9 @@ public:
     void received();
     void accepted();
     void wouldBlock();
-    // A connect refused at once still completes through FD_CONNECT, as on Windows.
+    // A connect that finished or was refused at once still completes through
+    // FD_CONNECT, as on Windows.
+    void connectSucceeded();
     void connectFailed(int32_t error);
     // Accepted sockets are writable at once; Windows tells so with one FD_WRITE.
     void announceWritable();

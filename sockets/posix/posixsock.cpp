@@ -176,9 +176,21 @@ int32_t Bind(int32_t h, SocketAddress local)
 int32_t Connect(int32_t h, SocketAddress remote)
 {
     const sockaddr_in s = ToSockaddr(remote);
+    bool datagram = false;
+    {
+        std::lock_guard lock(tableMutex);
+        if (const Descriptor *d = Find(h))
+            datagram = d->kind == SocketKind::Datagram;
+    }
+    // A datagram socket only gets a default peer; its readiness does not change.
+    if (datagram) {
+        if (::connect(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) != 0)
+            return FailErrno();
+        return 0;
+    }
     if (::connect(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) == 0) {
         SetRole(h, SocketRole::Connected);
-        WithWatch(h, [](ReadinessWatch &w) { w.announceWritable(); });
+        WithWatch(h, [](ReadinessWatch &w) { w.connectSucceeded(); });
         return 0;
     }
     const int e = errno;
