@@ -172,23 +172,14 @@ void RegisterAccept(int32_t socketHandle)
     ModuleState &s = S();
     if (!s.acceptFactory)
         throw SocketError(10045, "modSocketDriver.RegisterAccept", GetErrorDescription(10045));
+    // The holder is made before the list, so that a factory that fails leaves no
+    // empty list behind; nothing can look at the list in between.
+    std::shared_ptr<ISocketOwner> holder = s.acceptFactory(socketHandle);
+    if (!holder)
+        throw SocketError(7, "modSocketDriver.RegisterAccept", "Out of memory");
     if (!s.acceptList)
         s.acceptList = std::make_unique<AcceptMap>();
-    std::shared_ptr<ISocketOwner> holder;
-    try {
-        holder = s.acceptFactory(socketHandle);
-    } catch (...) {
-        if (s.acceptList && s.acceptList->empty())
-            s.acceptList.reset();
-        throw;
-    }
-    if (holder) {
-        if (!s.acceptList)
-            s.acceptList = std::make_unique<AcceptMap>();
-        (*s.acceptList)[Key(socketHandle)] = std::move(holder);
-    } else if (s.acceptList->empty()) {
-        s.acceptList.reset();
-    }
+    (*s.acceptList)[Key(socketHandle)] = std::move(holder);
 }
 
 bool IsAcceptRegistered(int32_t socketHandle)

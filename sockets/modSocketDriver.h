@@ -17,7 +17,9 @@
 //    The completion's address is posixsock::FirstHostEntryAddress(LookupBuffer).
 //  - RegisterAccept(h) calls the factory installed with SetAcceptHolderFactory,
 //    which must create a CSocketDriver, call its Accept(h) and return it; the
-//    AcceptList then owns it. GetAcceptSocket hands out a shared owner, so the
+//    AcceptList then owns it (no factory: SocketError 10045; a factory that gives
+//    nullptr: 7 "Out of memory"; a factory's own exception passes through, with
+//    nothing entered). GetAcceptSocket hands out a shared owner, so the
 //    accepting object keeps the holder alive after UnregisterAccept until it lets
 //    its pointer go (Accept, step "release the holder").
 //  - An exception raised by WndProc is caught by the dispatcher and goes no further.

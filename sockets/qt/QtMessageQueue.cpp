@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 
 QtMessageQueue::QtMessageQueue(QtNotificationSink *sink)
-    : sink_(sink), pump_(DrainPump::forCurrentThread()), thread_(QThread::currentThread())
+    : sink_(sink), pump_(DrainPump::forCurrentThread()), thread_(std::this_thread::get_id())
 {
 }
 
@@ -20,7 +20,7 @@ bool QtMessageQueue::post(const posixsock::Message &message)
     queue_.push_back(message);
     // Whoever made the queue non-empty arranges the drain; later records ride along.
     if (queue_.size() == 1) {
-        if (QThread::currentThread() == thread_ && NotifierScope::active())
+        if (std::this_thread::get_id() == thread_ && NotifierScope::active())
             NotifierScope::requestDrain(shared_from_this());
         else
             QCoreApplication::postEvent(pump_, new DrainEvent(shared_from_this()));

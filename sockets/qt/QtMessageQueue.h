@@ -3,10 +3,10 @@
 #include "posix/EventLoop.h"
 
 #include <QObject>
-#include <QThread>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QtNotificationSink;
 
@@ -33,5 +33,5 @@ private:
     std::deque<posixsock::Message> queue_;
     QtNotificationSink *sink_;
     QObject *pump_;
-    QThread *thread_;
+    std::thread::id thread_;
 };
