@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -89,27 +88,24 @@ private:
 // temperd's own answering loop with a reading in place, as the daemon runs it.
 class TemperdServer {
 public:
-    explicit TemperdServer(unsigned rate) : responder_(store_, rate), stopFd_(::eventfd(0, EFD_CLOEXEC))
+    explicit TemperdServer(unsigned rate) : responder_(store_, rate)
     {
         store_.Publish({-12.3, std::time(nullptr)});
         const std::string error = responder_.Bind("127.0.0.1", 0);
         if (!error.empty())
             throw std::runtime_error(error);
-        thread_ = std::thread([this] { responder_.Run(stopFd_); });
+        thread_ = std::thread([this] { responder_.Run(); });
     }
     ~TemperdServer()
     {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+        responder_.Stop();
         thread_.join();
-        ::close(stopFd_);
     }
     std::uint16_t Port() const { return responder_.LocalPort(); }
 
 private:
     temperd::ReadingStore store_;
     temperd::UdpResponder responder_;
-    int stopFd_;
     std::thread thread_;
 };
 

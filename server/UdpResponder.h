@@ -3,7 +3,9 @@
 #include "RateLimiter.h"
 #include "ReadingStore.h"
 
+#include <atomic>
 #include <cstdint>
+#include <netinet/in.h>
 #include <string>
 
 namespace temperd {
@@ -22,15 +24,17 @@ public:
     std::string Bind(const std::string &address, std::uint16_t port);
     std::uint16_t LocalPort() const;
 
-    // Answers requests until stopFd turns readable.
-    void Run(int stopFd);
+    // Answers requests until Stop is called from another thread.
+    void Run();
+    void Stop();
 
 private:
-    void Drain();
+    void Answer(const char *request, std::size_t size, const sockaddr_in &sender);
 
     const ReadingStore &store_;
     RateLimiter limiter_;
     bool limited_;
+    std::atomic<bool> stopping_{false};
     int fd_ = -1;
 };
 

@@ -5,7 +5,7 @@
 
 #include <csignal>
 #include <iostream>
-#include <sys/signalfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -42,19 +42,14 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // SIGINT and SIGTERM end the run through a descriptor the answering loop watches; they
-    // are blocked before the poller thread starts so that it never takes them.
+    // SIGINT and SIGTERM end the run. They are blocked before any thread starts, so no
+    // thread is ever interrupted by them, and the main thread takes them with sigwait.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
-    if (stopFd < 0) {
-        LogLine("signalfd failed");
-        return 1;
-    }
 
     ReadingStore store;
     UdpResponder responder(store, options.rate);
@@ -70,9 +65,12 @@ int main(int argc, char **argv)
 
     SourcePoller poller(*source, store, options.interval, LogLine);
     poller.Start();
-    responder.Run(stopFd);
+    std::thread answering([&responder] { responder.Run(); });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    responder.Stop();
+    answering.join();
     poller.Stop();
     LogLine("stopped");
-    ::close(stopFd);
     return 0;
 }

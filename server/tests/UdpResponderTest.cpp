@@ -3,9 +3,7 @@
 #include "UdpClient.h"
 #include "UdpResponder.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
-#include <sys/eventfd.h>
 #include <thread>
 
 using namespace temperd;
@@ -16,26 +14,23 @@ namespace {
 class RunningResponder {
 public:
     RunningResponder(const ReadingStore &store, unsigned rate)
-        : responder_(store, rate), stopFd_(::eventfd(0, EFD_CLOEXEC))
+        : responder_(store, rate)
     {
         bound_ = responder_.Bind("127.0.0.1", 0);
         if (bound_.empty())
-            thread_ = std::thread([this] { responder_.Run(stopFd_); });
+            thread_ = std::thread([this] { responder_.Run(); });
     }
     ~RunningResponder()
     {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+        responder_.Stop();
         if (thread_.joinable())
             thread_.join();
-        ::close(stopFd_);
     }
     const std::string &BindError() const { return bound_; }
     std::uint16_t Port() const { return responder_.LocalPort(); }
 
 private:
     UdpResponder responder_;
-    int stopFd_;
     std::string bound_;
     std::thread thread_;
 };
