@@ -31,7 +31,7 @@ std::string Apply(ServerOptions &options, const std::string &name, const std::st
             return "--port wants a number from 1 to 65535, not '" + value + "'";
         options.port = static_cast<std::uint16_t>(number);
     } else if (name == "--source") {
-        const std::string problem = SourceFactory::CheckSpec(value);
+        const std::string problem = SourceFactory::CheckSourceName(value);
         if (!problem.empty())
             return problem;
         options.source = value;

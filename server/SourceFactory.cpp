@@ -13,26 +13,26 @@ namespace temperd::SourceFactory {
 
 namespace {
 
-struct Spec {
+struct SourceParts {
     std::string kind;
     std::string argument;
 };
 
-Spec Split(const std::string &spec)
+SourceParts Split(const std::string &name)
 {
-    const auto colon = spec.find(':');
+    const auto colon = name.find(':');
     if (colon == std::string::npos)
-        return {spec, {}};
-    return {spec.substr(0, colon), spec.substr(colon + 1)};
+        return {name, {}};
+    return {name.substr(0, colon), name.substr(colon + 1)};
 }
 
 }  // namespace
 
-std::string CheckSpec(const std::string &spec)
+std::string CheckSourceName(const std::string &name)
 {
-    const Spec parts = Split(spec);
+    const SourceParts parts = Split(name);
     if (parts.kind == "sim")
-        return spec == "sim" ? std::string() : "sim takes no argument";
+        return name == "sim" ? std::string() : "sim takes no argument";
     if (parts.kind == "value" || parts.kind == "w1" || parts.kind == "hwmon" || parts.kind == "json") {
         if (parts.argument.empty())
             return parts.kind + ": needs a path, as in " + parts.kind + ":/path/to/file";
@@ -43,13 +43,13 @@ std::string CheckSpec(const std::string &spec)
             return "exec: needs a command, as in exec:/usr/local/bin/read-thermometer --celsius";
         return {};
     }
-    return "unknown source '" + spec + "' (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:- or exec:COMMAND)";
+    return "unknown source '" + name + "' (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:- or exec:COMMAND)";
 }
 
-std::unique_ptr<Source> Make(const std::string &spec, const std::vector<JsonMatch> &matches,
+std::unique_ptr<Source> Make(const std::string &name, const std::vector<JsonMatch> &matches,
                              std::chrono::seconds interval)
 {
-    const Spec parts = Split(spec);
+    const SourceParts parts = Split(name);
     if (parts.kind == "sim")
         return std::make_unique<SimSource>();
     if (parts.kind == "value")

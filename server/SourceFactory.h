@@ -12,10 +12,10 @@
 namespace temperd::SourceFactory {
 
 // Empty when the text names a known kind of source with what it needs, else why not.
-std::string CheckSpec(const std::string &spec);
+std::string CheckSourceName(const std::string &name);
 
-// The source for a spec that CheckSpec accepted. The interval bounds a command's run time.
-std::unique_ptr<Source> Make(const std::string &spec, const std::vector<JsonMatch> &matches,
+// The source for a name that CheckSourceName accepted. The interval bounds a command's run time.
+std::unique_ptr<Source> Make(const std::string &name, const std::vector<JsonMatch> &matches,
                              std::chrono::seconds interval);
 
 }  // namespace temperd::SourceFactory
