@@ -5,6 +5,7 @@
 #include "posix/posixsock.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 using namespace CSocketDriverTexts;
@@ -34,26 +35,61 @@ void InstallAcceptHolderFactory()
 
 } // namespace
 
-void CSocketDriver::ByteQueue::append(const uint8_t *data, size_t count)
+namespace {
+
+// Storage above this size goes back to the allocator once the queue is empty, so
+// that one large send does not pin its memory for the life of the connection.
+constexpr size_t kKeptQueueStorage = size_t{1} << 20;
+
+} // namespace
+
+void CSocketDriver::ByteQueue::makeRoom(size_t count)
 {
-    if (m_head > 0 && m_head >= m_bytes.size() / 2) {
-        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_head));
+    if (m_tail + count <= m_bytes.size())
+        return;
+    if (m_head > 0) {
+        std::memmove(m_bytes.data(), m_bytes.data() + m_head, size());
+        m_tail -= m_head;
         m_head = 0;
     }
-    m_bytes.insert(m_bytes.end(), data, data + count);
+    if (m_tail + count > m_bytes.size())
+        m_bytes.resize(std::max(m_tail + count, m_bytes.size() * 2));
+}
+
+void CSocketDriver::ByteQueue::append(const uint8_t *data, size_t count)
+{
+    makeRoom(count);
+    std::memcpy(m_bytes.data() + m_tail, data, count);
+    m_tail += count;
+}
+
+uint8_t *CSocketDriver::ByteQueue::reserveTail(size_t count)
+{
+    makeRoom(count);
+    return m_bytes.data() + m_tail;
 }
 
 void CSocketDriver::ByteQueue::consume(size_t count)
 {
     m_head += count;
-    if (m_head >= m_bytes.size())
-        clear();
+    if (m_head < m_tail)
+        return;
+    m_head = m_tail = 0;
+    if (m_bytes.size() > kKeptQueueStorage)
+        m_bytes = {};
+}
+
+std::vector<uint8_t> CSocketDriver::ByteQueue::take(size_t count)
+{
+    std::vector<uint8_t> bytes(data(), data() + count);
+    consume(count);
+    return bytes;
 }
 
 void CSocketDriver::ByteQueue::clear()
 {
-    m_bytes.clear();
-    m_head = 0;
+    m_bytes = {};
+    m_head = m_tail = 0;
 }
 
 CSocketDriver::CSocketDriver(CSocketDriverEvents *listener) : m_listener(listener)

@@ -90,21 +90,29 @@ public:
     bool IsAcceptHolder() const { return m_AcceptHolder; }
 
 private:
-    // A byte queue that is consumed from the front. Erasing the front of a vector on
-    // every partial send or fetch would make a large transfer quadratic, so consumed
-    // bytes are only skipped and the storage is compacted once they dominate.
+    // A byte queue that is consumed from the front. Its storage is kept and reused
+    // between the consumed front and the filled end, so a transfer moves each byte
+    // without erasing at the front or zeroing fresh memory for every receive.
     class ByteQueue {
     public:
-        size_t size() const { return m_bytes.size() - m_head; }
-        bool empty() const { return size() == 0; }
+        size_t size() const { return m_tail - m_head; }
+        bool empty() const { return m_tail == m_head; }
         const uint8_t *data() const { return m_bytes.data() + m_head; }
         void append(const uint8_t *data, size_t count);
+        // Room for count more bytes at the end, to receive into; commit() then keeps
+        // the part that was filled.
+        uint8_t *reserveTail(size_t count);
+        void commit(size_t count) { m_tail += count; }
         void consume(size_t count);
+        std::vector<uint8_t> take(size_t count);
         void clear();
 
     private:
+        void makeRoom(size_t count);
+
         std::vector<uint8_t> m_bytes;
         size_t m_head = 0;
+        size_t m_tail = 0;
     };
 
     struct HostAddress {
@@ -192,7 +200,4 @@ private:
     // not format the same address again for each.
     uint32_t m_senderAddress = 0;
     std::string m_senderText = "0.0.0.0";
-    // Scratch space for one stream receive, kept so a transfer does not allocate per
-    // chunk.
-    std::vector<uint8_t> m_receiveScratch;
 };

@@ -260,13 +260,12 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
 
 std::vector<uint8_t> CSocketDriver::FetchData(size_t count, bool peek, int32_t &error)
 {
-    std::vector<uint8_t> bytes(count, 0);
     if (IsTcp()) {
-        std::copy_n(m_ReceiveBuffer.data(), count, bytes.begin());
-        if (!peek)
-            m_ReceiveBuffer.consume(count);
-        return bytes;
+        if (peek)
+            return {m_ReceiveBuffer.data(), m_ReceiveBuffer.data() + count};
+        return m_ReceiveBuffer.take(count);
     }
+    std::vector<uint8_t> bytes(count, 0);
     posixsock::SocketAddress sender;
     if (HeldDatagramWaiting()) {
         const size_t size = static_cast<size_t>(m_held->size);

@@ -253,15 +253,14 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
 
 int32_t CSocketDriver::RecvDataToBuffer()
 {
-    if (m_receiveScratch.size() < static_cast<size_t>(m_ReceiveChunkSize))
-        m_receiveScratch.resize(static_cast<size_t>(m_ReceiveChunkSize));
-    const int32_t count = posixsock::Recv(m_SocketHandle, m_receiveScratch.data(), m_ReceiveChunkSize, false);
+    // Straight into the end of ReceiveBuffer, so that a byte is copied once less.
+    uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(m_ReceiveChunkSize));
+    const int32_t count = posixsock::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
+    m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
     if (count == posixsock::kSocketError) {
         m_State = StateError;
         throw PlatformError(posixsock::LastError(), "CSocketDriver.RecvDataToBuffer");
     }
-    if (count > 0)
-        m_ReceiveBuffer.append(m_receiveScratch.data(), static_cast<size_t>(count));
     return count;
 }
 
