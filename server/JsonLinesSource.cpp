@@ -20,6 +20,10 @@ constexpr std::size_t MaxLineBytes = 64 * 1024;
 // At most this much is taken per read, so a huge log at start-up is worked through over
 // a few reads instead of one long stall.
 constexpr std::size_t MaxBytesPerRead = 16 * 1024 * 1024;
+// A long log is taken up near its end: only its latest lines matter, and working through
+// months of them first would answer with stale readings for a long while.
+constexpr off_t LongLogBytes = 1024 * 1024;
+constexpr off_t LogTailBytes = 256 * 1024;
 
 std::optional<double> NumberIn(const FlatJson::Value *value)
 {
@@ -76,6 +80,10 @@ bool JsonLinesSource::Open(std::string &error)
     isRegularFile_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
     pending_.clear();
     skippingLongLine_ = false;
+    if (isRegularFile_ && info.st_size > LongLogBytes) {
+        ::lseek(fd_, info.st_size - LogTailBytes, SEEK_SET);
+        skippingLongLine_ = true;  // the line cut in two there is dropped
+    }
     return true;
 }
 

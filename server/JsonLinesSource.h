@@ -21,7 +21,7 @@ struct JsonMatch {
 // log; read from the start, then followed like tail -f, and reopened when rotated or cut)
 // or from standard input ("-"). The temperature is temperature_C, else temperature_F
 // converted, else temperature; the time is the line's "time" when present, else the time
-// the line arrived. Lines that are not flat JSON objects, that do not match or carry no
+// the line arrived. A log longer than a megabyte is taken up at its last 256 KiB. Lines that are not flat JSON objects, that do not match or carry no
 // temperature are skipped. Between new lines the last matching reading stands, with its
 // own timestamp.
 class JsonLinesSource : public Source {

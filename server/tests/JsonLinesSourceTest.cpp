@@ -134,6 +134,20 @@ TEST_F(JsonLinesFile, FailsUntilAMatchingLineComes)
     EXPECT_NE(JsonLinesSource(dir_.string(), {}).CheckReadable(), "");
 }
 
+TEST_F(JsonLinesFile, LongLogTakenUpNearItsEndStillGivesItsLatestLine)
+{
+    std::string log;
+    while (log.size() < 2 * 1024 * 1024)
+        log += R"({"model":"old","temperature_C":1.0,"time":"2020-01-01 00:00:00"})" "\n";
+    log += R"({"model":"new","temperature_C":-8.5})" "\n";
+    const std::string path = Write("rtl.json", log);
+    JsonLinesSource source(path, {});
+    const SourceResult result = source.Read(Arrival);
+    ASSERT_TRUE(result.reading) << result.error;
+    EXPECT_DOUBLE_EQ(result.reading->celsius, -8.5);
+    EXPECT_EQ(result.reading->measuredAt, Arrival);
+}
+
 TEST_F(JsonLinesFile, OverlongLineIsDroppedWhole)
 {
     const std::string huge(100 * 1024, 'x');
