@@ -91,7 +91,9 @@ if [ "$virtual" = no ]; then
         :*|unix:*)
             if ! xdpyinfo > /dev/null 2>&1; then
                 virtual=yes
-                say "cannot open display $DISPLAY (as root, try: sudo --preserve-env=DISPLAY,XAUTHORITY); using a virtual display"
+                hint=""
+                [ -n "${SUDO_USER:-}" ] && hint=" (sudo --preserve-env=DISPLAY,XAUTHORITY keeps its cookie)"
+                say "cannot open display $DISPLAY$hint; using a virtual display"
             fi ;;
         *) virtual=yes; say "display $DISPLAY is reached over the network, which the namespace has not; using a virtual display" ;;
     esac
