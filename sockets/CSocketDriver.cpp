@@ -92,6 +92,43 @@ void CSocketDriver::ByteQueue::clear()
     m_head = m_tail = 0;
 }
 
+std::span<const uint8_t> CSocketDriver::SendQueue::front(size_t limit) const
+{
+    if (m_pieces.empty())
+        return {};
+    const auto bytes = m_pieces.front().bytes;
+    return limit > 0 && bytes.size() > limit ? bytes.first(limit) : bytes;
+}
+
+void CSocketDriver::SendQueue::append(const DataValue &value, size_t offset)
+{
+    auto bytes = value.storedBytes();
+    if (!bytes || offset >= bytes->size())
+        return;
+    m_pieces.push_back({value, bytes->subspan(offset)});
+    m_size += bytes->size() - offset;
+}
+
+void CSocketDriver::SendQueue::consume(size_t count)
+{
+    m_size -= count;
+    while (count > 0) {
+        Piece &piece = m_pieces.front();
+        if (count < piece.bytes.size()) {
+            piece.bytes = piece.bytes.subspan(count);
+            return;
+        }
+        count -= piece.bytes.size();
+        m_pieces.pop_front();
+    }
+}
+
+void CSocketDriver::SendQueue::clear()
+{
+    m_pieces.clear();
+    m_size = 0;
+}
+
 CSocketDriver::CSocketDriver(CSocketDriverEvents *listener) : m_listener(listener)
 {
     InstallAcceptHolderFactory();
@@ -292,8 +329,13 @@ void CSocketDriver::FlushSendBuffer()
         SendBufferedData();
         return;
     }
-    const std::vector<uint8_t> bytes(m_SendBuffer.data(), m_SendBuffer.data() + m_SendBuffer.size());
-    m_SendBuffer.clear();
+    std::vector<uint8_t> bytes;
+    bytes.reserve(m_SendBuffer.size());
+    while (!m_SendBuffer.empty()) {
+        const auto piece = m_SendBuffer.front(0);
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        m_SendBuffer.consume(piece.size());
+    }
     SendBufferedDataUDP(bytes);
 }
 

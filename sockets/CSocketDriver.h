@@ -8,6 +8,7 @@
 #include "posix/posixsock.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,6 +116,28 @@ private:
         size_t m_tail = 0;
     };
 
+    // Bytes queued for a stream send, as pieces of the values SendData was given:
+    // the values share their storage, so queueing copies no bytes.
+    class SendQueue {
+    public:
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        // The contiguous bytes at the front, at most limit of them (0: no limit).
+        std::span<const uint8_t> front(size_t limit) const;
+        // Queues the bytes of value from offset on.
+        void append(const DataValue &value, size_t offset);
+        void consume(size_t count);
+        void clear();
+
+    private:
+        struct Piece {
+            DataValue value;
+            std::span<const uint8_t> bytes;
+        };
+        std::deque<Piece> m_pieces;
+        size_t m_size = 0;
+    };
+
     struct HostAddress {
         uint32_t address = 0;
         std::string text;
@@ -164,7 +187,7 @@ private:
     void AcceptFromHolder(int32_t requestID);
     int32_t RecvDataToBuffer();
     void SendBufferedData();
-    void SendStreamDirect(std::span<const uint8_t> bytes);
+    void SendStreamDirect(const DataValue &value, std::span<const uint8_t> bytes);
 
     int32_t m_SocketHandle = -1;
     int32_t m_State = StateClosed;
@@ -179,7 +202,7 @@ private:
     std::unique_ptr<uint8_t[]> m_LookupBuffer;
     int32_t m_SendChunkSize = 0;
     int32_t m_ReceiveChunkSize = 0;
-    ByteQueue m_SendBuffer;
+    SendQueue m_SendBuffer;
     ByteQueue m_ReceiveBuffer;
     bool m_AcceptHolder = false;
     std::map<int32_t, int32_t> m_PendingLookups;

@@ -86,28 +86,27 @@ void CSocketDriver::SendData(const DataValue &data)
         m_State = StateOpen;
     }
 
-    // Texts and byte arrays go out from their own storage; the other kinds from
-    // their byte image.
-    std::optional<std::vector<uint8_t>> image;
-    auto bytes = data.storedBytes();
-    if (!bytes) {
-        image = data.toBytes();
+    // Texts and byte arrays go out from their own storage, the other kinds as a byte
+    // array of their image.
+    const DataValue value = data.storedBytes() ? data : [&] {
+        auto image = data.toBytes();
         if (!image)
             throw SocketError(kBadVariantType, "CSocketDriver.SendData", kBadVariantTypeText);
-        bytes = std::span<const uint8_t>(*image);
-    }
-    if (bytes->empty())
+        return DataValue::FromBytes(std::move(*image));
+    }();
+    const auto bytes = *value.storedBytes();
+    if (bytes.empty())
         return;
     if (!m_SendBuffer.empty()) {
-        m_SendBuffer.append(bytes->data(), bytes->size());
+        m_SendBuffer.append(value, 0);
         return;
     }
     // Nothing is queued, so the bytes leave at once, without a detour through
-    // SendBuffer; only what a stream socket does not take is queued there.
+    // SendBuffer; a stream socket queues only what it did not take.
     if (IsTcp())
-        SendStreamDirect(*bytes);
+        SendStreamDirect(value, bytes);
     else
-        SendBufferedDataUDP(*bytes);
+        SendBufferedDataUDP(bytes);
 }
 
 void CSocketDriver::SendBufferedDataUDP(std::span<const uint8_t> bytes)

@@ -270,8 +270,9 @@ void CSocketDriver::SendBufferedData()
     int32_t last = 0;
     while (!m_SendBuffer.empty() && last != posixsock::kSocketError) {
         const size_t queued = m_SendBuffer.size();
-        const size_t piece = m_SendChunkSize > 0 ? std::min(queued, static_cast<size_t>(m_SendChunkSize)) : queued;
-        last = posixsock::Send(m_SocketHandle, m_SendBuffer.data(), static_cast<int32_t>(piece));
+        // At most SendChunkSize bytes, and never past the end of one queued value.
+        const auto piece = m_SendBuffer.front(m_SendChunkSize > 0 ? static_cast<size_t>(m_SendChunkSize) : 0);
+        last = posixsock::Send(m_SocketHandle, piece.data(), static_cast<int32_t>(piece.size()));
         if (last == posixsock::kSocketError) {
             const int32_t error = posixsock::LastError();
             if (error != kWouldBlock) {
@@ -296,11 +297,11 @@ void CSocketDriver::SendBufferedData()
     }
 }
 
-// Sends bytes handed to SendData while nothing is queued straight from the caller's
-// storage, copying into SendBuffer only what the socket does not take. The events
-// come at the same points, with the same counts, as if the bytes had been queued
-// first and SendBufferedData had sent them.
-void CSocketDriver::SendStreamDirect(std::span<const uint8_t> bytes)
+// Sends the bytes of a value handed to SendData while nothing is queued, straight
+// from its storage; what the socket does not take is queued as the rest of the
+// same value. The events come at the same points, with the same counts, as if the
+// bytes had been queued first and SendBufferedData had sent them.
+void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uint8_t> bytes)
 {
     size_t offset = 0;
     while (offset < bytes.size()) {
@@ -309,7 +310,7 @@ void CSocketDriver::SendStreamDirect(std::span<const uint8_t> bytes)
         const int32_t last = posixsock::Send(m_SocketHandle, bytes.data() + offset, static_cast<int32_t>(piece));
         if (last == posixsock::kSocketError) {
             const int32_t error = posixsock::LastError();
-            m_SendBuffer.append(bytes.data() + offset, left);
+            m_SendBuffer.append(value, offset);
             if (error != kWouldBlock)
                 ReportError(error, "CSocketDriver.SendBufferedData");
             else if (offset > 0 && m_listener)

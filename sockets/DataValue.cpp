@@ -65,10 +65,13 @@ DataValue DataValue::FromSingle(float v) { return {Single, double{v}}; }
 DataValue DataValue::FromDouble(double v) { return {Double, v}; }
 DataValue DataValue::FromCurrencyScaled(int64_t scaled) { return {Currency, scaled}; }
 DataValue DataValue::FromDate(double days) { return {Date, days}; }
-DataValue DataValue::FromString(std::string text) { return {String, std::move(text)}; }
+DataValue DataValue::FromString(std::string text)
+{
+    return {String, std::make_shared<const std::string>(std::move(text))};
+}
 DataValue DataValue::FromBoolean(bool v) { return {Boolean, int64_t{v ? -1 : 0}}; }
 DataValue DataValue::FromByte(uint8_t v) { return {Byte, int64_t{v}}; }
-DataValue DataValue::FromBytes(Bytes bytes) { return {ByteArray, std::move(bytes)}; }
+DataValue DataValue::FromBytes(Bytes bytes) { return {ByteArray, std::make_shared<const Bytes>(std::move(bytes))}; }
 
 int16_t DataValue::integerValue() const { return static_cast<int16_t>(std::get<int64_t>(m_storage)); }
 int32_t DataValue::longValue() const { return static_cast<int32_t>(std::get<int64_t>(m_storage)); }
@@ -76,10 +79,22 @@ float DataValue::singleValue() const { return static_cast<float>(std::get<double
 double DataValue::doubleValue() const { return std::get<double>(m_storage); }
 int64_t DataValue::currencyScaled() const { return std::get<int64_t>(m_storage); }
 double DataValue::dateValue() const { return std::get<double>(m_storage); }
-const std::string &DataValue::stringValue() const { return std::get<std::string>(m_storage); }
+const std::string &DataValue::stringValue() const { return *std::get<std::shared_ptr<const std::string>>(m_storage); }
 bool DataValue::booleanValue() const { return std::get<int64_t>(m_storage) != 0; }
 uint8_t DataValue::byteValue() const { return static_cast<uint8_t>(std::get<int64_t>(m_storage)); }
-const DataValue::Bytes &DataValue::bytesValue() const { return std::get<Bytes>(m_storage); }
+const DataValue::Bytes &DataValue::bytesValue() const { return *std::get<std::shared_ptr<const Bytes>>(m_storage); }
+
+bool DataValue::operator==(const DataValue &other) const
+{
+    if (m_kind != other.m_kind)
+        return false;
+    switch (m_kind) {
+    case Empty: return true;
+    case String: return stringValue() == other.stringValue();
+    case ByteArray: return bytesValue() == other.bytesValue();
+    default: return m_storage == other.m_storage;
+    }
+}
 
 bool DataValue::isNumeric() const
 {

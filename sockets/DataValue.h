@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,7 +10,9 @@
 
 // A small tagged value, the unit that SendData, GetData and PeekData exchange.
 // Kinds carry the variant type codes that callers also pass as varType, so a
-// value and a requested kind speak the same numbers.
+// value and a requested kind speak the same numbers. A value never changes once
+// made; texts and byte arrays share their storage between copies, so that a
+// stream send can keep what the socket did not take yet without copying it.
 class DataValue {
 public:
     enum Kind : int32_t {
@@ -78,10 +81,11 @@ public:
     // Byte count of a fixed-size kind, 0 for String, ByteArray and unknown kinds.
     static size_t fixedSize(int32_t kind);
 
-    bool operator==(const DataValue &) const = default;
+    bool operator==(const DataValue &other) const;
 
 private:
-    using Storage = std::variant<std::monostate, int64_t, double, std::string, Bytes>;
+    using Storage = std::variant<std::monostate, int64_t, double, std::shared_ptr<const std::string>,
+                                 std::shared_ptr<const Bytes>>;
     DataValue(Kind kind, Storage storage) : m_kind(kind), m_storage(std::move(storage)) {}
 
     Kind m_kind = Empty;
