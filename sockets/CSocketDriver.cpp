@@ -4,8 +4,8 @@
 #include "modSocketDriver.h"
 #include "posix/posixsock.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace CSocketDriverTexts;
@@ -16,26 +16,6 @@ SocketError PlatformError(int32_t number, const char *source)
 {
     return SocketError(number, source, modSocketDriver::GetErrorDescription(number));
 }
-
-// The dispatcher creates the objects that hold incoming connections; it knows only
-// ISocketOwner, so the socket object tells it once how to make one of its own.
-void InstallAcceptHolderFactory()
-{
-    static const bool installed = [] {
-        modSocketDriver::SetAcceptHolderFactory([](int32_t socketHandle) -> std::shared_ptr<ISocketOwner> {
-            auto holder = std::make_shared<CSocketDriver>();
-            int32_t requestID = socketHandle;
-            holder->Accept(requestID);
-            return holder;
-        });
-        return true;
-    }();
-    (void)installed;
-}
-
-} // namespace
-
-namespace {
 
 // Storage above this size goes back to the allocator once the queue is empty, so
 // that one large send does not pin its memory for the life of the connection.
@@ -129,9 +109,25 @@ void CSocketDriver::SendQueue::clear()
     m_size = 0;
 }
 
+std::shared_ptr<ISocketOwner> CSocketDriver::MakeAcceptHolder(int32_t socketHandle)
+{
+    auto holder = std::make_shared<CSocketDriver>();
+    holder->m_madeForOffer = true;
+    int32_t requestID = socketHandle;
+    holder->Accept(requestID);
+    return holder;
+}
+
 CSocketDriver::CSocketDriver(CSocketDriverEvents *listener) : m_listener(listener)
 {
-    InstallAcceptHolderFactory();
+    // The dispatcher makes the holders of incoming connections but knows only
+    // ISocketOwner, so the first object tells it how to make one of ours. Once
+    // only: a holder is itself made while the dispatcher runs that factory.
+    static const bool factoryInstalled = [] {
+        modSocketDriver::SetAcceptHolderFactory(&CSocketDriver::MakeAcceptHolder);
+        return true;
+    }();
+    (void)factoryInstalled;
     modSocketDriver::InitiateProcesses();
 }
 

@@ -145,6 +145,8 @@ private:
     };
 
     bool IsTcp() const { return m_Protocol == ProtocolTcp; }
+    // What the dispatcher calls to make the holder of an incoming connection.
+    static std::shared_ptr<ISocketOwner> MakeAcceptHolder(int32_t socketHandle);
 
     // Object life and the socket handle.
     bool SocketExists();
@@ -205,6 +207,9 @@ private:
     SendQueue m_SendBuffer;
     ByteQueue m_ReceiveBuffer;
     bool m_AcceptHolder = false;
+    // Set on the object the dispatcher makes to hold an incoming connection, the one
+    // kind of object that may take a handle nobody offered.
+    bool m_madeForOffer = false;
     std::map<int32_t, int32_t> m_PendingLookups;
 
     CSocketDriverEvents *m_listener = nullptr;

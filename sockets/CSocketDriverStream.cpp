@@ -195,8 +195,10 @@ void CSocketDriver::Accept(int32_t &requestID)
         throw SocketError(kInvalidOperation, "CSocketDriver.Accept", kInvalidOperationText);
     const bool offered = modSocketDriver::IsAcceptRegistered(requestID);
     // Refused before anything is taken: an object that adopted a handle another object
-    // owns would close that object's socket on its own CloseSck or destruction.
-    if (!offered && modSocketDriver::IsSocketRegistered(requestID))
+    // owns would close that object's socket on its own CloseSck or destruction. Only
+    // the holder the dispatcher makes takes a handle nobody offered, so a stray number
+    // from a caller can never make this object close a descriptor it does not own.
+    if (!offered && (modSocketDriver::IsSocketRegistered(requestID) || !m_madeForOffer))
         throw SocketError(kWrongState, "CSocketDriver.Accept", kWrongStateText);
 
     if (m_SocketHandle != -1 && m_SocketHandle != requestID) {
@@ -204,9 +206,17 @@ void CSocketDriver::Accept(int32_t &requestID)
         // stay registered to it.
         DestroySocket();
     }
+    const int32_t protocol = m_Protocol;
     m_SocketHandle = requestID;
     m_Protocol = ProtocolTcp;
-    ProcessOptions();
+    try {
+        ProcessOptions();
+    } catch (const SocketError &) {
+        // The offer stays with its holder, whose listener closes it.
+        m_SocketHandle = -1;
+        m_Protocol = protocol;
+        throw;
+    }
     if (!offered) {
         m_AcceptHolder = true;
         m_State = StateConnected;

@@ -326,6 +326,19 @@ TEST_F(TcpFixture, AcceptOfAnotherObjectsHandleLeavesBothAlone)
     EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
 }
 
+// A handle nobody offered is refused too: taking it would let this object close a
+// descriptor that is not its own.
+TEST_F(TcpFixture, AcceptOfAHandleNobodyOfferedIsRefused)
+{
+    const int stray = ::socket(AF_INET, SOCK_STREAM, 0);
+    int32_t id = stray;
+    CSocketDriver sock;
+    EXPECT_EQ(Raised([&] { sock.Accept(id); }).Number, 40006);
+    EXPECT_EQ(sock.SocketHandle(), -1);
+    sock.CloseSck();
+    EXPECT_EQ(::close(stray), 0) << "the descriptor is still open and still ours";
+}
+
 TEST_F(TcpFixture, ListenOnUdpAndTcpDataOutsideConnection)
 {
     CSocketDriver udp;
