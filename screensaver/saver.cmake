@@ -99,3 +99,24 @@ if(TARGET nivalis_socketcontrol)
 else()
     message(STATUS "screensaver: the Socket control is not built here, so nivalis is not either")
 endif()
+
+# Installation: the programs, a copy of nivalis where xfce4- and mate-screensaver look
+# for savers, their .desktop entry, xscreensaver's config and a menu entry for the
+# settings.
+install(TARGETS nivalisx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT saver)
+if(TARGET nivalis)
+    install(TARGETS nivalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT saver)
+    install(PROGRAMS $<TARGET_FILE:nivalis>
+            DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver COMPONENT saver)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/nivalis.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers COMPONENT saver)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/nivalis-settings.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT saver)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/nivalis.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT saver)
+    if(NIVALIS_TESTS)
+        add_test(NAME saver_install
+                 COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/tests/saver_install_check.sh
+                         ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+    endif()
+endif()
