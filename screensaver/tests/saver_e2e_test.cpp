@@ -15,7 +15,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 
 using namespace std::chrono_literals;
 
@@ -111,10 +110,13 @@ protected:
     {
         const std::string tree = RunCommand("xwininfo -display " + display.Name() + " -children -id "
                                             + std::to_string(parent));
-        std::smatch m;
-        if (!std::regex_search(tree, m, std::regex("1 child:\\s*\\n\\s*(0x[0-9a-f]+)")))
+        const size_t children = tree.find("1 child:");
+        if (children == std::string::npos)
             return std::nullopt;
-        return static_cast<Window>(std::stoul(m[1], nullptr, 16));
+        const size_t id = tree.find("0x", children);
+        if (id == std::string::npos)
+            return std::nullopt;
+        return static_cast<Window>(std::stoul(tree.substr(id), nullptr, 16));
     }
     QSize Size(Window w)
     {
