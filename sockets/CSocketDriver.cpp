@@ -4,9 +4,7 @@
 #include "modSocketDriver.h"
 #include "posix/posixsock.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 using namespace CSocketDriverTexts;
 
@@ -17,97 +15,7 @@ SocketError PlatformError(int32_t number, const char *source)
     return SocketError(number, source, modSocketDriver::GetErrorDescription(number));
 }
 
-// Storage above this size goes back to the allocator once the queue is empty, so
-// that one large send does not pin its memory for the life of the connection.
-constexpr size_t kKeptQueueStorage = size_t{1} << 20;
-
 } // namespace
-
-void CSocketDriver::ByteQueue::makeRoom(size_t count)
-{
-    if (m_tail + count <= m_bytes.size())
-        return;
-    if (m_head > 0) {
-        std::memmove(m_bytes.data(), m_bytes.data() + m_head, size());
-        m_tail -= m_head;
-        m_head = 0;
-    }
-    if (m_tail + count > m_bytes.size())
-        m_bytes.resize(std::max(m_tail + count, m_bytes.size() * 2));
-}
-
-void CSocketDriver::ByteQueue::append(const uint8_t *data, size_t count)
-{
-    makeRoom(count);
-    std::memcpy(m_bytes.data() + m_tail, data, count);
-    m_tail += count;
-}
-
-uint8_t *CSocketDriver::ByteQueue::reserveTail(size_t count)
-{
-    makeRoom(count);
-    return m_bytes.data() + m_tail;
-}
-
-void CSocketDriver::ByteQueue::consume(size_t count)
-{
-    m_head += count;
-    if (m_head < m_tail)
-        return;
-    m_head = m_tail = 0;
-    if (m_bytes.size() > kKeptQueueStorage)
-        m_bytes = {};
-}
-
-std::vector<uint8_t> CSocketDriver::ByteQueue::take(size_t count)
-{
-    std::vector<uint8_t> bytes(data(), data() + count);
-    consume(count);
-    return bytes;
-}
-
-void CSocketDriver::ByteQueue::clear()
-{
-    m_bytes = {};
-    m_head = m_tail = 0;
-}
-
-std::span<const uint8_t> CSocketDriver::SendQueue::front(size_t limit) const
-{
-    if (m_pieces.empty())
-        return {};
-    const auto bytes = m_pieces.front().bytes;
-    return limit > 0 && bytes.size() > limit ? bytes.first(limit) : bytes;
-}
-
-void CSocketDriver::SendQueue::append(const DataValue &value, size_t offset)
-{
-    auto bytes = value.storedBytes();
-    if (!bytes || offset >= bytes->size())
-        return;
-    m_pieces.push_back({value, bytes->subspan(offset)});
-    m_size += bytes->size() - offset;
-}
-
-void CSocketDriver::SendQueue::consume(size_t count)
-{
-    m_size -= count;
-    while (count > 0) {
-        Piece &piece = m_pieces.front();
-        if (count < piece.bytes.size()) {
-            piece.bytes = piece.bytes.subspan(count);
-            return;
-        }
-        count -= piece.bytes.size();
-        m_pieces.pop_front();
-    }
-}
-
-void CSocketDriver::SendQueue::clear()
-{
-    m_pieces.clear();
-    m_size = 0;
-}
 
 std::shared_ptr<ISocketOwner> CSocketDriver::MakeAcceptHolder(int32_t socketHandle)
 {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "CSocketDriverByteQueue.h"
 #include "CSocketDriverEvents.h"
 #include "CSocketDriverMessageBox.h"
+#include "CSocketDriverSendQueue.h"
 #include "DataValue.h"
 #include "ISocketOwner.h"
 #include "SocketError.h"
 #include "posix/posixsock.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,53 +92,6 @@ public:
     bool IsAcceptHolder() const { return m_AcceptHolder; }
 
 private:
-    // A byte queue that is consumed from the front. Its storage is kept and reused
-    // between the consumed front and the filled end, so a transfer moves each byte
-    // without erasing at the front or zeroing fresh memory for every receive.
-    class ByteQueue {
-    public:
-        size_t size() const { return m_tail - m_head; }
-        bool empty() const { return m_tail == m_head; }
-        const uint8_t *data() const { return m_bytes.data() + m_head; }
-        void append(const uint8_t *data, size_t count);
-        // Room for count more bytes at the end, to receive into; commit() then keeps
-        // the part that was filled.
-        uint8_t *reserveTail(size_t count);
-        void commit(size_t count) { m_tail += count; }
-        void consume(size_t count);
-        std::vector<uint8_t> take(size_t count);
-        void clear();
-
-    private:
-        void makeRoom(size_t count);
-
-        std::vector<uint8_t> m_bytes;
-        size_t m_head = 0;
-        size_t m_tail = 0;
-    };
-
-    // Bytes queued for a stream send, as pieces of the values SendData was given:
-    // the values share their storage, so queueing copies no bytes.
-    class SendQueue {
-    public:
-        size_t size() const { return m_size; }
-        bool empty() const { return m_size == 0; }
-        // The contiguous bytes at the front, at most limit of them (0: no limit).
-        std::span<const uint8_t> front(size_t limit) const;
-        // Queues the bytes of value from offset on.
-        void append(const DataValue &value, size_t offset);
-        void consume(size_t count);
-        void clear();
-
-    private:
-        struct Piece {
-            DataValue value;
-            std::span<const uint8_t> bytes;
-        };
-        std::deque<Piece> m_pieces;
-        size_t m_size = 0;
-    };
-
     struct HostAddress {
         uint32_t address = 0;
         std::string text;
@@ -204,8 +158,8 @@ private:
     std::unique_ptr<uint8_t[]> m_LookupBuffer;
     int32_t m_SendChunkSize = 0;
     int32_t m_ReceiveChunkSize = 0;
-    SendQueue m_SendBuffer;
-    ByteQueue m_ReceiveBuffer;
+    CSocketDriverSendQueue m_SendBuffer;
+    CSocketDriverByteQueue m_ReceiveBuffer;
     bool m_AcceptHolder = false;
     // Set on the object the dispatcher makes to hold an incoming connection, the one
     // kind of object that may take a handle nobody offered.

@@ -2,6 +2,8 @@
 # their tests. Included at the end of sockets/CMakeLists.txt.
 add_library(nivalis_socketdriver STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CSocketDriver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CSocketDriverByteQueue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CSocketDriverSendQueue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CSocketDriverDatagram.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CSocketDriverStream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DataValue.cpp
