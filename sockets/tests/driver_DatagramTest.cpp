@@ -169,6 +169,31 @@ TEST(DatagramSend, FailedSendtoIsAnErrorEventAndState9)
     EXPECT_EQ(AsText(peer.receive().value_or(std::vector<uint8_t>{})), "ok");
 }
 
+// The saver's recovery: its Error handler closes the socket and binds again.
+TEST(DatagramSend, ErrorHandlerMayCloseAndBindAgain)
+{
+    BoundUdp udp;
+    RawUdp peer;
+    udp.sock.SetRemotePort(peer.port);
+    struct Recover : Recorder {
+        CSocketDriver *sock = nullptr;
+        void Error(int16_t n, std::string &d, int32_t c, const std::string &s, const std::string &h, int32_t x,
+                   bool &cancel) override
+        {
+            Recorder::Error(n, d, c, s, h, x, cancel);
+            sock->CloseSck();
+            sock->Bind();
+        }
+    } recover;
+    recover.sock = &udp.sock;
+    udp.sock.SetListener(&recover);
+    udp.sock.SendData(DataValue::FromBytes(std::vector<uint8_t>(70000, 1)));
+    EXPECT_EQ(recover.errors.size(), 1u);
+    EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
+    udp.sock.SendData(Text("again"));
+    EXPECT_EQ(AsText(peer.receive().value_or(std::vector<uint8_t>{})), "again");
+}
+
 TEST(DatagramArrival, FetchSetsSenderAndRepliesGoBackToIt)
 {
     BoundUdp udp;

@@ -204,12 +204,18 @@ TEST_F(TcpFixture, LargeSendPushesBackThenCompletes)
     EXPECT_EQ(sent, static_cast<int64_t>(total + 4));
 }
 
-TEST_F(TcpFixture, SmallSendCompletesInTheCall)
+TEST_F(TcpFixture, SmallSendCompletesInTheCallAndMaySendAgain)
 {
     ConnectClient();
+    bool again = true;
+    clientEvents.onComplete = [&] {
+        if (std::exchange(again, false))
+            client.SendData(Text("tail"));
+    };
     client.SendData(Text(std::string(20000, 'a')));
-    EXPECT_EQ(clientEvents.progress, (std::vector<std::pair<int32_t, int32_t>>{{20000, 0}}));
-    EXPECT_EQ(clientEvents.log.back(), "SendComplete");
+    EXPECT_EQ(clientEvents.progress, (std::vector<std::pair<int32_t, int32_t>>{{20000, 0}, {4, 0}}));
+    EXPECT_EQ(clientEvents.count("SendComplete"), 2);
+    ASSERT_TRUE(PumpUntil([&] { return server->BytesReceived() == 20004; }));
 }
 
 TEST_F(TcpFixture, PeerCloseLeavesBytesUnfetchable)
