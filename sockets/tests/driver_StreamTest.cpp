@@ -345,6 +345,23 @@ TEST_F(TcpFixture, AcceptOfAHandleNobodyOfferedIsRefused)
     EXPECT_EQ(::close(stray), 0) << "the descriptor is still open and still ours";
 }
 
+TEST_F(TcpFixture, ListenAfterBindAndUdpConnectOnlyBinds)
+{
+    CSocketDriver bound;
+    bound.Bind(DataValue::FromLong(0), Text("127.0.0.1"));
+    bound.Listen();
+    EXPECT_EQ(bound.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(bound.LocalIP(), "127.0.0.1");
+
+    CSocketDriver udp;
+    udp.SetProtocol(CSocketDriver::ProtocolUdp);
+    udp.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
+    EXPECT_EQ(udp.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(udp.RemotePort(), port);
+    testsupport::Pump(50);
+    EXPECT_EQ(listenerEvents.count("ConnectionRequest"), 0);
+}
+
 TEST_F(TcpFixture, ListenOnUdpAndTcpDataOutsideConnection)
 {
     CSocketDriver udp;
