@@ -30,7 +30,7 @@ if(NIVALIS_TESTS)
     )
     target_compile_definitions(saver_logic_tests PRIVATE NIVALIS_SERVER_HOST="${NIVALIS_SERVER_HOST}")
     target_link_libraries(saver_logic_tests PRIVATE nivalis_saverlogic GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(saver_logic_tests DISCOVERY_MODE PRE_TEST)
+    gtest_discover_tests(saver_logic_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "saver.")
 endif()
 
 # The window, the X11 platform layer and the program frame shared by both programs.
