@@ -84,6 +84,16 @@ if(NIVALIS_TESTS)
     set_tests_properties(saver_e2e PROPERTIES TIMEOUT 240)
 endif()
 
+if(NIVALIS_TESTS)
+    add_executable(saver_window_tests
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_FakeSocket.h
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_window_test.cpp
+    )
+    target_link_libraries(saver_window_tests PRIVATE nivalis_saverwindow GTest::gtest)
+    gtest_discover_tests(saver_window_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "saver."
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
+
 # nivalis runs on the project's own Socket control.
 if(TARGET nivalis_socketcontrol)
     add_executable(nivalis

@@ -20,7 +20,7 @@ public:
     {
         ++binds;
         if (failBind)
-            throw Failure{10048, QStringLiteral("Address already in use.")};
+            throw Failure{bindError, QStringLiteral("Address already in use.")};
     }
     QString LocalIP() const override { return localIp; }
     void SetRemoteHost(const QString &host) override { m_host = host; }
@@ -57,6 +57,7 @@ public:
     int closes = 0;
     int reads = 0;
     bool failBind = false;
+    int bindError = 10048;
     QString localIp = QStringLiteral("10.17.32.99");
     QHash<QString, QString> names;
     QList<Datagram> sent;

@@ -1,0 +1,71 @@
+// The window's own part of the start-up: a socket that cannot be bound is reported in a
+// box and ends the program before anything is written or changed.
+#include "frmSS.h"
+#include "saver_FakeSocket.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BindCase {
+    int number;
+    const char *title;
+    const char *text;
+};
+
+class FailedBind : public ::testing::TestWithParam<BindCase> {};
+
+TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
+{
+    const BindCase &c = GetParam();
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    FakeSocket ws;
+    ws.failBind = true;
+    ws.bindError = c.number;
+    frmSS form(ws, {QStringLiteral("nivalisx"), QStringLiteral("Scr_X "),
+                    ReadingExchange::ErrorPolicy::KeepSocket});
+    QString title;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+
+    EXPECT_EQ(form.Load(CommandLine::Options{}), std::optional<int>(1));
+    EXPECT_EQ(title, QString::fromUtf8(c.title));
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    EXPECT_TRUE(ws.sent.isEmpty());
+    EXPECT_FALSE(QFile::exists(config.filePath("Temper/Temper.ini"))) << "the store was written";
+    EXPECT_FALSE(form.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, FailedBind,
+    ::testing::Values(
+        BindCase{87, "Блокировано открытие порта...",
+                 "Какая-то программа защиты не даёт работать с сетью.\r\n"
+                 "Возможно антивирус или фаервол.\r\nРабота программы невозможна!"},
+        BindCase{10048, "Ошибка загрузки: Form_Load Error", "Номер: 10048\r\nAddress already in use."}));
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
