@@ -14,28 +14,37 @@ constexpr size_t kKeptQueueStorage = size_t{1} << 20;
 
 void CSocketDriverByteQueue::makeRoom(size_t count)
 {
-    if (m_tail + count <= m_bytes.size())
+    if (!m_bytes) {
+        // use_count 1: every value made from the spare is gone, so it is ours again.
+        if (m_spare && m_spare.use_count() == 1)
+            m_bytes = std::move(m_spare);
+        else
+            m_bytes = std::make_shared<Bytes>();
+        m_spare.reset();
+    }
+    Bytes &bytes = *m_bytes;
+    if (m_tail + count <= bytes.size())
         return;
     if (m_head > 0) {
-        std::memmove(m_bytes.data(), m_bytes.data() + m_head, size());
+        std::memmove(bytes.data(), bytes.data() + m_head, size());
         m_tail -= m_head;
         m_head = 0;
     }
-    if (m_tail + count > m_bytes.size())
-        m_bytes.resize(std::max(m_tail + count, m_bytes.size() * 2));
+    if (m_tail + count > bytes.size())
+        bytes.resize(std::max(m_tail + count, bytes.size() * 2));
 }
 
 void CSocketDriverByteQueue::append(const uint8_t *data, size_t count)
 {
     makeRoom(count);
-    std::memcpy(m_bytes.data() + m_tail, data, count);
+    std::memcpy(m_bytes->data() + m_tail, data, count);
     m_tail += count;
 }
 
 uint8_t *CSocketDriverByteQueue::reserveTail(size_t count)
 {
     makeRoom(count);
-    return m_bytes.data() + m_tail;
+    return m_bytes->data() + m_tail;
 }
 
 void CSocketDriverByteQueue::consume(size_t count)
@@ -44,20 +53,30 @@ void CSocketDriverByteQueue::consume(size_t count)
     if (m_head < m_tail)
         return;
     m_head = m_tail = 0;
-    if (m_bytes.size() > kKeptQueueStorage)
-        m_bytes = {};
+    if (m_bytes && m_bytes->size() > kKeptQueueStorage)
+        m_bytes.reset();
 }
 
-std::vector<uint8_t> CSocketDriverByteQueue::take(size_t count)
+std::shared_ptr<const CSocketDriverByteQueue::Bytes> CSocketDriverByteQueue::take(size_t count)
 {
-    std::vector<uint8_t> bytes(data(), data() + count);
-    consume(count);
-    return bytes;
+    if (m_head > 0 || count < m_tail) {
+        auto bytes = std::make_shared<const Bytes>(data(), data() + count);
+        consume(count);
+        return bytes;
+    }
+    std::shared_ptr<Bytes> whole = std::move(m_bytes);
+    if (!whole)
+        return std::make_shared<const Bytes>();
+    whole->resize(count);
+    m_head = m_tail = 0;
+    if (whole->size() <= kKeptQueueStorage)
+        m_spare = whole;
+    return whole;
 }
 
 void CSocketDriverByteQueue::clear()
 {
-    m_bytes = {};
+    m_bytes.reset();
+    m_spare.reset();
     m_head = m_tail = 0;
 }
-

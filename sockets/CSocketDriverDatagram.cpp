@@ -236,6 +236,11 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
             }
             count = std::min(available, *maxLen);
         }
+        if (IsTcp() && !peek && kind == DataValue::ByteArray) {
+            // The received bytes themselves become the value, without a copy.
+            data = DataValue::FromSharedBytes(m_ReceiveBuffer.take(static_cast<size_t>(count)));
+            return count;
+        }
         auto bytes = FetchData(static_cast<size_t>(count), peek, error);
         if (kind == DataValue::String)
             data = DataValue::FromString(std::string(bytes.begin(), bytes.end()));
@@ -262,7 +267,7 @@ std::vector<uint8_t> CSocketDriver::FetchData(size_t count, bool peek, int32_t &
     if (IsTcp()) {
         if (peek)
             return {m_ReceiveBuffer.data(), m_ReceiveBuffer.data() + count};
-        return m_ReceiveBuffer.take(count);
+        return *m_ReceiveBuffer.take(count);
     }
     std::vector<uint8_t> bytes(count, 0);
     posixsock::SocketAddress sender;

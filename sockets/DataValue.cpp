@@ -72,6 +72,7 @@ DataValue DataValue::FromString(std::string text)
 DataValue DataValue::FromBoolean(bool v) { return {Boolean, int64_t{v ? -1 : 0}}; }
 DataValue DataValue::FromByte(uint8_t v) { return {Byte, int64_t{v}}; }
 DataValue DataValue::FromBytes(Bytes bytes) { return {ByteArray, std::make_shared<const Bytes>(std::move(bytes))}; }
+DataValue DataValue::FromSharedBytes(std::shared_ptr<const Bytes> bytes) { return {ByteArray, std::move(bytes)}; }
 
 int16_t DataValue::integerValue() const { return static_cast<int16_t>(std::get<int64_t>(m_storage)); }
 int32_t DataValue::longValue() const { return static_cast<int32_t>(std::get<int64_t>(m_storage)); }

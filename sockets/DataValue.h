@@ -44,6 +44,9 @@ public:
     static DataValue FromBoolean(bool v);
     static DataValue FromByte(uint8_t v);
     static DataValue FromBytes(Bytes bytes);
+    // A byte array on storage the caller hands over and no longer changes while any
+    // value made from it lives.
+    static DataValue FromSharedBytes(std::shared_ptr<const Bytes> bytes);
 
     Kind kind() const { return m_kind; }
     bool isEmpty() const { return m_kind == Empty; }

@@ -5,6 +5,7 @@
 
 #include "modSocketDriver.h"
 
+#include <cstring>
 #include <memory>
 
 using namespace drivertest;
@@ -107,6 +108,27 @@ TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
     EXPECT_EQ(client.BytesReceived(), 4) << "a peek leaves the bytes";
     client.GetData(number);
     EXPECT_EQ(client.BytesReceived(), 0);
+}
+
+// Fetched byte arrays share storage with the receive queue; one still held must
+// never be overwritten by the next receive.
+TEST_F(TcpFixture, FetchedBytesStayIntactWhileHeld)
+{
+    ConnectClient();
+    std::vector<DataValue> kept;
+    serverEvents.onData = [&](int32_t) {
+        DataValue bytes;
+        server->GetData(bytes);
+        kept.push_back(bytes);
+    };
+    for (const char *s : {"first", "second", "third"}) {
+        client.SendData(Text(s));
+        ASSERT_TRUE(PumpUntil([&] { return !kept.empty() && kept.back().bytesValue().size() == strlen(s); }));
+    }
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0], DataValue::FromBytes({'f', 'i', 'r', 's', 't'}));
+    EXPECT_EQ(kept[1], DataValue::FromBytes({'s', 'e', 'c', 'o', 'n', 'd'}));
+    EXPECT_EQ(kept[2], DataValue::FromBytes({'t', 'h', 'i', 'r', 'd'}));
 }
 
 TEST_F(TcpFixture, ConnectByNameGoesThroughTheLookup)
