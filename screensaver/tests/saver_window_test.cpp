@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct BindCase {
@@ -18,6 +21,9 @@ struct BindCase {
     const char *title;
     const char *text;
 };
+
+// Names the cases by their error number, so the test names stay readable and stable.
+void PrintTo(const BindCase &c, std::ostream *os) { *os << "error " << c.number; }
 
 class FailedBind : public ::testing::TestWithParam<BindCase> {};
 
@@ -58,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         BindCase{87, "Блокировано открытие порта...",
                  "Какая-то программа защиты не даёт работать с сетью.\r\n"
                  "Возможно антивирус или фаервол.\r\nРабота программы невозможна!"},
-        BindCase{10048, "Ошибка загрузки: Form_Load Error", "Номер: 10048\r\nAddress already in use."}));
+        BindCase{10048, "Ошибка загрузки: Form_Load Error", "Номер: 10048\r\nAddress already in use."}),
+    [](const ::testing::TestParamInfo<BindCase> &info) { return "Error" + std::to_string(info.param.number); });
 
 } // namespace
 
