@@ -22,9 +22,16 @@ void ReadinessWatch::setRole(SocketRole role)
     update();
 }
 
-void ReadinessWatch::received()
+void ReadinessWatch::received(long result, long length, bool peek, int error)
 {
     readArmed_ = true;
+    if (role_ == SocketRole::Connected) {
+        if (result == 0 && length > 0)
+            reportClose(0);
+        else if (result < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
+            reportClose(ErrnoToWinsock(error));
+        mayBeEnd_ = !(result > 0 && (peek || result == length));
+    }
     update();
 }
 
@@ -111,6 +118,11 @@ void ReadinessWatch::onReadable()
         post(FD_READ, 0);
         break;
     case SocketRole::Connected: {
+        if (!mayBeEnd_) {
+            readArmed_ = false;
+            post(FD_READ, 0);
+            break;
+        }
         // A peek tells waiting bytes from the end of the stream or a failure, which
         // Windows reports as FD_CLOSE once nothing is left to read.
         char probe = 0;
@@ -119,11 +131,9 @@ void ReadinessWatch::onReadable()
             readArmed_ = false;
             post(FD_READ, 0);
         } else if (n == 0) {
-            closeReported_ = true;
-            post(FD_CLOSE, 0);
+            reportClose(0);
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            closeReported_ = true;
-            post(FD_CLOSE, ErrnoToWinsock(errno));
+            reportClose(ErrnoToWinsock(errno));
         }
         break;
     }
@@ -155,6 +165,15 @@ void ReadinessWatch::onWritable()
         writeWanted_ = false;
         post(FD_WRITE, 0);
     }
+}
+
+// FD_CLOSE goes out once, whether a peek or the owner's receive finds the end first.
+void ReadinessWatch::reportClose(int32_t error)
+{
+    if (closeReported_)
+        return;
+    closeReported_ = true;
+    post(FD_CLOSE, error);
 }
 
 void ReadinessWatch::post(int32_t event, int32_t error)

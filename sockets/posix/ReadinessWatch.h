@@ -21,7 +21,9 @@ public:
     ReadinessWatch &operator=(const ReadinessWatch &) = delete;
 
     void setRole(SocketRole role);
-    void received();
+    // After every receive on the socket: result is what recv gave (bytes, or -1 with
+    // error the errno), length what was asked for.
+    void received(long result, long length, bool peek, int error);
     void accepted();
     void wouldBlock();
     // A connect that finished or was refused at once still completes through
@@ -44,6 +46,7 @@ private:
     void onReadable();
     void onWritable();
     void post(int32_t event, int32_t error);
+    void reportClose(int32_t error);
 
     int fd_;
     uint64_t stamp_;
@@ -56,6 +59,12 @@ private:
     bool acceptArmed_ = true;
     bool writeWanted_ = false;
     bool closeReported_ = false;
+    // Whether a peek has to tell the next readable event of a connected socket from
+    // the end of the stream or a failure. Not after a receive that filled its buffer
+    // (or a peek that saw bytes): more bytes are then the likely cause, so FD_READ
+    // goes out at once, and should the receive that answers it find the end
+    // instead, that receive reports the close.
+    bool mayBeEnd_ = true;
     std::unique_ptr<INotifier> reader_;
     std::unique_ptr<INotifier> writer_;
 };

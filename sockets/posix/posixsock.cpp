@@ -288,7 +288,7 @@ int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddre
     m.msg_iovlen = 1;
     const ssize_t n = ::recvmsg(h, &m, peek ? MSG_PEEK : 0);
     const int e = errno;
-    WithWatch(h, [](ReadinessWatch &w) { w.received(); });
+    WithWatch(h, [&](ReadinessWatch &w) { w.received(static_cast<long>(n), static_cast<long>(length), peek, e); });
     if (from)
         *from = m.msg_namelen >= sizeof s ? FromSockaddr(s) : SocketAddress{};
     if (n < 0)

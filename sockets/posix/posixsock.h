@@ -19,8 +19,11 @@
 //    reporting while bytes remain); FD_WRITE once after a connect completes or after
 //    Accept, and again only after Send/SendTo failed with 10035 and space came free;
 //    FD_ACCEPT again only after Accept was called; FD_CONNECT once; FD_CLOSE once,
-//    when a peek reads end-of-stream (error 0) or the connection fails (10054 on a
-//    reset). A socket taken with Accept inherits the listening socket's selection.
+//    when a peek or a Recv reads end-of-stream (error 0) or the connection fails
+//    (10054 on a reset). After a Recv that filled its whole buffer the next FD_READ
+//    of a stream socket comes without a peek, so it may find only the end, which the
+//    Recv that follows it reports. A socket taken with Accept inherits the listening
+//    socket's selection.
 //  - Records for a descriptor that was closed (and perhaps handed out again) after
 //    they were posted, and completions of cancelled look-ups, must be dropped: the
 //    sink's handler calls IsCurrent() on every record before it acts on it.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -252,6 +253,97 @@ TEST(PosixReadiness, ConnectAcceptWriteReadAndClose)
     ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.listener, FD_ACCEPT) == 3; }));
     for (int32_t h : {second, third, taken})
         CloseSocket(h);
+}
+
+namespace {
+
+// Acts as a Windows owner of h: receives on every FD_READ it is told, until FD_CLOSE
+// comes or the loop gives up. Gives the bytes received.
+std::string ReceiveUntilClose(RecordingSink &sink, int32_t h)
+{
+    std::string bytes;
+    int handled = 0;
+    PumpUntil([&] {
+        while (handled < sink.count(h, FD_READ)) {
+            ++handled;
+            char buffer[64];
+            const int32_t n = Recv(h, buffer, sizeof buffer, false);
+            if (n > 0)
+                bytes.append(buffer, static_cast<size_t>(n));
+        }
+        return sink.count(h, FD_CLOSE) > 0;
+    });
+    return bytes;
+}
+
+} // namespace
+
+TEST(PosixReadiness, CloseIsToldOnceAfterTheOwnerDrainsTheBytesInOneGo)
+{
+    RecordingSink sink;
+    StreamPair pair(sink);
+    ASSERT_EQ(Send(pair.client, "hello", 5), 5);
+    ::shutdown(pair.client, SHUT_WR);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 1; }));
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 0) << "bytes still wait";
+
+    // A receive that takes exactly what waits leaves only the end behind.
+    char buffer[5];
+    ASSERT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 5);
+    EXPECT_EQ(ReceiveUntilClose(sink, pair.server), "");
+    ASSERT_EQ(sink.count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 0);
+
+    // Nothing is told after the close, however often the owner receives.
+    EXPECT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 0);
+    EXPECT_EQ(Recv(pair.server, buffer, sizeof buffer, true), 0);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 1);
+    const int reads = sink.count(pair.server, FD_READ);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.server, FD_READ), reads);
+}
+
+TEST(PosixReadiness, BulkBytesComeBeforeTheSingleClose)
+{
+    RecordingSink sink;
+    StreamPair pair(sink);
+    // Several buffers' worth, so that most receives fill the owner's buffer.
+    std::string sent;
+    for (int i = 0; i < 40; ++i)
+        sent += "0123456789abcdef"[i % 16] + std::string(15, '.');
+    ASSERT_EQ(Send(pair.client, sent.data(), static_cast<int32_t>(sent.size())), static_cast<int32_t>(sent.size()));
+    ASSERT_EQ(CloseSocket(pair.client), 0);
+    pair.client = -1;
+    EXPECT_EQ(ReceiveUntilClose(sink, pair.server), sent);
+    ASSERT_EQ(sink.count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 0);
+    // The close is the last record of the socket.
+    int32_t last = 0;
+    for (const auto &m : sink.records)
+        if (m.wParam == pair.server)
+            last = m.lParam & 0xFFFF;
+    EXPECT_EQ(last, FD_CLOSE);
+}
+
+TEST(PosixReadiness, ResetAfterAFullReceiveIsACloseWith10054)
+{
+    RecordingSink sink;
+    StreamPair pair(sink);
+    ASSERT_EQ(Send(pair.client, "hello", 5), 5);
+    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 1; }));
+    char buffer[5];
+    ASSERT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 5);
+    const linger hard{1, 0};
+    ::setsockopt(pair.client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ASSERT_EQ(CloseSocket(pair.client), 0);
+    pair.client = -1;
+    EXPECT_EQ(ReceiveUntilClose(sink, pair.server), "");
+    ASSERT_EQ(sink.count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 10054);
+    testsupport::Pump();
+    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 1);
 }
 
 TEST(PosixReadiness, ResetIsACloseWith10054)
