@@ -11,5 +11,5 @@ for a in "$@"; do [ "$a" = --asan ] && dir="$here/build-asan"; done
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-exec "$here/scripts/netns-run" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+exec "$here/scripts/netns-run" "$here/scripts/with-xvfb" \
     ctest --test-dir "$dir" --output-on-failure --timeout 300

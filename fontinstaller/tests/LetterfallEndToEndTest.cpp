@@ -27,7 +27,7 @@ QString runTool(const QString &program, const QStringList &arguments, int timeou
 TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X server (the suite runs under xvfb-run)";
+        GTEST_SKIP() << "needs an X server (the suite runs under scripts/with-xvfb)";
 
     QProcess letterfall;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

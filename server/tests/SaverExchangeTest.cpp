@@ -29,7 +29,7 @@ class SaverExchange : public TempDir {};
 TEST_F(SaverExchange, NivalisStoresWhatTemperdReads)
 {
     if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
+        GTEST_SKIP() << "needs an X display (the suite runs under scripts/with-xvfb)";
     const std::string value = Write("outdoor", "-7.4\n");
     ChildProcess temperd(TEMPERD_BINARY, {"--listen", "127.0.0.1", "--source", "value:" + value, "--interval", "1"});
     ASSERT_TRUE(temperd.Started());
