@@ -8,15 +8,6 @@
 
 using namespace CSocketDriverTexts;
 
-namespace {
-
-SocketError PlatformError(int32_t number, const char *source)
-{
-    return SocketError(number, source, modSocketDriver::GetErrorDescription(number));
-}
-
-} // namespace
-
 std::shared_ptr<ISocketOwner> CSocketDriver::MakeAcceptHolder(int32_t socketHandle)
 {
     auto holder = std::make_shared<CSocketDriver>();

@@ -17,11 +17,6 @@ constexpr int32_t kMessageTooLong = 10040;
 // Room for the largest datagram IPv4 carries.
 constexpr size_t kDatagramBufferSize = 65536;
 
-SocketError PlatformError(int32_t number, const char *source)
-{
-    return SocketError(number, source, modSocketDriver::GetErrorDescription(number));
-}
-
 } // namespace
 
 void CSocketDriver::Bind(const std::optional<DataValue> &LocalPort, const std::optional<DataValue> &LocalIP)

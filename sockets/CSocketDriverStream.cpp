@@ -22,11 +22,6 @@ constexpr uint32_t kNoAddressYet = 1;
 constexpr int32_t kConnectWhenResolved = 0;
 constexpr int32_t kListenBacklog = 5;
 
-SocketError PlatformError(int32_t number, const char *source)
-{
-    return SocketError(number, source, modSocketDriver::GetErrorDescription(number));
-}
-
 } // namespace
 
 void CSocketDriver::Connect(const std::optional<DataValue> &RemoteHost, const std::optional<DataValue> &RemotePort)

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "ErrorTexts.h"
+#include "SocketError.h"
+
+#include <cstdint>
+
 // The fixed numbers and texts of the socket object's own rule violations; platform
 // failures carry GetErrorDescription of their number instead.
 namespace CSocketDriverTexts {
@@ -18,5 +23,11 @@ constexpr const char *kOutOfRangeText =
 constexpr const char *kInvalidArgumentText = "Invalid argument";
 constexpr const char *kBadVariantTypeText = "Unsupported variant type.";
 constexpr const char *kInvalidOperationText = "Invalid operation at current state";
+
+// A failure the platform reported, described by its number's own text.
+inline SocketError PlatformError(int32_t number, const char *source)
+{
+    return SocketError(number, source, modSocketDriver::GetErrorDescription(number));
+}
 
 } // namespace CSocketDriverTexts
