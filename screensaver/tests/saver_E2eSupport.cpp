@@ -109,8 +109,10 @@ VirtualDisplay::VirtualDisplay()
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        // -noreset: by default the server resets when its last client leaves, and a client
+        // that connects during the reset is turned away.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-               "tcp", "-nolisten", "local", static_cast<char *>(nullptr));
+               "tcp", "-nolisten", "local", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);
