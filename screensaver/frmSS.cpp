@@ -244,6 +244,7 @@ void frmSS::Unload()
 
 void frmSS::SetLabelText(const QString &text)
 {
+    m_staleLabelArea += lblTemper->geometry();
     const int right = lblTemper->x() + lblTemper->width();
     lblTemper->setText(text);
     lblTemper->adjustSize();
@@ -257,7 +258,17 @@ QRect frmSS::LabelRect() const
 
 void frmSS::MoveLabelTo(int x, int y)
 {
+    m_staleLabelArea += lblTemper->geometry();
     lblTemper->move(x, y);
+}
+
+void frmSS::ClearSurface()
+{
+    // Only the label's old and new places can hold a trace of it. Repainting just them,
+    // not the whole screen, is what keeps a full-screen saver that moves its figure every
+    // few seconds near idle.
+    update(m_staleLabelArea + lblTemper->geometry());
+    m_staleLabelArea = QRegion();
 }
 
 void frmSS::SetLabelColor(std::int32_t color)

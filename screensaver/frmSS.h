@@ -12,6 +12,7 @@
 #include "platform/ScreenSaverFlag.h"
 #include "platform/X11Connection.h"
 
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -54,7 +55,7 @@ public:
     void SetLabelFont(const FontObject &font) override;
     void SetBackgroundColor(std::int32_t color) override;
     QSize InnerSize() const override { return size(); }
-    void ClearSurface() override { update(); }
+    void ClearSurface() override;
     void TakeFocus() override;
 
 protected:
@@ -83,6 +84,8 @@ private:
     std::mt19937 m_random;
     std::uniform_real_distribution<double> m_unit{0.0, 1.0};
     QLabel *lblTemper;
+    // Where the label stood before its last moves and text changes, not yet repainted.
+    QRegion m_staleLabelArea;
     SaverEngine m_engine;
     InputExitRule m_input;
     X11Connection m_x11;

@@ -13,6 +13,7 @@
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -92,6 +93,23 @@ protected:
         return green;
     }
 
+    // Width of the smallest box that holds every green pixel on the screen, 0 for none.
+    int GreenWidth()
+    {
+        const std::string raw = RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
+        const int width = DisplayWidth(x, DefaultScreen(x));
+        int left = width;
+        int right = -1;
+        for (size_t i = 0; i + 2 < raw.size(); i += 3) {
+            if (raw[i] == 0 && static_cast<unsigned char>(raw[i + 1]) == 255 && raw[i + 2] == 0) {
+                const int column = static_cast<int>((i / 3) % static_cast<size_t>(width));
+                left = std::min(left, column);
+                right = std::max(right, column);
+            }
+        }
+        return right < left ? 0 : right - left + 1;
+    }
+
     void XDoTool(const std::string &arguments)
     {
         ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
@@ -157,6 +175,37 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
         EXPECT_EQ(Stored("Date"), served.toString("dd.MM.yyyy"));
         EXPECT_EQ(Stored("Time"), served.toString("h:mm"));
         EXPECT_EQ(Stored("Temper"), "-12.3");
+        Store().Write(mPublic::SectionSettings, "Temper", "0");
+    }
+}
+
+// The window repaints only where the figure was and is; a narrower figure, and the
+// jump to a new place every ten seconds, must still leave nothing of the old one.
+TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
+{
+    for (const Program &program : Programs()) {
+        SCOPED_TRACE(program.name);
+        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -88.8\r");
+        ChildProcess saver({program.path, "/s"}, Environment());
+        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-88.8"; }, 10s));
+        std::this_thread::sleep_for(500ms);
+        const int wide = GreenWidth();
+        ASSERT_GT(wide, 100) << "no figure on the screen";
+
+        // The next poll, 5 s on, brings a narrower figure ("+1.0" after "-88.8"). What
+        // stayed of the wider one would widen the green box back to its old width.
+        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " 1\r");
+        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "1"; }, 10s));
+        std::this_thread::sleep_for(500ms);
+        const int narrow = GreenWidth();
+        EXPECT_GT(narrow, 0);
+        EXPECT_LT(narrow, wide - 40) << "a trace of the wider figure stayed";
+        std::this_thread::sleep_for(10s);
+        EXPECT_GT(GreenWidth(), 0);
+        EXPECT_LE(GreenWidth(), narrow) << "a trace stayed where the figure was before its jump";
+        Shot(std::string("saver_after_jump_") + program.name);
+        saver.Signal(SIGTERM);
+        EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
         Store().Write(mPublic::SectionSettings, "Temper", "0");
     }
 }
