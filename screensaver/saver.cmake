@@ -94,6 +94,18 @@ if(NIVALIS_TESTS)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
 
+# The system's own saver held off and given back, each test on its own Xvfb and bus.
+if(NIVALIS_TESTS AND TARGET Qt6::DBus)
+    add_executable(saver_platform_tests
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.h
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_platform_test.cpp
+    )
+    set_target_properties(saver_platform_tests PROPERTIES AUTOMOC ON)
+    target_link_libraries(saver_platform_tests PRIVATE nivalis_saverwindow Qt6::DBus GTest::gtest)
+    gtest_discover_tests(saver_platform_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "saver.")
+endif()
+
 # nivalis runs on the project's own Socket control.
 if(TARGET nivalis_socketcontrol)
     add_executable(nivalis

@@ -7,7 +7,7 @@ packages="cmake g++ make pkg-config
   libxss-dev libx11-dev libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
-  iproute2 util-linux socat
+  iproute2 util-linux socat dbus-daemon
   fonts-paratype fonts-liberation fontconfig"
 missing=""
 for p in $packages; do

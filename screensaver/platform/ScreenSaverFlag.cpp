@@ -4,7 +4,6 @@
 
 #ifdef NIVALIS_HAVE_DBUS
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QString>
 #endif
@@ -37,7 +36,17 @@ void ScreenSaverFlag::Inhibit()
     if (m_inhibited)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(Service))
+    if (!bus.isConnected())
+        return;
+    // Asked by hand rather than through the bus interface object, whose calls wait the
+    // default 25 s: a bus that does not answer must cost the start no more than a second.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << Service;
+    const QDBusMessage owned = bus.call(ask, QDBus::Block, CallTimeoutMs);
+    if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty()
+        || !owned.arguments().constFirst().toBool())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Inhibit"));
     call << QStringLiteral("nivalis") << QStringLiteral("Showing the outdoor temperature");

@@ -1,0 +1,251 @@
+// The system's own saver is held off while nivalis runs full screen, and given back after:
+// the X screen-saver extension's suspension, watched on a private Xvfb whose built-in
+// saver is set to start after one idle second; and the Inhibit on the session's
+// org.freedesktop.ScreenSaver service, answered by a fake service on a private bus.
+#include "platform/ScreenSaverFlag.h"
+#include "platform/X11Connection.h"
+#include "saver_E2eSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString ServiceName = QStringLiteral("org.freedesktop.ScreenSaver");
+
+// What a desktop's screen-saver service would do with the calls: hand out a cookie for
+// each Inhibit and take it back with UnInhibit. Lives on a thread of its own so that the
+// saver's blocking calls from the test's thread get their answers.
+class FakeScreenSaverService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+
+public:
+    struct Call {
+        std::string member;
+        std::string application;
+        std::string reason;
+        uint cookie = 0;
+    };
+
+    std::vector<Call> Calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+public slots:
+    uint Inhibit(const QString &application, const QString &reason)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back({"Inhibit", application.toStdString(), reason.toStdString(), 4711});
+        return 4711;
+    }
+    void UnInhibit(uint cookie)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back({"UnInhibit", {}, {}, cookie});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Call> m_calls;
+};
+
+// A private session bus: dbus-daemon with a minimal configuration on a socket in a
+// scratch folder.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        if (!m_dir.isValid())
+            return;
+        const std::string config = m_dir.filePath(QStringLiteral("bus.conf")).toStdString();
+        std::ofstream(config) << "<busconfig><type>session</type>"
+                              << "<listen>unix:path=" << m_dir.filePath(QStringLiteral("bus")).toStdString()
+                              << "</listen><auth>EXTERNAL</auth>"
+                              << "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\"/>"
+                              << "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("dbus-daemon", "dbus-daemon", "--nofork", ("--config-file=" + config).c_str(),
+                   ("--print-address=" + fd).c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[512];
+        std::string address;
+        ssize_t n = 0;
+        while (address.find('\n') == std::string::npos && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+            address.append(buffer, static_cast<size_t>(n));
+        close(fds[0]);
+        if (const size_t end = address.find('\n'); end != std::string::npos)
+            m_address = address.substr(0, end);
+    }
+    ~PrivateBus()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string &Address() const { return m_address; }
+
+private:
+    QTemporaryDir m_dir;
+    pid_t m_pid = -1;
+    std::string m_address;
+};
+
+// Both the X server and the bus are the test's own; the saver's code reaches them through
+// $DISPLAY and $DBUS_SESSION_BUS_ADDRESS, set before anything connects.
+class Platform : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_display = new VirtualDisplay;
+        s_bus = new PrivateBus;
+        if (s_display->Ok())
+            setenv("DISPLAY", s_display->Name().c_str(), 1);
+        if (!s_bus->Address().empty())
+            setenv("DBUS_SESSION_BUS_ADDRESS", s_bus->Address().c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_bus;
+        delete s_display;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_display->Ok()) << "Xvfb did not start";
+        ASSERT_FALSE(s_bus->Address().empty()) << "dbus-daemon did not start";
+        m_x = XOpenDisplay(s_display->Name().c_str());
+        ASSERT_NE(m_x, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_x)
+            XCloseDisplay(m_x);
+    }
+
+    // The built-in saver's state: ScreenSaverOn once it has started.
+    int SaverState()
+    {
+        XScreenSaverInfo info{};
+        XScreenSaverQueryInfo(m_x, DefaultRootWindow(m_x), &info);
+        return info.state;
+    }
+
+    static VirtualDisplay *s_display;
+    static PrivateBus *s_bus;
+    Display *m_x = nullptr;
+};
+
+VirtualDisplay *Platform::s_display = nullptr;
+PrivateBus *Platform::s_bus = nullptr;
+
+TEST_F(Platform, XServerSaverIsHeldOffWhileRunningAndStartsAgainAfter)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    ASSERT_TRUE(XScreenSaverQueryExtension(m_x, &eventBase, &errorBase));
+    XSetScreenSaver(m_x, 1, 0, DontPreferBlanking, AllowExposures);
+    XForceScreenSaver(m_x, ScreenSaverReset);
+    XSync(m_x, False);
+    // Without the saver's flag the server's own saver starts after its idle second.
+    ASSERT_TRUE(WaitFor([&] { return SaverState() == ScreenSaverOn; }, 5s)) << "the server's saver never started";
+
+    X11Connection connection;
+    ASSERT_TRUE(connection.IsOpen());
+    ScreenSaverFlag flag(connection);
+    XForceScreenSaver(m_x, ScreenSaverReset);
+    XSync(m_x, False);
+    flag.SetActive(false);
+    XSync(connection.XDisplay(), False);
+    std::this_thread::sleep_for(3s);
+    EXPECT_NE(SaverState(), ScreenSaverOn) << "the server's saver started while the saver ran";
+
+    flag.SetActive(true);
+    XSync(connection.XDisplay(), False);
+    EXPECT_TRUE(WaitFor([&] { return SaverState() == ScreenSaverOn; }, 5s))
+        << "the server's saver was not given back";
+}
+
+TEST_F(Platform, SessionServiceIsInhibitedWhileRunningAndReleasedAfter)
+{
+    X11Connection connection;
+    ScreenSaverFlag flag(connection);
+
+    // No desktop service on the bus: nothing to call, and nothing waits for one.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_FALSE(bus.interface()->isServiceRegistered(ServiceName));
+    const auto before = std::chrono::steady_clock::now();
+    flag.SetActive(false);
+    flag.SetActive(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+
+    QThread serviceThread;
+    serviceThread.start();
+    auto *service = new FakeScreenSaverService;
+    service->moveToThread(&serviceThread);
+    QDBusConnection desktop = QDBusConnection::connectToBus(QString::fromStdString(s_bus->Address()),
+                                                            QStringLiteral("desktop"));
+    ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), service,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(desktop.registerService(ServiceName));
+
+    flag.SetActive(false);
+    flag.SetActive(false); // already inhibited: no second cookie
+    flag.SetActive(true);
+    flag.SetActive(true); // already released
+    const std::vector<FakeScreenSaverService::Call> calls = service->Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].member, "Inhibit");
+    EXPECT_EQ(calls[0].application, "nivalis");
+    EXPECT_FALSE(calls[0].reason.empty());
+    EXPECT_EQ(calls[1].member, "UnInhibit");
+    EXPECT_EQ(calls[1].cookie, 4711u) << "the cookie of the Inhibit was not handed back";
+
+    desktop.unregisterService(ServiceName);
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    QMetaObject::invokeMethod(service, &QObject::deleteLater);
+    serviceThread.quit();
+    serviceThread.wait();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "saver_platform_test.moc"
