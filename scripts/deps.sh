@@ -6,7 +6,7 @@ packages="cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6network6
   libxss-dev libx11-dev libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   iproute2 util-linux socat dbus-daemon
   fonts-paratype fonts-liberation fontconfig"
 missing=""

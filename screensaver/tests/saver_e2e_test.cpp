@@ -179,6 +179,47 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
     }
 }
 
+// Two monitors side by side on one X screen, as RandR reports a laptop with a second
+// display: the figure stays on the primary one, the other is covered in the background
+// colour, and input there ends the saver too.
+TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
+{
+    ASSERT_EQ(std::system(("xrandr --display " + display.Name()
+                           + " --setmonitor left 960/254x1080/286+0+0 screen >/dev/null 2>&1 && xrandr --display "
+                           + display.Name() + " --setmonitor right 960/254x1080/286+960+0 none >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    // Background dark blue: 0x400000 in the store's blue-green-red order.
+    Store().Write(mPublic::SectionSSaver, "SSBCol", "4194304");
+    for (const Program &program : Programs()) {
+        SCOPED_TRACE(program.name);
+        ChildProcess saver({program.path, "/s"}, Environment());
+        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+        std::this_thread::sleep_for(500ms);
+        Shot(std::string("saver_two_monitors_") + program.name);
+
+        const std::string raw = RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
+        ASSERT_EQ(raw.size(), size_t{1920} * 1080 * 3);
+        long rightOther = 0;
+        long leftGreen = 0;
+        for (size_t i = 0; i + 2 < raw.size(); i += 3) {
+            const bool right = (i / 3) % 1920 >= 960;
+            const bool blue = raw[i] == 0 && raw[i + 1] == 0 && static_cast<unsigned char>(raw[i + 2]) == 0x40;
+            const bool green = raw[i] == 0 && static_cast<unsigned char>(raw[i + 1]) == 255 && raw[i + 2] == 0;
+            rightOther += right && !blue;
+            leftGreen += !right && green;
+        }
+        EXPECT_EQ(rightOther, 0) << "the second monitor is not all background colour";
+        EXPECT_GT(leftGreen, 2000) << "no figure on the primary monitor";
+
+        XDoTool("mousemove --sync 1400 500");
+        std::this_thread::sleep_for(300ms);
+        XDoTool("mousemove --sync 1500 600");
+        EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0)) << "input on the second monitor did not end it";
+        Store().Write(mPublic::SectionSettings, "Temper", "0");
+    }
+}
+
 // The window repaints only where the figure was and is; a narrower figure, and the
 // jump to a new place every ten seconds, must still leave nothing of the old one.
 TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
