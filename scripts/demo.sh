@@ -100,16 +100,8 @@ if [ "$virtual" = no ]; then
 fi
 
 if [ "$virtual" = yes ]; then
-    exec 3> "$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    for _ in $(seq 50); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(cat "$work/display")"
+    . "$here/scripts/xvfb-start.sh"
+    xvfb_start "$work" 1280x720x24 || die "Xvfb did not start (log: $work/xvfb.log)"
     unset XAUTHORITY
 fi
 
