@@ -90,10 +90,21 @@ SourceResult ExecSource::Read(std::time_t now)
     argv.push_back(nullptr);
     // The command gets a process group of its own, so that a timeout ends whatever it
     // started too.
+    // The server blocks its stop signals (it takes them with sigwait) and ignores SIGPIPE;
+    // the command must not inherit either, or it would outlive a kill -TERM of its group
+    // and miss the end of a pipe it writes to.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    sigset_t defaultSignals;
+    sigemptyset(&defaultSignals);
+    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&defaultSignals, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
     pid_t child = 0;
     const int spawnError = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);

@@ -1,4 +1,8 @@
 #include "ExecSource.h"
+#include "TempDir.h"
+
+#include <csignal>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +65,32 @@ TEST(ExecSource, UnknownProgramIsCaughtAtStart)
     EXPECT_NE(ExecSource("/nonexistent/thermometer", 1s).CheckReadable(), "");
     EXPECT_NE(ExecSource("no-such-program-for-temperd", 1s).CheckReadable(), "");
     EXPECT_NE(ExecSource("   ", 1s).CheckReadable(), "");
+}
+
+using ExecSourceSignals = TempDir;
+
+TEST_F(ExecSourceSignals, CommandStartsWithTheStopSignalsOpenAndSigpipeAtItsDefault)
+{
+    // temperd blocks SIGTERM/SIGINT and ignores SIGPIPE; do the same on this thread.
+    // The script answers 21.5 only when none of SIGINT, SIGTERM, SIGPIPE is blocked or
+    // ignored in it, else 99, which is out of range and fails the read.
+    const std::string script = Write("signals.sh",
+        "#!/bin/sh\n"
+        "blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)\n"
+        "ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+        "if [ $(( (0x$blocked | 0x$ignored) & 0x5002 )) -eq 0 ]; then echo 21.5; else echo 99; fi\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    sigset_t stopSignals, before;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stopSignals, &before), 0);
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+
+    const SourceResult result = ExecSource(script, 5s).Read(0);
+
+    std::signal(SIGPIPE, oldPipe);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(result.reading) << result.error;
+    EXPECT_DOUBLE_EQ(result.reading->celsius, 21.5);
 }
