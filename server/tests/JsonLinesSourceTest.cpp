@@ -177,3 +177,34 @@ TEST_F(JsonLinesFile, PipeIsWatchedAndStampedOnArrival)
     EXPECT_EQ(result.reading->measuredAt, Arrival + 5);
     ::close(writer);
 }
+
+TEST(JsonLinesSource, StandardInputThatEndsKeepsNoFalseFreshness)
+{
+    // json:- reads the server's own standard input; stand a pipe in for it.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+    ::close(ends[0]);
+
+    JsonLinesSource source("-", {});
+    EXPECT_FALSE(source.Read(Arrival).reading) << "nothing has come yet";
+    EXPECT_EQ(source.WaitFd(), STDIN_FILENO);
+    const std::string line = R"({"temperature_C":7.5})" "\n";
+    ASSERT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(ends[1]);
+    const SourceResult last = source.Read(Arrival + 1);
+    const SourceResult after = source.Read(Arrival + 2);
+    const int waitAfter = source.WaitFd();
+
+    ::dup2(savedStdin, STDIN_FILENO);
+    ::close(savedStdin);
+    ASSERT_TRUE(last.reading) << last.error;
+    EXPECT_DOUBLE_EQ(last.reading->celsius, 7.5);
+    // Once the writer is gone every read fails, so the poller keeps the last reading with
+    // its own time instead of passing it off as fresh; and nothing is watched any more.
+    EXPECT_FALSE(after.reading);
+    EXPECT_NE(after.error.find("ended"), std::string::npos) << after.error;
+    EXPECT_EQ(waitAfter, -1);
+}
