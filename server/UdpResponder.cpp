@@ -66,7 +66,7 @@ void UdpResponder::Answer(const char *request, std::size_t size, const sockaddr_
              sizeof sender);
 }
 
-void UdpResponder::Run()
+std::string UdpResponder::Run()
 {
     // A plain blocking receive: one system call in and one out per request, as few as a
     // bare echo loop makes.
@@ -80,13 +80,14 @@ void UdpResponder::Run()
                                         reinterpret_cast<sockaddr *>(&sender), &senderSize);
         if (size < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM && errno != ENOBUFS &&
             errno != ECONNREFUSED)
-            return;
+            return stopping_.load() ? std::string() : "receive failed: " + TextInput::ErrorText(errno);
         if (size <= 0 || static_cast<std::size_t>(size) > sizeof request)
             continue;
         if (senderSize != sizeof sender || sender.sin_family != AF_INET || sender.sin_port == 0)
             continue;
         Answer(request, static_cast<std::size_t>(size), sender);
     }
+    return {};
 }
 
 void UdpResponder::Stop()

@@ -24,8 +24,9 @@ public:
     std::string Bind(const std::string &address, std::uint16_t port);
     std::uint16_t LocalPort() const;
 
-    // Answers requests until Stop is called from another thread.
-    void Run();
+    // Answers requests until Stop is called from another thread; then returns empty. A
+    // receive failure that cannot pass ends it early, with what went wrong.
+    std::string Run();
     void Stop();
 
 private:

@@ -3,6 +3,7 @@
 #include "SourcePoller.h"
 #include "UdpResponder.h"
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -65,12 +66,21 @@ int main(int argc, char **argv)
 
     SourcePoller poller(*source, store, options.interval, LogLine);
     poller.Start();
-    std::thread answering([&responder] { responder.Run(); });
+    // A server that can no longer answer must end, not linger silently: the answering
+    // thread says why and wakes the main thread with the same signal a stop sends.
+    std::atomic<bool> answeringFailed{false};
+    std::thread answering([&responder, &answeringFailed] {
+        if (const std::string failure = responder.Run(); !failure.empty()) {
+            LogLine(failure);
+            answeringFailed.store(true);
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
     int signal = 0;
     sigwait(&stopSignals, &signal);
     responder.Stop();
     answering.join();
     poller.Stop();
     LogLine("stopped");
-    return 0;
+    return answeringFailed.load() ? 1 : 0;
 }
