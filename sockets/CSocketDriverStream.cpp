@@ -140,7 +140,15 @@ void CSocketDriver::ConnectToIP(uint32_t address, int32_t error)
 
 void CSocketDriver::OnConnected()
 {
-    GetPeerInfo(m_SocketHandle, m_RemotePort, m_RemoteHostIP, m_RemoteHost);
+    // A peer that is already gone again leaves what Connect was given in place, rather
+    // than blanking the address the caller asked for.
+    std::int32_t port = 0;
+    std::string address;
+    std::string host;
+    if (GetPeerInfo(m_SocketHandle, port, address, host)) {
+        m_RemotePort = port;
+        m_RemoteHostIP = address;
+    }
     m_State = StateConnected;
     if (m_listener)
         m_listener->Connect();
