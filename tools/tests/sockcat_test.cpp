@@ -141,6 +141,27 @@ TEST_F(SockcatTest, TcpClientReceivesEverythingUntilThePeerCloses)
     EXPECT_TRUE(ReadOutput() == data);
 }
 
+TEST_F(SockcatTest, TcpClientSendsAllOfItsInputThenEndsWhenThePeerCloses)
+{
+    // The peer closes by itself after 2 s without traffic (sockcat has no half-close to
+    // tell it the input ended); everything must have gone out before then, and sockcat
+    // ends with status 0 on that close.
+    const QByteArray data = Payload(false);
+    const int port = FreePort(SOCK_STREAM);
+    auto server = Start("socat", {"-u", "-T", "2", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1").arg(port),
+                                  "OPEN:" + Path("out") + ",creat"});
+    server->start();
+    ASSERT_TRUE(WaitFor([&] { return IsBound(port, true); }));
+    auto cat = Start(sockcat, {"127.0.0.1", QString::number(port)});
+    cat->setStandardInputFile(WriteInput(data));
+    cat->setStandardOutputFile(Path("received"));
+    cat->start();
+    Finished(*cat, 0);
+    Finished(*server, 0);
+    EXPECT_TRUE(ReadOutput() == data) << ReadOutput().size() << " of " << data.size() << " bytes arrived";
+    EXPECT_TRUE(ReadOutput("received").isEmpty());
+}
+
 TEST_F(SockcatTest, TcpListenerTakesOneConnection)
 {
     const QByteArray data = Payload(false);
@@ -189,6 +210,25 @@ TEST_F(SockcatTest, UdpLinesReachSocatAsDatagrams)
     Finished(*cat, 0);
     server->terminate();
     server->waitForFinished();
+    EXPECT_TRUE(ReadOutput() == data);
+}
+
+TEST_F(SockcatTest, UdpListenerPrintsEachDatagram)
+{
+    const QByteArray data = Payload(true);
+    const int port = FreePort(SOCK_DGRAM);
+    auto cat = Start(sockcat, {"-u", "-l", QString::number(port)});
+    cat->setStandardOutputFile(Path("out"));
+    cat->start();
+    ASSERT_TRUE(WaitFor([&] { return IsBound(port, false); }));
+    auto client = Start("socat", {"-u", "STDIN", QStringLiteral("UDP:127.0.0.1:%1").arg(port)});
+    client->start();
+    ASSERT_TRUE(client->waitForStarted());
+    Paced(*client, data, "out");
+    client->closeWriteChannel();
+    Finished(*client, 0);
+    cat->terminate();
+    cat->waitForFinished();
     EXPECT_TRUE(ReadOutput() == data);
 }
 
