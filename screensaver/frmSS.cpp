@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #ifdef NIVALIS_HAVE_OPTIONS
@@ -141,10 +142,12 @@ void frmSS::RunFullScreen()
         blank->setMouseTracking(true);
         blank->installEventFilter(this);
         blank->setGeometry(screen->geometry());
+        m_x11.KeepOffTaskbar(static_cast<std::uint32_t>(blank->winId()));
         blank->showFullScreen();
         m_otherScreens << blank;
     }
     setGeometry(primary->geometry());
+    m_x11.KeepOffTaskbar(static_cast<std::uint32_t>(winId()));
     showFullScreen();
 
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
@@ -155,6 +158,9 @@ void frmSS::RunFullScreen()
     setWindowOpacity(std::nearbyint(2.55 * (100 - m_state.Transparency)) / 255.0);
 #endif
     TakeFocus();
+    // Under a window manager the window is mapped only once the manager has seen to it,
+    // and a grab before that fails: try again shortly rather than at the next refocus.
+    QTimer::singleShot(300, this, [this] { TakeFocus(); });
 }
 
 QString frmSS::RunPreview(std::uint32_t window)
@@ -296,6 +302,11 @@ void frmSS::TakeFocus()
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+    // A key must end the saver even where the window manager keeps the focus elsewhere
+    // (focus-stealing prevention), so the keyboard is grabbed. A grab fails while the
+    // window is not mapped yet; the periodic refocus tries again.
+    if (!m_state.IsPreview && isVisible())
+        grabKeyboard();
 }
 
 bool frmSS::HandleInput(QEvent *event)

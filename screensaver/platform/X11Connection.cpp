@@ -1,5 +1,6 @@
 #include "X11Connection.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -83,6 +84,20 @@ bool X11Connection::WatchStructure(std::uint32_t window) const
         return false;
     ErrorTrap trap(m_display);
     XSelectInput(m_display, window, StructureNotifyMask);
+    return !trap.Failed();
+}
+
+bool X11Connection::KeepOffTaskbar(std::uint32_t window) const
+{
+    if (!m_display || window == 0)
+        return false;
+    ErrorTrap trap(m_display);
+    const Atom state = XInternAtom(m_display, "_NET_WM_STATE", False);
+    const Atom skip[] = {XInternAtom(m_display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                         XInternAtom(m_display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(m_display, window, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char *>(skip), 2);
+    // Failed() syncs, so the property is in place before Qt's own connection reads it.
     return !trap.Failed();
 }
 

@@ -27,6 +27,10 @@ public:
     std::optional<QRect> WindowGeometry(std::uint32_t window) const;
     // Asks for the window's size changes and its destruction; false when it is gone.
     bool WatchStructure(std::uint32_t window) const;
+    // Marks a window that is not mapped yet as one that task bars and pagers leave out
+    // (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER). Qt merges its own states into the same
+    // property when it maps the window, so these stay. False when the window is gone.
+    bool KeepOffTaskbar(std::uint32_t window) const;
     // The screen-saver extension's suspension, when the server has it.
     bool SuspendScreenSaver(bool suspend) const;
 

@@ -179,6 +179,40 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
     }
 }
 
+// What a user of a desktop sees beyond the figure: no task-bar entry for the saver, the
+// stored transparency applied, and a key ending it even when another window has taken
+// the focus (the keyboard is grabbed).
+TEST_F(SaverEndToEnd, FullScreenStaysOffTheTaskbarIsTranslucentAndEndsOnAKeyWhateverHasTheFocus)
+{
+    Store().Write(mPublic::SectionSSaver, "SSTrans", "20");
+    const Window other = MakeWindow(200, 100);
+    for (const Program &program : Programs()) {
+        SCOPED_TRACE(program.name);
+        const size_t before = server.Requests().size();
+        ChildProcess saver({program.path, "/s"}, Environment());
+        ASSERT_TRUE(WaitFor([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
+        std::string window;
+        ASSERT_TRUE(WaitFor([&] {
+            window = RunCommand(std::string("xdotool search --onlyvisible --class '^") + program.name
+                                + "$' 2>/dev/null | head -n 1");
+            return !window.empty();
+        }, 5s));
+        window.erase(window.find_last_not_of('\n') + 1);
+        const std::string properties = RunCommand("xprop -display " + display.Name() + " -id " + window
+                                                  + " _NET_WM_STATE _NET_WM_WINDOW_OPACITY");
+        EXPECT_NE(properties.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << properties;
+        EXPECT_NE(properties.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << properties;
+        // 20 % transparency is alpha 204 of 255, as a fraction of 0xffffffff.
+        EXPECT_NE(properties.find("= 3435973836"), std::string::npos) << properties;
+
+        std::this_thread::sleep_for(500ms);
+        XSetInputFocus(x, other, RevertToParent, CurrentTime);
+        XSync(x, False);
+        XDoTool("key --clearmodifiers space");
+        EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0)) << "a key did not end the saver";
+    }
+}
+
 // Two monitors side by side on one X screen, as RandR reports a laptop with a second
 // display: the figure stays on the primary one, the other is covered in the background
 // colour, and input there ends the saver too.

@@ -208,7 +208,9 @@ TEST_F(Platform, SessionServiceIsInhibitedWhileRunningAndReleasedAfter)
     const auto before = std::chrono::steady_clock::now();
     flag.SetActive(false);
     flag.SetActive(true);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+    // Generous bound: it only has to tell an answered check from a wait for the bus's
+    // own 25 s call timeout, even on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 8s);
 
     QThread serviceThread;
     serviceThread.start();
