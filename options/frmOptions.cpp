@@ -40,7 +40,7 @@ constexpr int Border = 30;
 constexpr int TwipsPerInch = 1440;
 constexpr int SpinWidth = 135;
 constexpr int SpinHeight = 315;
-constexpr int FormatListHeight = 200;
+constexpr int FormatListHeight = 200; // pixels at 96 dpi
 
 // Seconds between data-age checks for the positions 1..6 of the frequency bar.
 constexpr std::array<int, 6> AgeIntervals = {3, 5, 10, 15, 30, 60};
@@ -348,7 +348,9 @@ void frmOptions::load()
     for (std::int16_t code = 0; code <= 9; ++code)
         m_cmbFormat->addItem(mPublic::FormatTemperature(sample, code, m_locale));
     m_cmbFormat->setCurrentIndex(std::clamp<int>(m_state.DisplayFormat, 0, 9));
-    SetComboBoxHeight(m_cmbFormat, FormatListHeight);
+    // The list height was laid out in pixels at 96 dpi, as were the box and its rows, which
+    // all grow with the dpi here; scaling it too keeps all ten entries in view.
+    SetComboBoxHeight(m_cmbFormat, px(FormatListHeight * 15));
 
     // The modifier flag is raised while the stored period is set, so that 5, 10 or 15 s
     // open as they are instead of being lifted to half a minute.

@@ -114,12 +114,14 @@ bool SelectFont(FontObject &font, QWidget *owner)
     const LogFont preset = ToLogFont(font);
     QFontDialog dialog(owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
+    QString openedOn;
     if (!FaceBytesToStr(preset.FaceName).isEmpty()) {
         // The dialog lists real families only; a name that fontconfig substitutes
         // (Times New Roman by Liberation Serif, say) would otherwise open on an
         // unrelated font. Open it on the family the label is really drawn with.
         QFont start = ToQFont(preset);
-        start.setFamily(QFontInfo(start).family());
+        openedOn = QFontInfo(start).family();
+        start.setFamily(openedOn);
         dialog.setCurrentFont(start);
     }
     HideEffects(dialog);
@@ -131,6 +133,10 @@ bool SelectFont(FontObject &font, QWidget *owner)
     if (preset.PointSizeTenths % 10 != 0
         && choice.PointSizeTenths == 10 * static_cast<std::int32_t>(std::lround(preset.PointSizeTenths / 10.0)))
         choice.PointSizeTenths = preset.PointSizeTenths;
+    // Likewise a face left alone keeps its stored name instead of becoming the stand-in,
+    // so that the settings still name the font wanted once it is installed.
+    if (!openedOn.isEmpty() && dialog.selectedFont().family() == openedOn)
+        choice.FaceName = preset.FaceName;
     ApplyChoice(choice, font);
     return true;
 }

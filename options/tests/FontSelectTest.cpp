@@ -126,6 +126,30 @@ TEST(FontSelect, OkWritesTheChoiceAndHidesEffects)
     EXPECT_EQ(font.Charset, 204);
 }
 
+// A face that fontconfig stands in for keeps its stored name through an OK that leaves
+// the face alone; a face the user picks replaces it.
+TEST(FontSelect, UntouchedFaceKeepsItsStoredName)
+{
+    const struct {
+        const char *pick;
+        const char *expected;
+    } cases[] = {{nullptr, "Times New Roman"}, {"PT Sans", "PT Sans"}};
+    for (const auto &c : cases) {
+        FontObject font; // Times New Roman, not installed
+        ASSERT_NE(QFontInfo(QFont(font.Name)).family(), font.Name) << "the test needs a substituted face";
+        WhenModal<QFontDialog>([pick = c.pick](QFontDialog *d) {
+            if (pick) {
+                QFont f = d->currentFont();
+                f.setFamily(QString::fromLatin1(pick));
+                d->setCurrentFont(f);
+            }
+            d->accept();
+        });
+        EXPECT_TRUE(mFontSelect::SelectFont(font, nullptr));
+        EXPECT_EQ(font.Name, QString::fromLatin1(c.expected)) << (c.pick ? c.pick : "untouched");
+    }
+}
+
 // Qt's dialog offers whole point sizes only: a fractional size survives an OK that
 // leaves the size alone, and a size the user picks replaces it.
 TEST(FontSelect, FractionalSizeSurvivesUnlessChanged)

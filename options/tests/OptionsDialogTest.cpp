@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSlider>
 #include <QStyleFactory>
@@ -514,7 +515,14 @@ TEST_F(OptionsDialog, Screenshot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QPixmap shot = dialog.grab();
     EXPECT_EQ(shot.size(), dialog.size());
-    EXPECT_TRUE(shot.save(QStringLiteral("/tmp/nivalis-options.png")));
+    EXPECT_TRUE(shot.save(QStringLiteral(SHOT_DIR "/nivalis-options.png")));
+    // A painted dialog, not an empty surface: frames, texts, the colour boxes.
+    const QImage image = shot.toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
 }
 
 } // namespace
