@@ -81,7 +81,13 @@ frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
     lblTemper->adjustSize();
 
     auto *terminations = new TerminationSignals(this);
-    connect(terminations, &TerminationSignals::Received, this, [this] { Unload(); });
+    connect(terminations, &TerminationSignals::Received, this, [this] {
+        // A stop while the box of a failed bind is up ends as that failure does: with
+        // nothing written, since nothing was read.
+        if (m_bindFailed)
+            std::_Exit(1);
+        Unload();
+    });
     terminations->Install();
 }
 
@@ -95,6 +101,7 @@ frmSS::~frmSS()
 std::optional<int> frmSS::Load(const CommandLine::Options &options)
 {
     if (const auto failure = m_engine.Load()) {
+        m_bindFailed = true;
         ShowBindFailure(*failure);
         return 1;
     }

@@ -91,6 +91,7 @@ private:
     X11Connection m_x11;
     ScreenSaverFlag m_systemFlag;
     bool m_cursorHidden = false;
+    bool m_bindFailed = false;
     QList<QWidget *> m_otherScreens;
     ParentWindowWatch *m_parentWatch = nullptr;
     // The foreign window the saver is embedded into. It is the parent of this widget's

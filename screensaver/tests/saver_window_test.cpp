@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -66,6 +68,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "Возможно антивирус или фаервол.\r\nРабота программы невозможна!"},
         BindCase{10048, "Ошибка загрузки: Form_Load Error", "Номер: 10048\r\nAddress already in use."}),
     [](const ::testing::TestParamInfo<BindCase> &info) { return "Error" + std::to_string(info.param.number); });
+
+// A stop (SIGTERM) while the box is up ends the program as the failed bind does, with
+// status 1 and without the unload steps that would write the store.
+TEST(FailedBindStop, EndsWithStatusOneAndWritesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    EXPECT_EXIT(
+        {
+            FakeSocket ws;
+            ws.failBind = true;
+            ws.bindError = 10048;
+            frmSS form(ws, {QStringLiteral("nivalisx"), QStringLiteral("Scr_X "),
+                            ReadingExchange::ErrorPolicy::KeepSocket});
+            QTimer::singleShot(0, [] {
+                if (QApplication::activeModalWidget())
+                    std::raise(SIGTERM);
+            });
+            form.Load(CommandLine::Options{});
+            std::_Exit(3); // the box was closed some other way
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(QFile::exists(config.filePath("Temper/Temper.ini"))) << "the store was written";
+}
 
 } // namespace
 
