@@ -55,7 +55,8 @@ protected:
         store.Write(mPublic::SectionSettings, "NumIP", "0");
         store.Write(mPublic::SectionSettings, "TimeOut", "5");
         served = QDateTime::currentDateTime();
-        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -12.3\r");
+        reply = served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -12.3\r";
+        server.SetReply(reply);
     }
     void TearDown() override
     {
@@ -150,6 +151,7 @@ protected:
     Display *x = nullptr;
     QTemporaryDir config;
     QDateTime served;
+    QByteArray reply;
 };
 
 TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove)
@@ -306,6 +308,7 @@ TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsPa
     EXPECT_TRUE(WaitFor([&] { return Size(*child) == QSize(400, 300); }, 5s))
         << "the saver did not follow its parent";
 
+    server.SetReply({}); // from here only the unload steps can store the reading
     Store().Write(mPublic::SectionSettings, "Temper", "0");
     XDestroyWindow(x, parent);
     XSync(x, False);
@@ -324,11 +327,13 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
         ASSERT_TRUE(WaitFor([&] { return EmbeddedChild(host).has_value(); }, 10s));
         ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
 
+        server.SetReply({}); // from here only the unload steps can store the reading
         Store().Write(mPublic::SectionSettings, "Temper", "0");
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
         EXPECT_EQ(Stored("Temper"), "-12.3");
         XDestroyWindow(x, host);
+        server.SetReply(reply);
     }
 }
 
@@ -346,6 +351,7 @@ TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItClo
     Shot("saver_settings");
     EXPECT_TRUE(saver.Running());
 
+    server.SetReply({}); // from here only the unload steps can store the reading
     Store().Write(mPublic::SectionSettings, "Temper", "0");
     XDoTool("windowfocus --sync " + dialog + " key Escape");
     EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
