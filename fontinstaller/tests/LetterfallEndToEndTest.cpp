@@ -74,4 +74,19 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     }
 }
 
+TEST_F(LetterfallProgram, WithoutADisplayItSaysSoAndInstallsNothing)
+{
+    QProcess letterfall;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    letterfall.setProcessEnvironment(env);
+    letterfall.start(QStringLiteral(LETTERFALL_EXECUTABLE), {});
+    ASSERT_TRUE(letterfall.waitForFinished(15000));
+    EXPECT_EQ(letterfall.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_EQ(letterfall.exitCode(), 2);
+    EXPECT_TRUE(letterfall.readAllStandardError().contains("no display"));
+    EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files).isEmpty());
+}
+
 }
