@@ -2,7 +2,11 @@
 // thread: a 13-byte request and a 24-byte reply, like the saver's poll.
 //   CSocketDriver   two socket objects, the reply sent from the DataArrival handler
 //   SocketControl   the same through two Socket controls (what the saver holds)
-//   RawPoll         two non-blocking POSIX sockets and poll(), the floor
+//   RawPoll         two non-blocking POSIX sockets and poll(), the floor: the reply is
+//                   read without waiting, since on loopback it is already there
+//   RawEventLoop    the same sockets driven as an event loop drives them: one poll() over
+//                   both, then the handler of the one that is readable; the floor for any
+//                   event-driven program
 //   QUdpSocket      two QUdpSockets on Qt's event loop
 #include "CSocketDriver.h"
 #include "Socket.h"
@@ -153,6 +157,36 @@ void BM_UdpRoundTrip_RawPoll(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_UdpRoundTrip_RawEventLoop(benchmark::State &state)
+{
+    sockaddr_in serverAddress, clientAddress;
+    const int server = RawSocket(serverAddress);
+    const int client = RawSocket(clientAddress);
+    char buffer[2048];
+    for (auto _ : state) {
+        ::sendto(client, kRequest.data(), kRequest.size(), 0, reinterpret_cast<sockaddr *>(&serverAddress),
+                 sizeof serverAddress);
+        bool done = false;
+        while (!done) {
+            pollfd p[2] = {{server, POLLIN, 0}, {client, POLLIN, 0}};
+            ::poll(p, 2, -1);
+            if (p[0].revents & POLLIN) {
+                sockaddr_in from{};
+                socklen_t len = sizeof from;
+                ::recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
+                ::sendto(server, kReply.data(), kReply.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
+            }
+            if (p[1].revents & POLLIN) {
+                ::recv(client, buffer, sizeof buffer, 0);
+                done = true;
+            }
+        }
+    }
+    ::close(server);
+    ::close(client);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_UdpRoundTrip_QUdpSocket(benchmark::State &state)
 {
     QUdpSocket server, client;
@@ -182,6 +216,7 @@ void BM_UdpRoundTrip_QUdpSocket(benchmark::State &state)
 }
 
 BENCHMARK(BM_UdpRoundTrip_RawPoll)->MinTime(2.0);
+BENCHMARK(BM_UdpRoundTrip_RawEventLoop)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_CSocketDriver)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_SocketControl)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_QUdpSocket)->MinTime(2.0);
