@@ -79,6 +79,9 @@ TEST(DateConversion, ReadsDayMonthYearBeforeTheLocaleOrder)
     EXPECT_EQ(ToDate(QStringLiteral("12/7/2012"), US), QDate(2012, 12, 7));
     // Old texts written in a locale's two-digit short date do not land in 1912.
     EXPECT_EQ(ToDate(QStringLiteral("12/7/12"), US), QDate(2012, 12, 7));
+    // A dotted two-digit year is no four-digit day.month.year, so it too takes the
+    // locale's way and its century window, not year 12.
+    EXPECT_EQ(ToDate(QStringLiteral("07.12.12"), QLocale(QLocale::German, QLocale::Germany)), QDate(2012, 12, 7));
     EXPECT_EQ(ToDate(QStringLiteral("31.02.2012"), Russian), std::nullopt);
     EXPECT_EQ(ToDate(QStringLiteral("someday"), Russian), std::nullopt);
 }
