@@ -166,8 +166,15 @@ void frmSS::RunFullScreen()
 #endif
     TakeFocus();
     // Under a window manager the window is mapped only once the manager has seen to it,
-    // and a grab before that fails: try again shortly rather than at the next refocus.
-    QTimer::singleShot(300, this, [this] { TakeFocus(); });
+    // and a grab before that fails: ask again until it is granted.
+    m_keyboardGrabRetry = new QTimer(this);
+    m_keyboardGrabRetry->setInterval(100);
+    connect(m_keyboardGrabRetry, &QTimer::timeout, this, [this] {
+        if (GrabKeyboard())
+            m_keyboardGrabRetry->stop();
+    });
+    if (!GrabKeyboard())
+        m_keyboardGrabRetry->start();
 }
 
 QString frmSS::RunPreview(std::uint32_t window)
@@ -309,11 +316,17 @@ void frmSS::TakeFocus()
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+    GrabKeyboard();
+}
+
+bool frmSS::GrabKeyboard()
+{
     // A key must end the saver even where the window manager keeps the focus elsewhere
-    // (focus-stealing prevention), so the keyboard is grabbed. A grab fails while the
-    // window is not mapped yet; the periodic refocus tries again.
-    if (!m_state.IsPreview && isVisible())
-        grabKeyboard();
+    // (focus-stealing prevention), so the keyboard is grabbed. Asking again while the
+    // grab is held only renews it.
+    if (m_state.IsPreview || !isVisible() || !windowHandle())
+        return false;
+    return windowHandle()->setKeyboardGrabEnabled(true);
 }
 
 bool frmSS::HandleInput(QEvent *event)

@@ -20,6 +20,7 @@
 
 class ParentWindowWatch;
 class QLabel;
+class QTimer;
 class QWindow;
 class SaverSocket;
 
@@ -74,6 +75,8 @@ private:
     void ShowSettings();
     void ShowBindFailure(const SaverSocket::Failure &failure);
     bool HandleInput(QEvent *event);
+    // Full screen only: takes the keyboard; true once the server has granted it.
+    bool GrabKeyboard();
 
     Program m_program;
     SaverState m_state;
@@ -93,6 +96,8 @@ private:
     bool m_cursorHidden = false;
     bool m_bindFailed = false;
     QList<QWidget *> m_otherScreens;
+    // Asks for the keyboard until the server grants it (the window must be mapped first).
+    QTimer *m_keyboardGrabRetry = nullptr;
     ParentWindowWatch *m_parentWatch = nullptr;
     // The foreign window the saver is embedded into. It is the parent of this widget's
     // native window, so it must outlive it; see the destructor.
