@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,13 +16,10 @@
 #include <QTimer>
 #include <QWindow>
 
-#ifdef NIVALIS_HAVE_OPTIONS
 #include "frmOptions.h"
 #include "mWinTrans.h"
-#endif
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -159,11 +155,7 @@ void frmSS::RunFullScreen()
 
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     m_cursorHidden = true;
-#ifdef NIVALIS_HAVE_OPTIONS
     mWinTrans::SetTransparency(m_state.Transparency, this);
-#else
-    setWindowOpacity(std::nearbyint(2.55 * (100 - m_state.Transparency)) / 255.0);
-#endif
     TakeFocus();
     // Under a window manager the window is mapped only once the manager has seen to it,
     // and a grab before that fails: ask again until it is granted.
@@ -214,14 +206,8 @@ void frmSS::FollowParentSize(QSize size)
 
 void frmSS::ShowSettings()
 {
-#ifdef NIVALIS_HAVE_OPTIONS
     frmOptions dialog(m_state, m_font, m_store, m_engine.Directory(), QLocale(), this);
     dialog.exec();
-#else
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Настройки"));
-    dialog.exec();
-#endif
 }
 
 void frmSS::ShowBindFailure(const SaverSocket::Failure &failure)

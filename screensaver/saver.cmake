@@ -53,11 +53,14 @@ if(TARGET Qt6::DBus)
 endif()
 
 # The options library is configured after this folder; link it once everything is known.
+# "/c" and the window's transparency need it, so a saver without it is not built.
 function(nivalis_saver_link_options)
-    if(TARGET nivalis_options)
-        target_link_libraries(nivalis_saverwindow PRIVATE nivalis_options)
-        target_compile_definitions(nivalis_saverwindow PRIVATE NIVALIS_HAVE_OPTIONS)
+    if(NOT TARGET nivalis_options)
+        message(FATAL_ERROR "The screen saver needs the settings dialog: add options to "
+                            "NIVALIS_SUBSYSTEMS, or build the saver's core alone with "
+                            "-DNIVALIS_SAVER_WINDOW=OFF")
     endif()
+    target_link_libraries(nivalis_saverwindow PRIVATE nivalis_options)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nivalis_saver_link_options)
 
