@@ -35,7 +35,7 @@ endif()
 
 # The window, the X11 platform layer and the program frame shared by both programs.
 find_package(X11 REQUIRED)
-find_package(Qt6 QUIET COMPONENTS DBus)
+find_package(Qt6 REQUIRED COMPONENTS DBus)
 add_library(nivalis_saverwindow STATIC
     ${CMAKE_CURRENT_LIST_DIR}/platform/X11Connection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/ParentWindowWatch.cpp
@@ -47,10 +47,7 @@ add_library(nivalis_saverwindow STATIC
     ${CMAKE_CURRENT_LIST_DIR}/SaverProgram.cpp
 )
 target_link_libraries(nivalis_saverwindow PUBLIC nivalis_saverlogic Qt6::Widgets X11::X11 X11::Xss)
-if(TARGET Qt6::DBus)
-    target_link_libraries(nivalis_saverwindow PRIVATE Qt6::DBus)
-    target_compile_definitions(nivalis_saverwindow PRIVATE NIVALIS_HAVE_DBUS)
-endif()
+target_link_libraries(nivalis_saverwindow PRIVATE Qt6::DBus)
 
 # The options library is configured after this folder; link it once everything is known.
 # "/c" and the window's transparency need it, so a saver without it is not built.
@@ -98,7 +95,7 @@ if(NIVALIS_TESTS)
 endif()
 
 # The system's own saver held off and given back, each test on its own Xvfb and bus.
-if(NIVALIS_TESTS AND TARGET Qt6::DBus)
+if(NIVALIS_TESTS)
     add_executable(saver_platform_tests
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.h
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.cpp

@@ -2,13 +2,10 @@
 
 #include "X11Connection.h"
 
-#ifdef NIVALIS_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
-#endif
 
-#ifdef NIVALIS_HAVE_DBUS
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -17,7 +14,6 @@ const QString Path = QStringLiteral("/org/freedesktop/ScreenSaver");
 constexpr int CallTimeoutMs = 1000;
 
 } // namespace
-#endif
 
 ScreenSaverFlag::ScreenSaverFlag(X11Connection &connection) : m_connection(connection) {}
 
@@ -30,7 +26,6 @@ void ScreenSaverFlag::SetActive(bool active)
         Inhibit();
 }
 
-#ifdef NIVALIS_HAVE_DBUS
 void ScreenSaverFlag::Inhibit()
 {
     if (m_inhibited)
@@ -66,8 +61,3 @@ void ScreenSaverFlag::UnInhibit()
     QDBusConnection::sessionBus().call(call, QDBus::Block, CallTimeoutMs);
     m_inhibited = false;
 }
-#else
-// Built without Qt D-Bus: the X extension's suspension is all there is.
-void ScreenSaverFlag::Inhibit() {}
-void ScreenSaverFlag::UnInhibit() {}
-#endif
