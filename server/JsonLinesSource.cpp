@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,26 @@ JsonLinesSource::JsonLinesSource(std::string path, std::vector<JsonMatch> matche
 JsonLinesSource::~JsonLinesSource()
 {
     Close();
+    if (watchFd_ >= 0)
+        ::close(watchFd_);
+}
+
+void JsonLinesSource::WatchFile()
+{
+    // Without inotify (or over its limits) the file is still read on schedule.
+    if (watchFd_ < 0)
+        watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd_ >= 0)
+        ::inotify_add_watch(watchFd_, path_.c_str(), IN_MODIFY | IN_MOVE_SELF | IN_DELETE_SELF);
+}
+
+void JsonLinesSource::DrainWatch()
+{
+    if (watchFd_ < 0)
+        return;
+    alignas(inotify_event) char events[4096];
+    while (::read(watchFd_, events, sizeof events) > 0) {
+    }
 }
 
 std::string JsonLinesSource::CheckReadable() const
@@ -78,6 +99,8 @@ bool JsonLinesSource::Open(std::string &error)
     }
     struct stat info {};
     isRegularFile_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    if (isRegularFile_)
+        WatchFile();  // again after a rotation: the new file is another inode
     pending_.clear();
     skippingLongLine_ = false;
     if (isRegularFile_ && info.st_size > LongLogBytes) {
@@ -115,7 +138,9 @@ bool JsonLinesSource::ReopenIfReplaced()
 
 int JsonLinesSource::WaitFd() const
 {
-    return isRegularFile_ || ended_ ? -1 : fd_;
+    if (isRegularFile_)
+        return watchFd_;
+    return ended_ ? -1 : fd_;
 }
 
 void JsonLinesSource::TakeBytes(const char *data, std::size_t size, std::time_t now, bool &gotReading)
@@ -150,6 +175,8 @@ SourceResult JsonLinesSource::Read(std::time_t now)
 {
     if (ended_)
         return {std::nullopt, "input ended"};
+    // Whatever the watch saw is read now, so it must not wake the poller again.
+    DrainWatch();
     if (fd_ >= 0 && isRegularFile_ && ReopenIfReplaced())
         pending_.clear();
     if (fd_ < 0) {

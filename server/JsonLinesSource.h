@@ -21,9 +21,11 @@ struct JsonMatch {
 // log; read from the start, then followed like tail -f, and reopened when rotated or cut)
 // or from standard input ("-"). The temperature is temperature_C, else temperature_F
 // converted, else temperature; the time is the line's "time" when present, else the time
-// the line arrived. A log longer than a megabyte is taken up at its last 256 KiB. Lines that are not flat JSON objects, that do not match or carry no
-// temperature are skipped. Between new lines the last matching reading stands, with its
-// own timestamp.
+// the line arrived. A log longer than a megabyte is taken up at its last 256 KiB. Lines
+// that are not flat JSON objects, that do not match or carry no temperature are skipped.
+// Between new lines the last matching reading stands, with its own timestamp. A growing
+// file is watched with inotify, so a new line is read (and stamped) when it is written,
+// not at the next scheduled read.
 class JsonLinesSource : public Source {
 public:
     JsonLinesSource(std::string path, std::vector<JsonMatch> matches);
@@ -48,10 +50,13 @@ private:
     void Close();
     bool ReopenIfReplaced();
     void TakeBytes(const char *data, std::size_t size, std::time_t now, bool &gotReading);
+    void WatchFile();
+    void DrainWatch();
 
     std::string path_;
     std::vector<JsonMatch> matches_;
     int fd_ = -1;
+    int watchFd_ = -1;  // inotify on the followed file, when it is a regular file
     bool isStdin_;
     bool isRegularFile_ = false;
     bool ended_ = false;

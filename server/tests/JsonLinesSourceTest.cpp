@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,8 +90,6 @@ TEST_F(JsonLinesFile, FollowsAGrowingLog)
     const std::string path = Write("rtl.json", R"({"temperature_C":1})" "\n" "noise\n" R"({"temperature_C":2})" "\n");
     JsonLinesSource source(path, {});
     EXPECT_EQ(source.CheckReadable(), "");
-    EXPECT_EQ(source.WaitFd(), -1) << "a regular file is read on schedule";
-
     SourceResult result = source.Read(Arrival);
     ASSERT_TRUE(result.reading) << result.error;
     EXPECT_DOUBLE_EQ(result.reading->celsius, 2.0);
@@ -107,6 +106,36 @@ TEST_F(JsonLinesFile, FollowsAGrowingLog)
     result = source.Read(Arrival + 80);
     EXPECT_DOUBLE_EQ(result.reading->celsius, 3.0);
     EXPECT_EQ(result.reading->measuredAt, Arrival + 80);
+}
+
+TEST_F(JsonLinesFile, NewLineWakesThePollerAndIsStampedWhenWritten)
+{
+    const std::string path = Write("rtl.json", R"({"temperature_C":1})" "\n");
+    JsonLinesSource source(path, {});
+    ASSERT_TRUE(source.Read(Arrival).reading);
+    ASSERT_GE(source.WaitFd(), 0) << "a growing file is watched";
+    const auto readable = [&](int timeoutMs) {
+        pollfd watch{source.WaitFd(), POLLIN, 0};
+        return ::poll(&watch, 1, timeoutMs) == 1;
+    };
+    EXPECT_FALSE(readable(0)) << "nothing new, nothing to wake for";
+
+    Write("rtl.json", R"({"temperature_C":4.5})" "\n", true);
+    ASSERT_TRUE(readable(2000)) << "the new line did not wake the poller";
+    const SourceResult result = source.Read(Arrival + 3);
+    ASSERT_TRUE(result.reading) << result.error;
+    EXPECT_DOUBLE_EQ(result.reading->celsius, 4.5);
+    EXPECT_EQ(result.reading->measuredAt, Arrival + 3);
+    EXPECT_FALSE(readable(0)) << "a read must leave the watch quiet, or the poller spins";
+
+    // After a rotation the new file is watched in its turn.
+    ASSERT_EQ(std::rename(path.c_str(), PathOf("rtl.json.1").c_str()), 0);
+    Write("rtl.json", R"({"temperature_C":5})" "\n");
+    source.Read(Arrival + 4);
+    EXPECT_FALSE(readable(0));
+    Write("rtl.json", R"({"temperature_C":6})" "\n", true);
+    ASSERT_TRUE(readable(2000)) << "the rotated-in file is not watched";
+    EXPECT_DOUBLE_EQ(source.Read(Arrival + 5).reading->celsius, 6.0);
 }
 
 TEST_F(JsonLinesFile, StartsOverWhenTruncatedOrReplaced)
