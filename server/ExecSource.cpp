@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,7 +47,8 @@ std::string FindProgram(const std::string &name)
 }  // namespace
 
 ExecSource::ExecSource(std::string command, std::chrono::milliseconds timeout)
-    : command_(std::move(command)), arguments_(SplitArguments(command_)), timeout_(timeout)
+    : command_(std::move(command)), arguments_(SplitArguments(command_)), timeout_(timeout),
+      cancelFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
@@ -57,6 +60,21 @@ std::vector<std::string> ExecSource::SplitArguments(const std::string &command)
     while (words >> word)
         arguments.push_back(word);
     return arguments;
+}
+
+ExecSource::~ExecSource()
+{
+    if (cancelFd_ >= 0)
+        ::close(cancelFd_);
+}
+
+void ExecSource::Cancel()
+{
+    cancelled_.store(true);
+    const std::uint64_t one = 1;
+    if (cancelFd_ >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(cancelFd_, &one, sizeof one);
+    }
 }
 
 std::string ExecSource::CheckReadable() const
@@ -72,6 +90,8 @@ SourceResult ExecSource::Read(std::time_t now)
 {
     if (arguments_.empty())
         return {std::nullopt, "no command given"};
+    if (cancelled_.load())
+        return {std::nullopt, "stopped"};
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return {std::nullopt, "pipe: " + TextInput::ErrorText(errno)};
@@ -125,10 +145,14 @@ SourceResult ExecSource::Read(std::time_t now)
             failure = "timed out after " + std::to_string(timeout_.count()) + " ms";
             break;
         }
-        pollfd watch{pipeEnds[0], POLLIN, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+        pollfd watch[2] = {{pipeEnds[0], POLLIN, 0}, {cancelFd_, POLLIN, 0}};
+        const int ready = ::poll(watch, cancelFd_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
+        if (cancelled_.load()) {
+            failure = "stopped";
+            break;
+        }
         if (ready <= 0)
             continue;  // the deadline check above ends the wait
         char buffer[1024];
@@ -152,6 +176,8 @@ SourceResult ExecSource::Read(std::time_t now)
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child || (done < 0 && errno != EINTR)) {
             reaped = true;
+        } else if (cancelled_.load()) {
+            failure = "stopped";
         } else if (std::chrono::steady_clock::now() >= deadline) {
             failure = "timed out after " + std::to_string(timeout_.count()) + " ms";
         } else {

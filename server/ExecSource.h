@@ -2,6 +2,7 @@
 
 #include "Source.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,10 +18,15 @@ namespace temperd {
 class ExecSource : public Source {
 public:
     ExecSource(std::string command, std::chrono::milliseconds timeout);
+    ~ExecSource() override;
+    ExecSource(const ExecSource &) = delete;
+    ExecSource &operator=(const ExecSource &) = delete;
 
     std::string Describe() const override { return "exec:" + command_; }
     std::string CheckReadable() const override;
     SourceResult Read(std::time_t now) override;
+    // Kills a command that is running and refuses to start another.
+    void Cancel() override;
 
     static std::vector<std::string> SplitArguments(const std::string &command);
 
@@ -30,6 +36,8 @@ private:
     std::string command_;
     std::vector<std::string> arguments_;
     std::chrono::milliseconds timeout_;
+    std::atomic<bool> cancelled_{false};
+    int cancelFd_ = -1;  // eventfd that wakes a read waiting for the command's output
 };
 
 }  // namespace temperd

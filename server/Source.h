@@ -34,6 +34,11 @@ public:
     // A descriptor that turns readable when a stream-fed source has news before the next
     // interval, so readings are stamped when they arrive; -1 for sources read on schedule.
     virtual int WaitFd() const { return -1; }
+
+    // From another thread, when the server stops: a read in progress ends soon instead of
+    // running to its timeout, and later reads fail at once. Sources whose reads are short
+    // need nothing here.
+    virtual void Cancel() {}
 };
 
 }  // namespace temperd

@@ -35,14 +35,19 @@ void SourcePoller::Stop()
 {
     if (!thread_.joinable())
         return;
+    stopping_.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    // A read in progress (a command that takes its time) must not hold the stop up.
+    source_.Cancel();
     thread_.join();
 }
 
 void SourcePoller::ReadOnce(std::time_t now)
 {
     SourceResult result = source_.Read(now);
+    if (!result.reading && stopping_.load())
+        return;  // cut short by the stop: no failure to report
     if (result.reading && !store_.Publish(*result.reading)) {
         result.error = "a reading of " +
                        ReadingProtocol::FormatCelsius(result.reading->celsius) +

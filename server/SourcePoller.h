@@ -3,6 +3,7 @@
 #include "ReadingStore.h"
 #include "Source.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -40,6 +41,7 @@ private:
     std::chrono::seconds interval_;
     LogLine log_;
     Health health_ = Health::Unknown;
+    std::atomic<bool> stopping_{false};
     int wakeFd_ = -1;
     std::thread thread_;
 };
