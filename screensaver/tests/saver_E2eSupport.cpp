@@ -97,44 +97,59 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout)
     return m_status;
 }
 
-VirtualDisplay::VirtualDisplay()
+ReportingDaemon::ReportingDaemon(std::vector<std::string> arguments, bool quiet)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return;
+    // Everything the child needs is built before the fork: only exec-safe calls after it.
+    const std::string fd = std::to_string(fds[1]);
+    for (std::string &argument : arguments)
+        for (size_t at = argument.find("{fd}"); at != std::string::npos; at = argument.find("{fd}"))
+            argument.replace(at, 4, fd);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        // -noreset: by default the server resets when its last client leaves, and a client
-        // that connects during the reset is turned away.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-               "tcp", "-nolisten", "local", "-noreset", static_cast<char *>(nullptr));
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
-    std::string number;
     pollfd p{fds[0], POLLIN, 0};
     while (poll(&p, 1, 10000) > 0) {
         char c = 0;
         if (read(fds[0], &c, 1) != 1 || c == '\n')
             break;
-        number += c;
+        m_report += c;
     }
     close(fds[0]);
-    if (!number.empty())
-        m_name = ":" + number;
 }
 
-VirtualDisplay::~VirtualDisplay()
+ReportingDaemon::~ReportingDaemon()
 {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
     }
+}
+
+// -noreset: by default the server resets when its last client leaves, and a client that
+// connects during the reset is turned away.
+VirtualDisplay::VirtualDisplay()
+    : m_server({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                "-nolisten", "local", "-noreset"},
+               true)
+{
+    if (!m_server.Report().empty())
+        m_name = ":" + m_server.Report();
 }
 
 FakeReadingServer::~FakeReadingServer()

@@ -35,16 +35,35 @@ private:
     std::optional<int> m_status;
 };
 
+// A helper server that a test starts and that tells, on a descriptor named on its
+// command line, where it can be reached (Xvfb's display number, dbus-daemon's address).
+// Stopped when the object goes.
+class ReportingDaemon {
+public:
+    // Every "{fd}" in the arguments stands for that descriptor's number. quiet sends the
+    // program's own output and errors to /dev/null.
+    ReportingDaemon(std::vector<std::string> arguments, bool quiet);
+    ~ReportingDaemon();
+    ReportingDaemon(const ReportingDaemon &) = delete;
+    ReportingDaemon &operator=(const ReportingDaemon &) = delete;
+
+    // The first line it wrote there; empty when it did not come up within ten seconds.
+    const std::string &Report() const { return m_report; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_report;
+};
+
 // A private Xvfb of 1920x1080 that the test owns.
 class VirtualDisplay {
 public:
     VirtualDisplay();
-    ~VirtualDisplay();
     bool Ok() const { return !m_name.empty(); }
     const std::string &Name() const { return m_name; } // ":N"
 
 private:
-    pid_t m_pid = -1;
+    ReportingDaemon m_server;
     std::string m_name;
 };
 

@@ -85,40 +85,15 @@ public:
                               << "</listen><auth>EXTERNAL</auth>"
                               << "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\"/>"
                               << "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("dbus-daemon", "dbus-daemon", "--nofork", ("--config-file=" + config).c_str(),
-                   ("--print-address=" + fd).c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[512];
-        std::string address;
-        ssize_t n = 0;
-        while (address.find('\n') == std::string::npos && (n = read(fds[0], buffer, sizeof buffer)) > 0)
-            address.append(buffer, static_cast<size_t>(n));
-        close(fds[0]);
-        if (const size_t end = address.find('\n'); end != std::string::npos)
-            m_address = address.substr(0, end);
+        m_daemon.emplace(std::vector<std::string>{"dbus-daemon", "--nofork", "--config-file=" + config,
+                                                  "--print-address={fd}"},
+                         false);
     }
-    ~PrivateBus()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string &Address() const { return m_address; }
+    std::string Address() const { return m_daemon ? m_daemon->Report() : std::string(); }
 
 private:
     QTemporaryDir m_dir;
-    pid_t m_pid = -1;
-    std::string m_address;
+    std::optional<ReportingDaemon> m_daemon;
 };
 
 // Both the X server and the bus are the test's own; the saver's code reaches them through
