@@ -7,7 +7,7 @@
 //   QTcpSocket      QTcpServer and QTcpSocket on Qt's event loop
 #include "Socket.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <benchmark/benchmark.h>
@@ -164,14 +164,3 @@ BENCHMARK(BM_TcpThroughput_SocketControls)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_TcpThroughput_QTcpSocket)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,7 @@
 #include "CSocketDriver.h"
 #include "Socket.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
@@ -222,14 +222,3 @@ BENCHMARK(BM_UdpRoundTrip_SocketControl)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_QUdpSocket)->MinTime(2.0);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
