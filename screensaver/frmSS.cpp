@@ -158,11 +158,12 @@ void frmSS::RunFullScreen()
     mWinTrans::SetTransparency(m_state.Transparency, this);
     TakeFocus();
     // Under a window manager the window is mapped only once the manager has seen to it,
-    // and a grab before that fails: ask again until it is granted.
+    // and a grab before that fails: ask again until it is granted, for five seconds at
+    // most (another program may hold the keyboard); the refocus goes on asking after that.
     m_keyboardGrabRetry = new QTimer(this);
     m_keyboardGrabRetry->setInterval(100);
-    connect(m_keyboardGrabRetry, &QTimer::timeout, this, [this] {
-        if (GrabKeyboard())
+    connect(m_keyboardGrabRetry, &QTimer::timeout, this, [this, tries = 0]() mutable {
+        if (GrabKeyboard() || ++tries >= 50)
             m_keyboardGrabRetry->stop();
     });
     if (!GrabKeyboard())
