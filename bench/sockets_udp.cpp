@@ -135,6 +135,21 @@ void RawReceive(int fd, char *buffer, size_t size)
         ::poll(&p, 1, -1);
 }
 
+void SendRequest(int client, const sockaddr_in &server)
+{
+    ::sendto(client, kRequest.data(), kRequest.size(), 0, reinterpret_cast<const sockaddr *>(&server),
+             sizeof server);
+}
+
+// Reads the request waiting on the server socket and sends the reply to its sender.
+void AnswerRequest(int server, char *buffer, size_t size)
+{
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ::recvfrom(server, buffer, size, 0, reinterpret_cast<sockaddr *>(&from), &len);
+    ::sendto(server, kReply.data(), kReply.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
+}
+
 void BM_UdpRoundTrip_RawPoll(benchmark::State &state)
 {
     sockaddr_in serverAddress, clientAddress;
@@ -142,14 +157,10 @@ void BM_UdpRoundTrip_RawPoll(benchmark::State &state)
     const int client = RawSocket(clientAddress);
     char buffer[2048];
     for (auto _ : state) {
-        ::sendto(client, kRequest.data(), kRequest.size(), 0, reinterpret_cast<sockaddr *>(&serverAddress),
-                 sizeof serverAddress);
+        SendRequest(client, serverAddress);
         pollfd p{server, POLLIN, 0};
         ::poll(&p, 1, -1);
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        ::recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
-        ::sendto(server, kReply.data(), kReply.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
+        AnswerRequest(server, buffer, sizeof buffer);
         RawReceive(client, buffer, sizeof buffer);
     }
     ::close(server);
@@ -164,18 +175,13 @@ void BM_UdpRoundTrip_RawEventLoop(benchmark::State &state)
     const int client = RawSocket(clientAddress);
     char buffer[2048];
     for (auto _ : state) {
-        ::sendto(client, kRequest.data(), kRequest.size(), 0, reinterpret_cast<sockaddr *>(&serverAddress),
-                 sizeof serverAddress);
+        SendRequest(client, serverAddress);
         bool done = false;
         while (!done) {
             pollfd p[2] = {{server, POLLIN, 0}, {client, POLLIN, 0}};
             ::poll(p, 2, -1);
-            if (p[0].revents & POLLIN) {
-                sockaddr_in from{};
-                socklen_t len = sizeof from;
-                ::recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
-                ::sendto(server, kReply.data(), kReply.size(), 0, reinterpret_cast<sockaddr *>(&from), len);
-            }
+            if (p[0].revents & POLLIN)
+                AnswerRequest(server, buffer, sizeof buffer);
             if (p[1].revents & POLLIN) {
                 ::recv(client, buffer, sizeof buffer, 0);
                 done = true;

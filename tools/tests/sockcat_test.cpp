@@ -121,6 +121,18 @@ struct SockcatTest : ::testing::Test {
         }
     }
 
+    // UDP: the sender's input goes out paced, the sender ends when its input does, then
+    // the receiver, which has no end of its own, is stopped.
+    void SendPacedThenStop(QProcess &sender, QProcess &receiver, const QByteArray &data)
+    {
+        ASSERT_TRUE(sender.waitForStarted());
+        Paced(sender, data, "out");
+        sender.closeWriteChannel();
+        Finished(sender, 0);
+        receiver.terminate();
+        receiver.waitForFinished();
+    }
+
     QTemporaryDir dir;
     const QString sockcat = QStringLiteral(SOCKCAT_PATH);
 };
@@ -204,12 +216,7 @@ TEST_F(SockcatTest, UdpLinesReachSocatAsDatagrams)
     ASSERT_TRUE(WaitFor([&] { return IsBound(port, false); }));
     auto cat = Start(sockcat, {"-u", "127.0.0.1", QString::number(port)});
     cat->start();
-    ASSERT_TRUE(cat->waitForStarted());
-    Paced(*cat, data, "out");
-    cat->closeWriteChannel();
-    Finished(*cat, 0);
-    server->terminate();
-    server->waitForFinished();
+    SendPacedThenStop(*cat, *server, data);
     EXPECT_TRUE(ReadOutput() == data);
 }
 
@@ -223,12 +230,7 @@ TEST_F(SockcatTest, UdpListenerPrintsEachDatagram)
     ASSERT_TRUE(WaitFor([&] { return IsBound(port, false); }));
     auto client = Start("socat", {"-u", "STDIN", QStringLiteral("UDP:127.0.0.1:%1").arg(port)});
     client->start();
-    ASSERT_TRUE(client->waitForStarted());
-    Paced(*client, data, "out");
-    client->closeWriteChannel();
-    Finished(*client, 0);
-    cat->terminate();
-    cat->waitForFinished();
+    SendPacedThenStop(*client, *cat, data);
     EXPECT_TRUE(ReadOutput() == data);
 }
 
@@ -242,12 +244,7 @@ TEST_F(SockcatTest, UdpEchoAnswersEachSender)
     auto client = Start("socat", {"-t", "2", "STDIO", QStringLiteral("UDP:127.0.0.1:%1").arg(port)});
     client->setStandardOutputFile(Path("out"));
     client->start();
-    ASSERT_TRUE(client->waitForStarted());
-    Paced(*client, data, "out");
-    client->closeWriteChannel();
-    Finished(*client, 0);
-    cat->terminate();
-    cat->waitForFinished();
+    SendPacedThenStop(*client, *cat, data);
     EXPECT_TRUE(ReadOutput() == data);
 }
 
