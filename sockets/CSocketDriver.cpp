@@ -195,7 +195,10 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
         }
         break;
     case posixsock::FD_WRITE:
-        if (m_State == StateConnected && !m_SendBuffer.empty())
+        // After the peer's close (state 8) it may still read: a half-close ends only its
+        // sending side. Bytes already queued for it go out, or they would be lost and the
+        // send would never complete.
+        if ((m_State == StateConnected || m_State == StateClosing) && !m_SendBuffer.empty())
             FlushSendBuffer();
         break;
     case posixsock::FD_ACCEPT:

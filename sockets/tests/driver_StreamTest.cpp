@@ -258,6 +258,44 @@ TEST_F(TcpFixture, PeerCloseLeavesBytesUnfetchable)
     EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
 }
 
+// A peer that shuts only its sending side (a half-close, as socat and netcat do at the end
+// of their input) still reads: what was queued for it must still go out, and the send
+// must still complete.
+TEST_F(TcpFixture, QueuedBytesStillGoOutAfterThePeerHalfCloses)
+{
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listening, reinterpret_cast<sockaddr *>(&a), &len);
+    client.Connect(Text("127.0.0.1"), DataValue::FromLong(ntohs(a.sin_port)));
+    const int peer = ::accept(listening, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
+
+    const size_t total = 8u << 20;
+    const std::string payload(total, 'h');
+    client.SendData(Text(payload));
+    ASSERT_EQ(clientEvents.count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
+    ::shutdown(peer, SHUT_WR);
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
+    EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
+
+    size_t received = 0;
+    char buffer[65536];
+    ASSERT_TRUE(PumpUntil([&] {
+        ssize_t n = 0;
+        while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            received += static_cast<size_t>(n);
+        return received == total && clientEvents.count("SendComplete") == 1;
+    }, 20000)) << received << " of " << total << " bytes arrived";
+    ::close(peer);
+    ::close(listening);
+}
+
 TEST_F(TcpFixture, PeerResetIsAnError)
 {
     ConnectClient();
