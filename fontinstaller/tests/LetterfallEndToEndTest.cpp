@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <X11/Xlib.h>
+
+#include <bitset>
+
 namespace {
 
 using LetterfallProgram = UserFontsFolder;
@@ -20,6 +24,22 @@ QString runTool(const QString &program, const QStringList &arguments, int timeou
         return {};
     }
     return tool.exitCode() == 0 ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
+}
+
+// How many keys the X server holds down now, or -1 without a server. A key the test
+// leaves down autorepeats into the next program that takes the keyboard.
+int keysHeldDown()
+{
+    ::Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return -1;
+    char keys[32];
+    XQueryKeymap(display, keys);
+    XCloseDisplay(display);
+    int down = 0;
+    for (const char byte : keys)
+        down += static_cast<int>(std::bitset<8>(static_cast<unsigned char>(byte)).count());
+    return down;
 }
 
 // The real program on the suite's X server: it installs, shows its one box and
@@ -52,16 +72,19 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     EXPECT_FALSE(letterfall.waitForFinished(300));
     EXPECT_EQ(letterfall.state(), QProcess::Running);
 
-    // Return presses the box's only button. xdotool may complain that the window
-    // is gone by the time it sends the key release, so its status is not checked.
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), window,
-                                        QStringLiteral("Return")},
+    // Return presses the box's only button. The box gets the focus first and the key goes
+    // through XTEST without a target window: with "key --window", xdotool looks the window
+    // up again before the release, fails once the box has closed, and leaves Return held
+    // down on the server, where it autorepeats into whatever test comes next.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
             10000);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, 10000);
     if (!letterfall.waitForFinished(15000)) {
         letterfall.kill();
         letterfall.waitForFinished();
         FAIL() << "letterfall did not end after its box was dismissed";
     }
+    EXPECT_EQ(keysHeldDown(), 0) << "the test left a key held down on the server";
     EXPECT_EQ(letterfall.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(letterfall.exitCode(), 0) << letterfall.readAllStandardError().toStdString();
 

@@ -46,7 +46,8 @@ TEST_F(SaverExchange, NivalisStoresWhatTemperdReads)
     for (int i = 0; i < 300 && !stored; ++i) {
         std::this_thread::sleep_for(100ms);
         stored = FileText(ini).find("Temper=-7.4") != std::string::npos;
-        ASSERT_TRUE(saver.Running()) << "the saver ended: " << saver.Errors();
+        ASSERT_TRUE(saver.Running()) << "the saver ended with status " << saver.Wait(0ms)
+                                     << " (a key or a pointer move ends it): " << saver.Errors();
     }
     EXPECT_TRUE(stored) << FileText(ini) << "\ntemperd: " << temperd.Errors() << "\nnivalis: " << saver.Errors();
     EXPECT_NE(temperd.Errors().find("reading from value:"), std::string::npos) << temperd.Errors();
