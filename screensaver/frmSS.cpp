@@ -180,6 +180,7 @@ QString frmSS::RunPreview(std::uint32_t window)
     if (!parentRect)
         return QStringLiteral("there is no window 0x%1 (%2) to draw in").arg(window, 0, 16).arg(window);
 
+    m_onRootWindow = window == m_x11.RootWindowId();
     m_parentWatch = new ParentWindowWatch(m_x11, window, this);
     connect(m_parentWatch, &ParentWindowWatch::Resized, this, &frmSS::FollowParentSize);
     connect(m_parentWatch, &ParentWindowWatch::Destroyed, this, [this] { Unload(); });
@@ -199,9 +200,12 @@ void frmSS::FollowParentSize(QSize size)
 {
     setGeometry(0, 0, size.width(), size.height());
     // Scaled from the size the settings gave, so that growing and shrinking the parent
-    // never accumulates rounding.
-    m_font.Size = PreviewScale::FontSize(m_unscaledFontSize, size.width(),
-                                         QGuiApplication::primaryScreen()->geometry().width());
+    // never accumulates rounding. The root window spans every monitor, so its width over
+    // the primary screen's would blow the figure up on two; there it keeps the size the
+    // full-screen run shows.
+    m_font.Size = m_onRootWindow ? m_unscaledFontSize
+                                 : PreviewScale::FontSize(m_unscaledFontSize, size.width(),
+                                                          QGuiApplication::primaryScreen()->geometry().width());
     SetLabelFont(m_font);
 }
 

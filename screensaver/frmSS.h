@@ -82,6 +82,8 @@ private:
     SaverState m_state;
     FontObject m_font;
     double m_unscaledFontSize = 0.0;
+    // Drawing on the root window: the whole desktop, where the figure keeps its size.
+    bool m_onRootWindow = false;
     SettingsStore m_store;
     QtSaverClock m_clock;
     std::mt19937 m_random;

@@ -111,6 +111,16 @@ protected:
         return right < left ? 0 : right - left + 1;
     }
 
+    // The display as two monitors side by side, 960 pixels wide each, the left one primary.
+    void SplitIntoTwoMonitors()
+    {
+        ASSERT_EQ(std::system(("xrandr --display " + display.Name()
+                               + " --setmonitor left 960/254x1080/286+0+0 screen >/dev/null 2>&1 && xrandr --display "
+                               + display.Name() + " --setmonitor right 960/254x1080/286+960+0 none >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+    }
+
     void XDoTool(const std::string &arguments)
     {
         ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
@@ -220,11 +230,7 @@ TEST_F(SaverEndToEnd, FullScreenStaysOffTheTaskbarIsTranslucentAndEndsOnAKeyWhat
 // colour, and input there ends the saver too.
 TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
 {
-    ASSERT_EQ(std::system(("xrandr --display " + display.Name()
-                           + " --setmonitor left 960/254x1080/286+0+0 screen >/dev/null 2>&1 && xrandr --display "
-                           + display.Name() + " --setmonitor right 960/254x1080/286+960+0 none >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    SplitIntoTwoMonitors();
     // Background dark blue: 0x400000 in the store's blue-green-red order.
     Store().Write(mPublic::SectionSSaver, "SSBCol", "4194304");
     for (const Program &program : Programs()) {
@@ -254,6 +260,28 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0)) << "input on the second monitor did not end it";
         Store().Write(mPublic::SectionSettings, "Temper", "0");
     }
+}
+
+// A host that gives the saver the root window gives it every monitor at once: the figure
+// there is as large as a full-screen run shows it, not scaled up by the desktop's width
+// over the primary screen's.
+TEST_F(SaverEndToEnd, RootWindowOverTwoMonitorsShowsTheFigureAtItsFullScreenSize)
+{
+    SplitIntoTwoMonitors();
+    int width[2] = {0, 0};
+    const std::vector<std::string> runs[2] = {{NIVALISX_PATH, "/s"}, {NIVALISX_PATH, "-root"}};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(runs[run][1]);
+        ChildProcess saver(runs[run], Environment());
+        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+        std::this_thread::sleep_for(500ms);
+        width[run] = GreenWidth();
+        saver.Signal(SIGTERM);
+        EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
+        Store().Write(mPublic::SectionSettings, "Temper", "0");
+    }
+    ASSERT_GT(width[0], 100) << "no figure in the full-screen run";
+    EXPECT_NEAR(width[1], width[0], 2) << "the figure on the root window has another size";
 }
 
 // The window repaints only where the figure was and is; a narrower figure, and the
