@@ -115,17 +115,34 @@ void BM_UdpRoundTrip_SocketControl(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-int RawSocket(sockaddr_in &address)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t len = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &len);
-    return fd;
-}
+// A bound non-blocking loopback socket for each side, on ports the system picks.
+struct RawPair {
+    sockaddr_in serverAddress{};
+    sockaddr_in clientAddress{};
+    const int server = Open(serverAddress);
+    const int client = Open(clientAddress);
+
+    RawPair() = default;
+    RawPair(const RawPair &) = delete;
+    RawPair &operator=(const RawPair &) = delete;
+    ~RawPair()
+    {
+        ::close(server);
+        ::close(client);
+    }
+
+    static int Open(sockaddr_in &address)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        socklen_t len = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &len);
+        return fd;
+    }
+};
 
 // Waits for one datagram on fd and reads it, as the event-driven versions do.
 void RawReceive(int fd, char *buffer, size_t size)
@@ -152,44 +169,36 @@ void AnswerRequest(int server, char *buffer, size_t size)
 
 void BM_UdpRoundTrip_RawPoll(benchmark::State &state)
 {
-    sockaddr_in serverAddress, clientAddress;
-    const int server = RawSocket(serverAddress);
-    const int client = RawSocket(clientAddress);
+    const RawPair sockets;
     char buffer[2048];
     for (auto _ : state) {
-        SendRequest(client, serverAddress);
-        pollfd p{server, POLLIN, 0};
+        SendRequest(sockets.client, sockets.serverAddress);
+        pollfd p{sockets.server, POLLIN, 0};
         ::poll(&p, 1, -1);
-        AnswerRequest(server, buffer, sizeof buffer);
-        RawReceive(client, buffer, sizeof buffer);
+        AnswerRequest(sockets.server, buffer, sizeof buffer);
+        RawReceive(sockets.client, buffer, sizeof buffer);
     }
-    ::close(server);
-    ::close(client);
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_UdpRoundTrip_RawEventLoop(benchmark::State &state)
 {
-    sockaddr_in serverAddress, clientAddress;
-    const int server = RawSocket(serverAddress);
-    const int client = RawSocket(clientAddress);
+    const RawPair sockets;
     char buffer[2048];
     for (auto _ : state) {
-        SendRequest(client, serverAddress);
+        SendRequest(sockets.client, sockets.serverAddress);
         bool done = false;
         while (!done) {
-            pollfd p[2] = {{server, POLLIN, 0}, {client, POLLIN, 0}};
+            pollfd p[2] = {{sockets.server, POLLIN, 0}, {sockets.client, POLLIN, 0}};
             ::poll(p, 2, -1);
             if (p[0].revents & POLLIN)
-                AnswerRequest(server, buffer, sizeof buffer);
+                AnswerRequest(sockets.server, buffer, sizeof buffer);
             if (p[1].revents & POLLIN) {
-                ::recv(client, buffer, sizeof buffer, 0);
+                ::recv(sockets.client, buffer, sizeof buffer, 0);
                 done = true;
             }
         }
     }
-    ::close(server);
-    ::close(client);
     state.SetItemsProcessed(state.iterations());
 }
 
