@@ -5,6 +5,14 @@
 
 namespace temperd::ReadingProtocol {
 
+namespace {
+
+// Beyond this a tenth of a degree is below a double's resolution, and ten times the value
+// nears the end of long long.
+constexpr double LargestTenthsCelsius = 1e15;
+
+}  // namespace
+
 unsigned char CheckByte(std::string_view body)
 {
     unsigned sum = 0;
@@ -31,11 +39,18 @@ bool IsPlausibleCelsius(double celsius)
 
 std::string FormatCelsius(double celsius)
 {
+    char text[32];
+    // Only a value whose tenths fit an integer can be written with one decimal; anything
+    // larger (or not a number at all) is far out of range and is written as it is, so a
+    // log line about it stays readable instead of rounding into undefined behaviour.
+    if (!std::isfinite(celsius) || std::fabs(celsius) >= LargestTenthsCelsius) {
+        std::snprintf(text, sizeof text, "%.6g", celsius);
+        return text;
+    }
     // nearbyint follows the current rounding mode, which is round-half-to-even unless a
     // caller changed it; the saver rounds the same way.
     const long long tenths = std::llround(std::nearbyint(celsius * 10.0));
     const long long magnitude = tenths < 0 ? -tenths : tenths;
-    char text[32];
     std::snprintf(text, sizeof text, "%s%lld.%lld", tenths < 0 ? "-" : "", magnitude / 10,
                   magnitude % 10);
     return text;

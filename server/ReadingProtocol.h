@@ -31,7 +31,8 @@ unsigned char CheckByte(std::string_view body);
 // form the saver accepts (a date outside the four-digit years, a temperature out of range).
 std::string FormatReply(const Reading &reading);
 
-// The temperature with one decimal, rounded half to even, never "-0.0".
+// The temperature with one decimal, rounded half to even, never "-0.0". Values too large
+// for that (no thermometer's) are written in exponent form, as in "1e+22".
 std::string FormatCelsius(double celsius);
 
 bool IsPlausibleCelsius(double celsius);

@@ -35,7 +35,8 @@ TEST(ExecSource, FailedRuns)
         {"echo warm", "not a number"},
         {"echo 21.5;", "not a number"},  // no shell: the semicolon is printed, not obeyed
         {"echo $(echo 3)", "not a number"},
-        {"echo 900", "out of range"},
+        {"echo 900", "900.0 °C is out of range"},
+        {"echo -1e22", "-1e+22 °C is out of range"},
         {"sleep 5", "timed out"},
         {"yes 1", "bytes of output"},
         {"/nonexistent/thermometer", "No such file"},

@@ -117,6 +117,10 @@ TEST_F(FileSources, ValueInCelsius)
         ExpectCase(source.Read(Now), c);
     }
     EXPECT_NE(ValueFileSource(PathOf("missing")).CheckReadable(), "");
+
+    // Far beyond any thermometer, the value is still named as it is in the log.
+    Write("outdoor", "1e22\n");
+    EXPECT_EQ(source.Read(Now).error, "1e+22 °C is out of range");
 }
 
 TEST_F(FileSources, ValueIsStampedWithTheFilesTimeNotTheReadsTime)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace temperd;
 
@@ -94,4 +95,25 @@ TEST(ReadingProtocol, NoReplyForWhatTheSaverCannotTake)
     EXPECT_EQ(ReadingProtocol::FormatReply({-100.1, 1354872240}), "");
     EXPECT_EQ(ReadingProtocol::FormatReply({std::nan(""), 1354872240}), "");
     EXPECT_EQ(ReadingProtocol::FormatReply({1.0, 253402300800}), "");  // the year 10000
+}
+
+TEST(ReadingProtocol, CelsiusTextOfValuesFarOutOfRange)
+{
+    // Such values reach the log from a value: file or a command; they must be written as
+    // what they are, not rounded through an integer that cannot hold them.
+    const struct {
+        double celsius;
+        const char *text;
+    } cases[] = {
+        {-34.65, "-34.6"},
+        {99999999999999.9, "99999999999999.9"},
+        {1e15, "1e+15"},
+        {1e22, "1e+22"},
+        {-1e22, "-1e+22"},
+        {-9.3e17, "-9.3e+17"},
+        {1.7976931348623157e308, "1.79769e+308"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadingProtocol::FormatCelsius(c.celsius), c.text) << c.celsius;
 }
