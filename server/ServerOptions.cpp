@@ -4,6 +4,8 @@
 #include "TextInput.h"
 
 #include <arpa/inet.h>
+#include <getopt.h>
+#include <mutex>
 
 namespace temperd {
 
@@ -18,80 +20,131 @@ bool InRange(const std::string &text, long long low, long long high, long long &
     return true;
 }
 
-std::string Apply(ServerOptions &options, const std::string &name, const std::string &value)
-{
-    long long number = 0;
-    if (name == "--listen") {
-        in_addr address{};
-        if (::inet_pton(AF_INET, value.c_str(), &address) != 1)
-            return "--listen wants an IPv4 address such as 127.0.0.1, not '" + value + "'";
-        options.listenAddress = value;
-    } else if (name == "--port") {
-        if (!InRange(value, 1, 65535, number))
-            return "--port wants a number from 1 to 65535, not '" + value + "'";
-        options.port = static_cast<std::uint16_t>(number);
-    } else if (name == "--source") {
-        const std::string problem = SourceFactory::CheckSourceName(value);
-        if (!problem.empty())
-            return problem;
-        options.source = value;
-    } else if (name == "--interval") {
-        if (!InRange(value, 1, 86400, number))
-            return "--interval wants whole seconds from 1 to 86400, not '" + value + "'";
-        options.interval = std::chrono::seconds(number);
-    } else if (name == "--rate") {
-        if (!InRange(value, 0, 1000000, number))
-            return "--rate wants a number of replies a second from 0 (no limit) to 1000000, not '" + value + "'";
-        options.rate = static_cast<unsigned>(number);
-    } else if (name == "--match") {
-        const auto equals = value.find('=');
-        if (equals == std::string::npos || equals == 0)
-            return "--match wants KEY=VALUE, such as model=Acurite-Tower or id=1234, not '" + value + "'";
-        options.matches.push_back({value.substr(0, equals), value.substr(equals + 1)});
-    } else {
-        return "unknown option '" + name + "'";
-    }
-    return {};
-}
+// One option: its name, its value in the usage text (none for a switch), what it does,
+// and how its value is taken into the options (an error text when it cannot be).
+struct OptionSpec {
+    const char *name;
+    const char *value;
+    const char *help;
+    std::string (*apply)(ServerOptions &options, const std::string &value);
+};
+
+constexpr char SourceHelp[] =
+    "where readings come from:\n"
+    "    sim                a simulated outdoor day\n"
+    "    value:PATH         a file holding a number in degrees Celsius\n"
+    "    w1:PATH            a DS18B20 w1_slave file of the w1_therm driver\n"
+    "    hwmon:PATH         a file holding millidegrees (temp*_input, w1 temperature)\n"
+    "    json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
+    "    exec:COMMAND       a command printing degrees Celsius, run without a shell";
+
+const OptionSpec Options[] = {
+    {"source", "SOURCE", SourceHelp,
+     [](ServerOptions &options, const std::string &value) {
+         std::string problem = SourceFactory::CheckSourceName(value);
+         if (problem.empty())
+             options.source = value;
+         return problem;
+     }},
+    {"listen", "ADDR", "IPv4 address to listen on (default: all, 0.0.0.0)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         in_addr address{};
+         if (::inet_pton(AF_INET, value.c_str(), &address) != 1)
+             return "--listen wants an IPv4 address such as 127.0.0.1, not '" + value + "'";
+         options.listenAddress = value;
+         return {};
+     }},
+    {"port", "PORT", "UDP port (default 25002)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         long long number = 0;
+         if (!InRange(value, 1, 65535, number))
+             return "--port wants a number from 1 to 65535, not '" + value + "'";
+         options.port = static_cast<std::uint16_t>(number);
+         return {};
+     }},
+    {"interval", "SECONDS", "how often the source is read (default 10)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         long long number = 0;
+         if (!InRange(value, 1, 86400, number))
+             return "--interval wants whole seconds from 1 to 86400, not '" + value + "'";
+         options.interval = std::chrono::seconds(number);
+         return {};
+     }},
+    {"rate", "N", "most replies a second to one sender address (default 20, 0: no limit)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         long long number = 0;
+         if (!InRange(value, 0, 1000000, number))
+             return "--rate wants a number of replies a second from 0 (no limit) to 1000000, not '" + value + "'";
+         options.rate = static_cast<unsigned>(number);
+         return {};
+     }},
+    {"match", "KEY=VALUE", "json: use only lines whose KEY is VALUE (repeatable)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         const auto equals = value.find('=');
+         if (equals == std::string::npos || equals == 0)
+             return "--match wants KEY=VALUE, such as model=Acurite-Tower or id=1234, not '" + value + "'";
+         options.matches.push_back({value.substr(0, equals), value.substr(equals + 1)});
+         return {};
+     }},
+    {"help", nullptr, "show this help and exit", nullptr},
+    {"version", nullptr, "show the version and exit", nullptr},
+};
+constexpr int OptionCount = sizeof Options / sizeof Options[0];
+constexpr int HelpIndex = OptionCount - 2;
+constexpr int VersionIndex = OptionCount - 1;
+
+// getopt_long keeps its place in globals.
+std::mutex getoptMutex;
 
 }  // namespace
 
 ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
 {
     ParsedOptions parsed;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        if (argument == "-h" || argument == "--help") {
+    std::vector<option> longOptions;
+    for (int i = 0; i < OptionCount; ++i)
+        longOptions.push_back({Options[i].name, Options[i].value ? required_argument : no_argument, nullptr, i});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<std::string> words{"temperd"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    const std::lock_guard lock(getoptMutex);
+    optind = 0;  // start afresh, as glibc takes it
+    opterr = 0;  // the errors are said our way
+    // "+": options end at the first word that is none; ":": a missing value is told apart.
+    for (int found; (found = ::getopt_long(argc, argv.data(), "+:h", longOptions.data(), nullptr)) != -1;) {
+        if (found == 'h' || found == HelpIndex) {
             parsed.showHelp = true;
             return parsed;
         }
-        if (argument == "--version") {
+        if (found == VersionIndex) {
             parsed.showVersion = true;
             return parsed;
         }
-        if (!argument.starts_with("--")) {
-            parsed.error = "unexpected argument '" + argument + "'";
+        if (found == ':') {
+            parsed.error = std::string(argv[optind - 1]) + " needs a value";
             return parsed;
         }
-        std::string name = argument;
-        std::string value;
-        if (const auto equals = argument.find('='); equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            parsed.error = argument == "--listen" || argument == "--port" || argument == "--source" ||
-                                   argument == "--interval" || argument == "--rate" || argument == "--match"
-                               ? argument + " needs a value"
-                               : "unknown option '" + argument + "'";
+        if (found == '?') {
+            std::string word = argv[optind - 1];
+            if (optopt != 0 && !word.starts_with("--"))
+                word = std::string("-") + static_cast<char>(optopt);
+            parsed.error = "unknown option '" + word.substr(0, word.find('=')) + "'";
             return parsed;
         }
-        parsed.error = Apply(parsed.options, name, value);
+        parsed.error = Options[found].apply(parsed.options, optarg);
         if (!parsed.error.empty())
             return parsed;
     }
-    if (parsed.options.source.empty()) {
+    if (optind < argc) {
+        parsed.error = "unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'";
+    } else if (parsed.options.source.empty()) {
         parsed.error = "--source is required (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:- or exec:COMMAND)";
     } else if (!parsed.options.matches.empty() && !parsed.options.source.starts_with("json:")) {
         parsed.error = "--match only applies to a json: source";
@@ -101,23 +154,17 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
 
 std::string UsageText()
 {
-    return "Usage: temperd --source SOURCE [--listen ADDR] [--port PORT] [--interval SECONDS]\n"
-           "               [--rate N] [--match KEY=VALUE]...\n"
-           "Answers the Nivalis screen saver's UDP requests with the latest outdoor reading.\n"
-           "\n"
-           "  --source SOURCE      where readings come from:\n"
-           "      sim                a simulated outdoor day\n"
-           "      value:PATH         a file holding a number in degrees Celsius\n"
-           "      w1:PATH            a DS18B20 w1_slave file of the w1_therm driver\n"
-           "      hwmon:PATH         a file holding millidegrees (temp*_input, w1 temperature)\n"
-           "      json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
-           "      exec:COMMAND       a command printing degrees Celsius, run without a shell\n"
-           "  --listen ADDR        IPv4 address to listen on (default: all, 0.0.0.0)\n"
-           "  --port PORT          UDP port (default 25002)\n"
-           "  --interval SECONDS   how often the source is read (default 10)\n"
-           "  --rate N             most replies a second to one sender address (default 20, 0: no limit)\n"
-           "  --match KEY=VALUE    json: use only lines whose KEY is VALUE (repeatable)\n"
-           "  --help, --version\n";
+    std::string text = "Usage: temperd --source SOURCE [OPTION]...\n"
+                       "Answers the Nivalis screen saver's UDP requests with the latest outdoor reading.\n\n";
+    for (const OptionSpec &spec : Options) {
+        std::string head = std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+        head.resize(std::max<std::size_t>(head.size() + 2, 23), ' ');
+        std::string help = spec.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, 23 - 4, ' ');
+        text += head + help + "\n";
+    }
+    return text;
 }
 
 }  // namespace temperd

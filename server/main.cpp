@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     }
     if (!parsed.error.empty()) {
         LogLine(parsed.error);
-        std::cerr << "Try 'temperd --help'.\n";
+        std::cerr << "Try 'temperd --help' for more information.\n";
         return 2;
     }
     const ServerOptions &options = parsed.options;

@@ -52,7 +52,10 @@ TEST(ServerOptions, BadCommandLines)
         {{"--source", "exec:  "}, "needs a command"},
         {{"--source", "sim", "--match", "model=x"}, "only applies to a json"},
         {{"--source", "json:-", "--match", "=x"}, "KEY=VALUE"},
-        {{"--source", "sim", "--verbose"}, "unknown option"},
+        {{"--source", "sim", "--verbose"}, "unknown option '--verbose'"},
+        {{"--source", "sim", "--verbose=2"}, "unknown option '--verbose'"},
+        {{"--source", "sim", "-x"}, "unknown option '-x'"},
+        {{"--source=json:-", "--match"}, "--match needs a value"},
         {{"--source", "sim", "stray"}, "unexpected argument"},
     };
     for (const auto &c : cases) {
@@ -60,4 +63,20 @@ TEST(ServerOptions, BadCommandLines)
         EXPECT_NE(parsed.error.find(c.says), std::string::npos)
             << testing::PrintToString(c.arguments) << " gave: " << parsed.error;
     }
+}
+
+TEST(ServerOptions, HelpAndVersionAnywhereAndAbbreviations)
+{
+    EXPECT_TRUE(ParseServerOptions({"--source", "sim", "--help"}).showHelp);
+    EXPECT_TRUE(ParseServerOptions({"-h", "--bogus"}).showHelp);
+    EXPECT_TRUE(ParseServerOptions({"--port", "1", "--version"}).showVersion);
+    EXPECT_TRUE(ParseServerOptions({"--vers"}).showVersion);
+    const ParsedOptions parsed = ParseServerOptions({"--sour", "sim", "--int=5"});
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.interval, std::chrono::seconds(5));
+    // The last of an option given twice counts, as with other daemons.
+    EXPECT_EQ(ParseServerOptions({"--source", "sim", "--port", "1", "--port", "2"}).options.port, 2);
+    const std::string usage = UsageText();
+    EXPECT_TRUE(usage.starts_with("Usage: temperd --source SOURCE")) << usage;
+    EXPECT_NE(usage.find("  --match KEY=VALUE    json: use only lines"), std::string::npos) << usage;
 }
