@@ -5,7 +5,7 @@ set -eu
 packages="cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6network6
   libxss-dev libx11-dev libfontconfig-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   iproute2 util-linux socat dbus-daemon
   fonts-paratype fonts-liberation fontconfig"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -26,15 +27,23 @@ constexpr std::size_t MaxBytesPerRead = 16 * 1024 * 1024;
 constexpr off_t LongLogBytes = 1024 * 1024;
 constexpr off_t LogTailBytes = 256 * 1024;
 
-std::optional<double> NumberIn(const FlatJson::Value *value)
+// A log line quotes at most this much of what a line held.
+constexpr std::size_t MaxExampleBytes = 160;
+
+std::optional<double> NumberIn(const FlatJsonLine::Value &value)
 {
-    if (value == nullptr)
-        return std::nullopt;
-    if (value->kind == FlatJson::Kind::Number)
-        return value->number;
-    if (value->kind == FlatJson::Kind::String)
-        return TextInput::ParseNumber(value->text);
+    if (value.kind == FlatJsonLine::Kind::Number)
+        return value.number;
+    if (value.kind == FlatJsonLine::Kind::String)
+        return TextInput::ParseNumber(value.text);
     return std::nullopt;
+}
+
+std::string Example(std::string text)
+{
+    if (text.size() > MaxExampleBytes)
+        text = text.substr(0, MaxExampleBytes) + "...";
+    return text;
 }
 
 }  // namespace
@@ -158,10 +167,7 @@ void JsonLinesSource::TakeBytes(const char *data, std::size_t size, std::time_t 
         } else {
             pending_.append(piece);
             if (lineEnd != std::string_view::npos) {
-                if (auto reading = ReadingFromLine(pending_, now)) {
-                    latest_ = reading;
-                    gotReading = true;
-                }
+                TakeLine(pending_, now, gotReading);
                 pending_.clear();
             }
         }
@@ -169,6 +175,21 @@ void JsonLinesSource::TakeBytes(const char *data, std::size_t size, std::time_t 
             break;
         chunk.remove_prefix(lineEnd + 1);
     }
+}
+
+void JsonLinesSource::TakeLine(std::string_view line, std::time_t now, bool &gotReading)
+{
+    Dropped dropped;
+    if (auto reading = ReadingFromLine(line, now, &dropped)) {
+        latest_ = reading;
+        gotReading = true;
+        return;
+    }
+    if (dropped.kind.empty())
+        return;
+    lastDropped_ = dropped;
+    if (toldKinds_.insert(dropped.kind).second)
+        note_ += (note_.empty() ? "dropped " : "; dropped ") + dropped.Text();
 }
 
 SourceResult JsonLinesSource::Read(std::time_t now)
@@ -208,53 +229,98 @@ SourceResult JsonLinesSource::Read(std::time_t now)
         taken += static_cast<std::size_t>(got);
         TakeBytes(buffer, static_cast<std::size_t>(got), now, gotReading);
     }
-    if (gotReading)
-        return {latest_, {}};
-    if (ended_)
-        return {std::nullopt, "input ended"};
-    if (latest_)
-        return {latest_, {}};
-    return {std::nullopt, "no matching reading yet"};
+    SourceResult result;
+    result.note = std::exchange(note_, {});
+    if (gotReading || (latest_ && !ended_))
+        result.reading = latest_;
+    else if (ended_)
+        result.error = "input ended";
+    else if (lastDropped_)
+        result.error = "no matching reading yet; the last line meant for us was dropped: " + lastDropped_->Text();
+    else
+        result.error = "no matching reading yet";
+    return result;
 }
 
-std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, std::time_t arrival) const
+std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, std::time_t arrival,
+                                                        Dropped *dropped) const
 {
-    const auto object = FlatJson::Parse(line);
-    if (!object)
-        return std::nullopt;
-    for (const JsonMatch &match : matches_) {
-        const FlatJson::Value *value = object->Find(match.key);
-        if (value == nullptr || value->text != match.value)
+    Dropped why;
+    const auto reading = [&]() -> std::optional<Reading> {
+        std::string error;
+        const std::optional<FlatJsonLine> object = FlatJsonLine::Parse(line, error);
+        if (!object) {
+            // A blank line is no report at all.
+            if (!TextInput::Trim(line).empty())
+                why = {"a line that is not a flat JSON object", Example(error)};
             return std::nullopt;
-    }
-    std::optional<double> celsius = NumberIn(object->Find("temperature_C"));
-    if (!celsius) {
-        if (const auto fahrenheit = NumberIn(object->Find("temperature_F")))
-            celsius = (*fahrenheit - 32.0) * 5.0 / 9.0;
-        else
-            celsius = NumberIn(object->Find("temperature"));
-    }
-    if (!celsius || !ReadingProtocol::IsPlausibleCelsius(*celsius))
-        return std::nullopt;
-    std::time_t when = arrival;
-    if (const FlatJson::Value *time = object->Find("time")) {
-        const auto parsed = ParseTime(*time);
-        if (!parsed)
-            return std::nullopt;  // a time we cannot read must not pass for "now"
-        when = std::min(*parsed, arrival);
-    }
-    return Reading{*celsius, when};
+        }
+        for (const JsonMatch &match : matches_) {
+            const FlatJsonLine::Value *value = object->Find(match.key);
+            if (value == nullptr || value->text != match.value)
+                return std::nullopt;
+        }
+        // The first of the three fields that holds a number counts, even one out of range;
+        // one that holds something else gives way to the next.
+        std::optional<double> celsius;
+        const char *unusable = nullptr;
+        for (const char *key : {"temperature_C", "temperature_F", "temperature"}) {
+            const FlatJsonLine::Value *value = object->Find(key);
+            if (value == nullptr)
+                continue;
+            celsius = NumberIn(*value);
+            if (!celsius) {
+                if (unusable == nullptr)
+                    unusable = key;
+                continue;
+            }
+            if (std::string_view(key) == "temperature_F")
+                celsius = (*celsius - 32.0) * 5.0 / 9.0;
+            break;
+        }
+        if (!celsius) {
+            if (unusable != nullptr)
+                why = {std::string("a \"") + unusable + "\" that is not a number",
+                       Example(object->Find(unusable)->text)};
+            return std::nullopt;  // else another kind of sensor: no temperature in its lines
+        }
+        if (!ReadingProtocol::IsPlausibleCelsius(*celsius)) {
+            why = {"a temperature out of range", ReadingProtocol::FormatCelsius(*celsius) + " °C"};
+            return std::nullopt;
+        }
+        std::time_t when = arrival;
+        if (const FlatJsonLine::Value *time = object->Find("time")) {
+            const auto parsed = ParseTime(*time, arrival);
+            if (!parsed) {
+                // A time we cannot read must not pass for "now".
+                why = {"a \"time\" that is not understood", Example(time->text)};
+                return std::nullopt;
+            }
+            when = std::min(*parsed, arrival);
+        }
+        return Reading{*celsius, when};
+    }();
+    if (dropped != nullptr)
+        *dropped = why;
+    return reading;
 }
 
-std::optional<std::time_t> JsonLinesSource::ParseTime(const FlatJson::Value &value)
+std::optional<std::time_t> JsonLinesSource::ParseTime(const FlatJsonLine::Value &value, std::time_t arrival)
 {
-    if (value.kind == FlatJson::Kind::Number)
+    if (value.kind == FlatJsonLine::Kind::Number)
         return value.number >= 0 && value.number < 253402300800.0
                    ? std::optional<std::time_t>(static_cast<std::time_t>(value.number))
                    : std::nullopt;
-    if (value.kind != FlatJson::Kind::String)
+    if (value.kind != FlatJsonLine::Kind::String)
         return std::nullopt;
     const std::string &text = value.text;
+    // rtl_433 -r writes the offset into the recording; the line is as fresh as its arrival.
+    if (text.size() > 2 && text.front() == '@' && text.back() == 's') {
+        const std::string_view offset = std::string_view(text).substr(1, text.size() - 2);
+        if (offset.find_first_not_of("0123456789.") != std::string_view::npos || !TextInput::ParseNumber(offset))
+            return std::nullopt;
+        return arrival;
+    }
     if (!text.empty() && text.find_first_not_of("0123456789.") == std::string::npos) {
         const auto seconds = TextInput::ParseNumber(text);
         if (!seconds || *seconds < 0 || *seconds >= 253402300800.0)

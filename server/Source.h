@@ -12,6 +12,9 @@ namespace temperd {
 struct SourceResult {
     std::optional<Reading> reading;
     std::string error;
+    // Something worth one log line whatever the health, such as the first line of a kind
+    // the source could not use; the source says each thing once.
+    std::string note = {};
 };
 
 // A thermometer the server takes its readings from. Reads may block (a DS18B20

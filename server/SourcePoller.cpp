@@ -48,6 +48,8 @@ void SourcePoller::ReadOnce(std::time_t now)
     SourceResult result = source_.Read(now);
     if (!result.reading && stopping_.load())
         return;  // cut short by the stop: no failure to report
+    if (!result.note.empty())
+        log_(source_.Describe() + ": " + result.note);
     if (result.reading && !store_.Publish(*result.reading)) {
         result.error = "a reading of " +
                        ReadingProtocol::FormatCelsius(result.reading->celsius) +

@@ -46,6 +46,17 @@ TEST(JsonLinesSource, TemperatureAndTimeFromOneLine)
         {R"({"temperature_C": 400})", std::nullopt, 0},
         {R"({"temperature_C": true})", std::nullopt, 0},
         {"garbage", std::nullopt, 0},
+        // rtl_433 -r replaying a recording: the time is an offset into it.
+        {R"({"time" : "@0.524288s", "temperature_C": 1})", 1.0, Arrival},
+        {R"({"time" : "@12s", "temperature_C": 1})", 1.0, Arrival},
+        {R"({"time" : "@s", "temperature_C": 1})", std::nullopt, 0},
+        {R"({"time" : "@-1s", "temperature_C": 1})", std::nullopt, 0},
+        // A field of no interest cannot cost the line its temperature.
+        {R"({"rain_mm": 1e-400, "temperature_C": -3.5})", -3.5, Arrival},
+        {R"({"rain_mm": 1e400, "temperature_C": -3.5})", std::nullopt, 0},  // beyond JSON numbers
+        {R"({"note": "\udc00", "temperature_C": 2})", 2.0, Arrival},
+        {R"({"temperature_C": 1e999, "temperature": 2})", std::nullopt, 0},
+        {"{\"note\": \"\xff\", \"temperature_C\": 2}", std::nullopt, 0},
     };
     for (const auto &c : cases) {
         const auto reading = source.ReadingFromLine(c.line, Arrival);
@@ -236,4 +247,36 @@ TEST(JsonLinesSource, StandardInputThatEndsKeepsNoFalseFreshness)
     EXPECT_FALSE(after.reading);
     EXPECT_NE(after.error.find("ended"), std::string::npos) << after.error;
     EXPECT_EQ(waitAfter, -1);
+}
+
+TEST_F(JsonLinesFile, SaysOnceForEachKindWhyLinesWereDropped)
+{
+    const std::string path = Write("rtl.json", R"({"time":"soon","temperature_C":1})" "\n"
+                                               R"({"time":"later","temperature_C":2})" "\n"
+                                               "{\"temperature_C\":\n");
+    JsonLinesSource source(path, {});
+    SourceResult result = source.Read(Arrival);
+    EXPECT_FALSE(result.reading);
+    EXPECT_TRUE(result.note.starts_with("dropped a \"time\" that is not understood: soon; dropped a line that is "
+                                        "not a flat JSON object: not JSON: syntax error"))
+        << result.note;
+    EXPECT_TRUE(result.error.starts_with("no matching reading yet; the last line meant for us was dropped: "
+                                         "a line that is not a flat JSON object: not JSON"))
+        << result.error;
+
+    // A kind already told is not told again; a new kind is, once.
+    Write("rtl.json", R"({"time":"never","temperature_C":3})" "\n", true);
+    result = source.Read(Arrival);
+    EXPECT_EQ(result.note, "");
+    EXPECT_NE(result.error.find("never"), std::string::npos) << result.error;
+    Write("rtl.json", R"({"temperature_C":"warm"})" "\n" R"({"temperature_F":70})" "\n", true);
+    result = source.Read(Arrival);
+    EXPECT_EQ(result.note, "dropped a \"temperature_C\" that is not a number: warm");
+    ASSERT_TRUE(result.reading);
+    EXPECT_NEAR(result.reading->celsius, 21.1, 0.1);
+
+    // Lines of other sensors are no fault of the input and say nothing.
+    JsonLinesSource picky(path, {{"model", "mine"}});
+    EXPECT_EQ(picky.Read(Arrival).note, "dropped a line that is not a flat JSON object: not JSON: syntax error while "
+                                        "parsing value - unexpected end of input; expected '[', '{', or a literal");
 }

@@ -108,3 +108,15 @@ TEST_F(SourcePollerTest, StopCutsShortACommandThatTakesItsTime)
     EXPECT_TRUE(log_.empty()) << log_.front();
     EXPECT_EQ(source.Read(0).error, "stopped") << "a read after the stop must not start the command";
 }
+
+TEST_F(SourcePollerTest, LogsWhatTheSourceNotesWhateverItsHealth)
+{
+    SourceResult noted = Good(1.0, 1000);
+    noted.note = "dropped a line";
+    ScriptedSource source({noted, Good(1.0, 1000)});
+    SourcePoller poller(source, store_, 10s, logger_);
+    poller.ReadOnce(0);
+    poller.ReadOnce(0);
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_[0], "scripted: dropped a line");
+}
