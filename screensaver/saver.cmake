@@ -138,7 +138,7 @@ if(TARGET nivalis)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT saver)
     if(NIVALIS_TESTS)
         add_test(NAME saver_install
-                 COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/tests/saver_install_check.sh
+                 COMMAND ${NIVALIS_NETNS_RUN} sh ${CMAKE_CURRENT_LIST_DIR}/tests/saver_install_check.sh
                          ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
     endif()
 endif()

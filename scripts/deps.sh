@@ -1,6 +1,8 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, testing and the demo need.
+# Installs the Debian 12 packages that building, testing and the demo need, and any
+# named on the command line (what a script needs besides, e.g. a cross compiler).
 # Runs apt-get only when something is missing, so a second run is quick.
+#   scripts/deps.sh [PACKAGE...]
 set -eu
 packages="cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6network6
@@ -8,7 +10,8 @@ packages="cmake g++ make pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   iproute2 util-linux socat dbus-daemon
-  fonts-paratype fonts-liberation fontconfig"
+  fonts-paratype fonts-liberation fontconfig procps
+  $*"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

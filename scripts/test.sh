@@ -1,6 +1,5 @@
 #!/bin/sh
-# Installs what is missing, builds and runs the whole test suite inside a
-# loopback-only network namespace, with a virtual X display for the window tests.
+# Installs what is missing, builds and runs the whole test suite (see scripts/run-tests).
 #   scripts/test.sh [--asan] [--werror]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,5 +10,4 @@ for a in "$@"; do [ "$a" = --asan ] && dir="$here/build-asan"; done
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-exec "$here/scripts/netns-run" "$here/scripts/with-xvfb" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 300
+exec "$here/scripts/run-tests" "$dir"

@@ -3,20 +3,21 @@
 #   xvfb_start WORKDIR GEOMETRY      e.g. xvfb_start "$work" 1920x1080x24
 #
 # Sets xvfb_pid; returns 2 with the server's log on standard error when no display
-# could be had. The display number is taken from 99 upwards, trying the next one when
-# the X server finds its number locked, so several runs at once never share a server
-# (xvfb-run -a can race there). The low numbers stay free for real displays and the
-# tests' own servers: an X server that picks its number with -displayfd alone replaces
-# the socket file of every low number it tries, which would cut off clients that reach
-# such a server through that file (those in a network namespace of their own cannot
-# use the abstract socket).
+# could be had. The display number is taken from 99 upwards, skipping numbers that have
+# a lock or a socket file and trying the next one when the X server finds its number
+# taken, so several runs at once never share a server (xvfb-run -a can race there). The
+# low numbers stay free for real displays and the tests' own servers: an X server that
+# picks its number with -displayfd alone replaces the socket file of every low number it
+# tries, which would cut off clients that reach such a server through that file (those
+# in a network namespace of their own cannot use the abstract socket). Inside
+# scripts/netns-run the socket folder is the namespace's own.
 xvfb_start() {
     _xvfb_work=$1
     _xvfb_geometry=$2
     _xvfb_number=99
     xvfb_pid=""
     while :; do
-        if [ ! -e "/tmp/.X$_xvfb_number-lock" ]; then
+        if [ ! -e "/tmp/.X$_xvfb_number-lock" ] && [ ! -e "/tmp/.X11-unix/X$_xvfb_number" ]; then
             rm -f "$_xvfb_work/display"
             mkfifo "$_xvfb_work/display"
             # -noreset: by default the server resets whenever its last client leaves,

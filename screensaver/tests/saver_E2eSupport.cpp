@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,16 @@ std::vector<std::string> MergedEnvironment(const std::map<std::string, std::stri
     return result;
 }
 
+// In a freshly forked child: dies with the test, also when the test itself is killed
+// (a timeout, a crash), so no program or daemon it started outlives it. The parent may
+// have gone already before the request took effect.
+void DieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+}
+
 std::vector<char *> Pointers(std::vector<std::string> &strings)
 {
     std::vector<char *> pointers;
@@ -49,8 +60,10 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv,
     std::vector<std::string> environment = MergedEnvironment(env);
     std::vector<char *> argp = Pointers(args);
     std::vector<char *> envp = Pointers(environment);
+    const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        DieWithParent(parent);
         if (!stderrFile.empty()) {
             const int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0)
@@ -111,8 +124,10 @@ ReportingDaemon::ReportingDaemon(std::vector<std::string> arguments, bool quiet)
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+        DieWithParent(parent);
         close(fds[0]);
         if (quiet) {
             const int null = open("/dev/null", O_WRONLY);
