@@ -3,7 +3,7 @@
 # then inside a loopback-only network namespace starts the reading server on simulated
 # readings and the screen saver polling it.
 #
-#   sudo scripts/demo.sh [--no-build] [--xvfb]
+#   scripts/demo.sh [--no-build] [--xvfb]
 #
 # NIVALIS_BUILD_DIR picks another build folder than build/.
 # With a usable $DISPLAY the saver runs full screen there until a key or the mouse ends
