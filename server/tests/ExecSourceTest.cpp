@@ -37,17 +37,25 @@ TEST(ExecSource, FailedRuns)
         {"echo $(echo 3)", "not a number"},
         {"echo 900", "900.0 °C is out of range"},
         {"echo -1e22", "-1e+22 °C is out of range"},
-        {"sleep 5", "timed out"},
+        {"sleep 60", "timed out"},
         {"yes 1", "bytes of output"},
+#ifdef NIVALIS_UNDER_QEMU_USER
+        // qemu-user runs posix_spawn's vfork as a plain fork, so a program that cannot be
+        // started shows as the child's status 127, not as the spawn's error.
+        {"/nonexistent/thermometer", "exit status 127"},
+#else
         {"/nonexistent/thermometer", "No such file"},
+#endif
     };
+    // The limit leaves a loaded machine (or an emulated one) time to start a short
+    // command; the stall bound is well below the hung command's minute.
     for (const auto &c : cases) {
-        ExecSource source(c.command, 300ms);
+        ExecSource source(c.command, 2s);
         const auto started = std::chrono::steady_clock::now();
         const SourceResult result = source.Read(0);
         EXPECT_FALSE(result.reading) << c.command;
         EXPECT_NE(result.error.find(c.why), std::string::npos) << c.command << ": " << result.error;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.command << " must not stall the poller";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << c.command << " must not stall the poller";
     }
 }
 
