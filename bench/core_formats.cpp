@@ -1,4 +1,4 @@
-// Run: bench/run.sh build/bench/bench_core_formats
+// Run: bench/run.sh bench_core_formats
 #include "FontObject.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"

@@ -1,7 +1,7 @@
 // CPU time and peak memory of a minute of full-screen running, polling a fake reading
 // server every 5 s, against an empty full-screen Qt window; and the time from exec to
 // the first frame that shows the figure. Runs inside the loopback-only namespace:
-//   bench/run.sh build/bench/bench_saver_fullscreen [--seconds=N]
+//   bench/run.sh bench_saver_fullscreen [-- --seconds=N]
 #include "SettingsStore.h"
 #include "mPublic.h"
 #include "saver_E2eSupport.h"

@@ -1,7 +1,7 @@
 // Replies per second from temperd's answering loop against a bare UDP echo loop: the
 // same client sends the saver's 13-byte request to 127.0.0.1 and waits for the answer,
 // one at a time (latency-bound, as the saver polls) and in windows of 32 (throughput).
-// Run inside the loopback-only namespace: bench/run.sh build-*/bench/bench_temperd_replies
+// Run inside the loopback-only namespace: bench/run.sh bench_temperd_replies
 
 #include "ReadingStore.h"
 #include "UdpResponder.h"
