@@ -6,7 +6,12 @@
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QIntValidator>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 
 #include <cmath>
 
@@ -27,6 +32,38 @@ void HideEffects(QFontDialog &dialog)
         else
             box->hide();
     }
+}
+
+// Qt's dialog knows whole point sizes only, so a fractional size opens rounded, and the
+// dialog says nothing when the user picks that very size again. The pick is seen on
+// the size box (the one edit that takes whole numbers) and the size list under it:
+// typing there, a press on an entry, or a move through the list while either has the
+// focus. Where the dialog is not built that way, no pick is seen.
+void WatchSizePick(QFontDialog &dialog, bool &picked)
+{
+    QLineEdit *sizeEdit = nullptr;
+    for (QLineEdit *edit : dialog.findChildren<QLineEdit *>()) {
+        if (qobject_cast<const QIntValidator *>(edit->validator()))
+            sizeEdit = edit;
+    }
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    const int index = sizeEdit && grid ? grid->indexOf(sizeEdit) : -1;
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    QLayoutItem *below = grid->itemAtPosition(row + rowSpan, column);
+    auto *list = below ? qobject_cast<QListView *>(below->widget()) : nullptr;
+    if (!list || !list->selectionModel())
+        return;
+    QObject::connect(sizeEdit, &QLineEdit::textEdited, &dialog, [&picked] { picked = true; });
+    QObject::connect(list, &QAbstractItemView::pressed, &dialog, [&picked] { picked = true; });
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, &dialog,
+                     [&picked, list, sizeEdit] {
+                         // Other choices refill the list without the focus being there.
+                         if (list->hasFocus() || sizeEdit->hasFocus())
+                             picked = true;
+                     });
 }
 
 } // namespace
@@ -125,12 +162,14 @@ bool SelectFont(FontObject &font, QWidget *owner)
         dialog.setCurrentFont(start);
     }
     HideEffects(dialog);
+    bool sizePicked = false;
+    WatchSizePick(dialog, sizePicked);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     LogFont choice = FromQFont(dialog.selectedFont(), preset.CharSet);
-    // Qt's dialog knows whole point sizes only. A fractional size that the user left
-    // alone comes back rounded; keep the stored one then rather than change it unasked.
-    if (preset.PointSizeTenths % 10 != 0
+    // A fractional size that the user left alone comes back rounded; keep the stored one
+    // then rather than change it unasked. A size the user picked is stored as picked.
+    if (!sizePicked && preset.PointSizeTenths % 10 != 0
         && choice.PointSizeTenths == 10 * static_cast<std::int32_t>(std::lround(preset.PointSizeTenths / 10.0)))
         choice.PointSizeTenths = preset.PointSizeTenths;
     // Likewise a face left alone keeps its stored name instead of becoming the stand-in,

@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -150,25 +154,60 @@ TEST(FontSelect, UntouchedFaceKeepsItsStoredName)
     }
 }
 
-// Qt's dialog offers whole point sizes only: a fractional size survives an OK that
-// leaves the size alone, and a size the user picks replaces it.
-TEST(FontSelect, FractionalSizeSurvivesUnlessChanged)
+// Qt's dialog offers whole point sizes only, so 13.5 opens as 14. An OK that leaves the
+// size alone keeps 13.5 (a new face included); a size the user picks is stored as
+// picked, also when it is that rounded 14: clicked in the size list or typed.
+TEST(FontSelect, FractionalSizeSurvivesUnlessTheUserPicksASize)
 {
-    const std::pair<int, double> cases[] = {{0, 13.5}, {14, 13.5}, {20, 20.0}};
-    for (const auto &[pick, expected] : cases) {
+    enum class Pick { None, Face, ClickList, TypeBox };
+    const struct {
+        Pick pick;
+        const char *size;
+        double expected;
+    } cases[] = {
+        {Pick::None, "", 13.5},   {Pick::Face, "", 13.5},
+        {Pick::ClickList, "14", 14.0}, {Pick::TypeBox, "14", 14.0},
+        {Pick::ClickList, "20", 20.0}, {Pick::TypeBox, "9", 9.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.pick) << " " << c.size);
         FontObject font;
         font.Name = QStringLiteral("PT Sans");
         font.Size = 13.5;
-        WhenModal<QFontDialog>([pick = pick](QFontDialog *d) {
-            if (pick) {
+        WhenModal<QFontDialog>([&c](QFontDialog *d) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+            QLineEdit *sizeBox = nullptr;
+            for (QLineEdit *edit : d->findChildren<QLineEdit *>())
+                if (qobject_cast<const QIntValidator *>(edit->validator()))
+                    sizeBox = edit;
+            ASSERT_NE(sizeBox, nullptr);
+            EXPECT_EQ(sizeBox->text(), "14");
+            QListView *sizes = nullptr;
+            for (QListView *list : d->findChildren<QListView *>())
+                if (!list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "14", 1,
+                                          Qt::MatchExactly).isEmpty())
+                    sizes = list;
+            ASSERT_NE(sizes, nullptr);
+            if (c.pick == Pick::Face) {
                 QFont f = d->currentFont();
-                f.setPointSize(pick);
+                f.setFamily(QStringLiteral("Liberation Serif"));
                 d->setCurrentFont(f);
+            } else if (c.pick == Pick::ClickList) {
+                const QModelIndex entry = sizes->model()->match(
+                    sizes->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(c.size), 1,
+                    Qt::MatchExactly).value(0);
+                ASSERT_TRUE(entry.isValid());
+                sizes->scrollTo(entry);
+                QTest::mouseClick(sizes->viewport(), Qt::LeftButton, {}, sizes->visualRect(entry).center());
+            } else if (c.pick == Pick::TypeBox) {
+                QTest::mouseClick(sizeBox, Qt::LeftButton);
+                sizeBox->selectAll();
+                QTest::keyClicks(sizeBox, QString::fromLatin1(c.size));
             }
             d->accept();
         });
         EXPECT_TRUE(mFontSelect::SelectFont(font, nullptr));
-        EXPECT_DOUBLE_EQ(font.Size, expected) << pick;
+        EXPECT_DOUBLE_EQ(font.Size, c.expected);
     }
     mFontSelect::LogFont record = mFontSelect::FromQFont(QFont(QStringLiteral("PT Sans"), 9), 0);
     EXPECT_EQ(record.PointSizeTenths, 90);
