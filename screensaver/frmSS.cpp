@@ -155,7 +155,10 @@ void frmSS::RunFullScreen()
 
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     m_cursorHidden = true;
+    // The whole desktop is see-through, not only the primary screen.
     mWinTrans::SetTransparency(m_state.Transparency, this);
+    for (QWidget *blank : m_otherScreens)
+        mWinTrans::SetTransparency(m_state.Transparency, blank);
     TakeFocus();
     // Under a window manager the window is mapped only once the manager has seen to it,
     // and a grab before that fails: ask again until it is granted, for five seconds at

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -227,12 +228,13 @@ TEST_F(SaverEndToEnd, FullScreenStaysOffTheTaskbarIsTranslucentAndEndsOnAKeyWhat
 
 // Two monitors side by side on one X screen, as RandR reports a laptop with a second
 // display: the figure stays on the primary one, the other is covered in the background
-// colour, and input there ends the saver too.
+// colour, both take the stored transparency, and input there ends the saver too.
 TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
 {
     SplitIntoTwoMonitors();
     // Background dark blue: 0x400000 in the store's blue-green-red order.
     Store().Write(mPublic::SectionSSaver, "SSBCol", "4194304");
+    Store().Write(mPublic::SectionSSaver, "SSTrans", "20");
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
         ChildProcess saver({program.path, "/s"}, Environment());
@@ -253,6 +255,18 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
         }
         EXPECT_EQ(rightOther, 0) << "the second monitor is not all background colour";
         EXPECT_GT(leftGreen, 2000) << "no figure on the primary monitor";
+
+        // Xvfb has no compositor to show it, but every top-level window carries the
+        // opacity: 20 % transparency is alpha 204 of 255, as a fraction of 0xffffffff.
+        std::istringstream windows(RunCommand(std::string("xdotool search --onlyvisible --maxdepth 1 --class '^")
+                                              + program.name + "$' 2>/dev/null"));
+        int count = 0;
+        for (std::string window; std::getline(windows, window); ++count) {
+            const std::string opacity = RunCommand("xprop -display " + display.Name() + " -id " + window
+                                                   + " _NET_WM_WINDOW_OPACITY");
+            EXPECT_NE(opacity.find("= 3435973836"), std::string::npos) << window << ": " << opacity;
+        }
+        EXPECT_EQ(count, 2) << "one window per monitor";
 
         XDoTool("mousemove --sync 1400 500");
         std::this_thread::sleep_for(300ms);
