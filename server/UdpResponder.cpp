@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,14 @@ std::string UdpResponder::Bind(const std::string &address, std::uint16_t port)
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
         return "socket: " + TextInput::ErrorText(errno);
+    // Each request tells the address it was sent to, so that its reply leaves from there.
+    const int on = 1;
+    if (::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        return "setsockopt IP_PKTINFO: " + TextInput::ErrorText(error);
+    }
     if (::bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         const int error = errno;
         ::close(fd_);
@@ -50,7 +59,7 @@ std::uint16_t UdpResponder::LocalPort() const
     return ntohs(local.sin_port);
 }
 
-void UdpResponder::Answer(const char *request, std::size_t size, const sockaddr_in &sender)
+void UdpResponder::Answer(const char *request, std::size_t size, const sockaddr_in &sender, in_addr asked)
 {
     if (!ReadingProtocol::IsValidRequest(std::string_view(request, size)))
         return;
@@ -62,8 +71,35 @@ void UdpResponder::Answer(const char *request, std::size_t size, const sockaddr_
         return;
     // A full send buffer drops this reply rather than stalling the others; the saver polls
     // again.
-    ::sendto(fd_, reply.data(), replySize, MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&sender),
-             sizeof sender);
+    if (SendFrom(reply.data(), replySize, sender, asked) < 0 && errno == EINVAL)
+        SendFrom(reply.data(), replySize, sender, in_addr{INADDR_ANY});
+}
+
+ssize_t UdpResponder::SendFrom(const char *data, std::size_t size, const sockaddr_in &to, in_addr from)
+{
+    // On a socket bound to the wildcard address the kernel would pick the reply's source
+    // by the route back, which on a host with several addresses need not be the one the
+    // saver polled; the saver drops a reply from any other address. So the source is set
+    // to the address the request went to (an unset one leaves the choice to the kernel).
+    iovec part{const_cast<char *>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_in *>(&to);
+    message.msg_namelen = sizeof to;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (from.s_addr != htonl(INADDR_ANY)) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst = from;
+        std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    }
+    return ::sendmsg(fd_, &message, MSG_DONTWAIT);
 }
 
 std::string UdpResponder::Run()
@@ -73,21 +109,45 @@ std::string UdpResponder::Run()
     while (!stopping_.load(std::memory_order_relaxed)) {
         char request[64];
         sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
+        iovec part{request, sizeof request};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof sender;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
         // MSG_TRUNC gives the datagram's real size, so an oversized one is not mistaken
         // for a request that happens to start the right way.
-        const ssize_t size = ::recvfrom(fd_, request, sizeof request, MSG_TRUNC,
-                                        reinterpret_cast<sockaddr *>(&sender), &senderSize);
+        const ssize_t size = ::recvmsg(fd_, &message, MSG_TRUNC);
         if (size < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM && errno != ENOBUFS &&
             errno != ECONNREFUSED)
             return stopping_.load() ? std::string() : "receive failed: " + TextInput::ErrorText(errno);
         if (size <= 0 || static_cast<std::size_t>(size) > sizeof request)
             continue;
-        if (senderSize != sizeof sender || sender.sin_family != AF_INET || sender.sin_port == 0)
+        if (message.msg_namelen != sizeof sender || sender.sin_family != AF_INET || sender.sin_port == 0)
             continue;
-        Answer(request, static_cast<std::size_t>(size), sender);
+        Answer(request, static_cast<std::size_t>(size), sender, AskedAddress(message));
     }
     return {};
+}
+
+in_addr UdpResponder::AskedAddress(msghdr &message)
+{
+    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO)
+            continue;
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(header), sizeof info);
+        // A request to a broadcast or multicast address is answered from the address the
+        // kernel would choose: no datagram may leave from a group address.
+        const std::uint32_t address = ntohl(info.ipi_addr.s_addr);
+        if (IN_MULTICAST(address) || address == INADDR_BROADCAST)
+            return in_addr{INADDR_ANY};
+        return info.ipi_addr;
+    }
+    return in_addr{INADDR_ANY};
 }
 
 void UdpResponder::Stop()

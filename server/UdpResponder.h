@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/types.h>
 
 namespace temperd {
 
@@ -30,7 +32,11 @@ public:
     void Stop();
 
 private:
-    void Answer(const char *request, std::size_t size, const sockaddr_in &sender);
+    // asked: the address the request was sent to, which the reply leaves from;
+    // INADDR_ANY leaves the source to the kernel.
+    void Answer(const char *request, std::size_t size, const sockaddr_in &sender, in_addr asked);
+    ssize_t SendFrom(const char *data, std::size_t size, const sockaddr_in &to, in_addr from);
+    static in_addr AskedAddress(msghdr &message);
 
     const ReadingStore &store_;
     RateLimiter limiter_;

@@ -10,13 +10,13 @@ using namespace temperd;
 
 namespace {
 
-// A responder on 127.0.0.1 with a free port, answering on a thread of its own.
+// A responder on a free port, answering on a thread of its own.
 class RunningResponder {
 public:
-    RunningResponder(const ReadingStore &store, unsigned rate)
+    RunningResponder(const ReadingStore &store, unsigned rate, const std::string &address = "127.0.0.1")
         : responder_(store, rate)
     {
-        bound_ = responder_.Bind("127.0.0.1", 0);
+        bound_ = responder_.Bind(address, 0);
         if (bound_.empty())
             thread_ = std::thread([this] { responder_.Run(); });
     }
@@ -110,4 +110,38 @@ TEST(UdpResponder, BusyPortIsAClearError)
     const std::string error = second.Bind("127.0.0.1", first.Port());
     EXPECT_NE(error.find("cannot listen on 127.0.0.1:"), std::string::npos) << error;
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
+}
+
+// On the wildcard address the kernel would send every reply from the address of its
+// route back to the sender, here 127.0.0.1, whatever address was asked; a saver drops
+// a reply from an address it did not poll.
+TEST(UdpResponder, RepliesFromTheAddressTheRequestWentTo)
+{
+    ReadingStore store;
+    ASSERT_TRUE(store.Publish({1.0, 1354872240}));
+    RunningResponder server(store, 0, "0.0.0.0");
+    ASSERT_EQ(server.BindError(), "");
+    const int client = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    for (const char *asked : {"127.0.0.2", "127.0.0.1", "127.0.0.3"}) {
+        SCOPED_TRACE(asked);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server.Port());
+        ASSERT_EQ(::inet_pton(AF_INET, asked, &to.sin_addr), 1);
+        const std::string request = UdpClient::Request();
+        ASSERT_EQ(::sendto(client, request.data(), request.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
+                  static_cast<ssize_t>(request.size()));
+        pollfd watch{client, POLLIN, 0};
+        ASSERT_EQ(::poll(&watch, 1, ReplyWaitMs), 1) << "no reply";
+        char reply[64];
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        ASSERT_GT(::recvfrom(client, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), &fromSize), 0);
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        EXPECT_STREQ(text, asked);
+        EXPECT_EQ(ntohs(from.sin_port), server.Port());
+    }
+    ::close(client);
 }
