@@ -1,5 +1,6 @@
 #include "ControlSaverSocket.h"
 
+#include "ErrorTexts.h"
 #include "Socket.h"
 #include "SocketError.h"
 #include "posix/posixsock.h"
@@ -48,12 +49,12 @@ void ControlSaverSocket::Bind()
 
 QString ControlSaverSocket::LocalIP() const
 {
-    // The host's own name may not resolve (a machine without an entry for itself); the
-    // row guess then simply falls back to its default.
+    // When the system cannot list its interfaces (out of descriptors), the answer is
+    // the one of a machine without a network, as in nivalisx.
     try {
         return ws->LocalIP();
     } catch (const SocketError &) {
-        return {};
+        return QStringLiteral("127.0.0.1");
     }
 }
 
@@ -61,14 +62,34 @@ void ControlSaverSocket::SendData(const QByteArray &data)
 {
     if (m_remoteHost.isEmpty())
         throw Failure{10047, QStringLiteral("Address family not supported by protocol family.")};
-    // Dotted addresses come back as they are, without a look-up.
-    uint32_t address = 0;
-    if (const int32_t error = posixsock::GetHostByName(m_remoteHost.toStdString(), &address); error != 0)
-        throw Failure{error, QStringLiteral("The host name %1 does not resolve.").arg(m_remoteHost)};
+    // A poll still waiting for its name when the next one goes out is dropped: by then
+    // it counts as unanswered.
+    m_lookup.Cancel();
+    const std::string host = m_remoteHost.toStdString();
+    if (const uint32_t dotted = posixsock::InetAddr(host); dotted != posixsock::kInaddrNone) {
+        SendTo(dotted, m_remotePort, data);
+        return;
+    }
+    // A name that does not resolve loses the datagram silently, as a failed send does.
+    const int port = m_remotePort;
+    const int32_t error = m_lookup.Start(host, [this, port, data](int32_t failure, uint32_t address) {
+        if (failure != 0)
+            return;
+        try {
+            SendTo(address, port, data);
+        } catch (const Failure &) {
+        }
+    });
+    if (error != 0)
+        throw Failure{error, QString::fromStdString(modSocketDriver::GetErrorDescription(error))};
+}
+
+void ControlSaverSocket::SendTo(uint32_t address, int port, const QByteArray &data)
+{
     const QString dotted = QString::fromStdString(posixsock::InetNtoa(address));
     try {
         ws->SetRemoteHost(dotted);
-        ws->SetRemotePort(m_remotePort);
+        ws->SetRemotePort(port);
         ws->SendData(DataValue::FromString(data.toStdString()));
     } catch (const SocketError &error) {
         throw ToFailure(error);
@@ -100,6 +121,7 @@ int ControlSaverSocket::RemotePort() const
 
 void ControlSaverSocket::CloseSck()
 {
+    m_lookup.Cancel();
     try {
         ws->CloseSck();
     } catch (const SocketError &) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostNameLookup.h"
 #include "SaverSocket.h"
 
 #include <memory>
@@ -7,8 +8,10 @@
 class Socket;
 
 // nivalis's socket control: the project's own Socket control behind the members the
-// saver uses. A host name is resolved here, once per datagram as the control itself
-// would, so that the saver learns which address its poll went to.
+// saver uses. A host name is looked up here, in the background through the socket
+// library's look-up service, and the datagram goes to the address found; Sent tells
+// the saver which one. The control itself would look the name up blocking, and a name
+// server that does not answer would freeze the screen for seconds at every poll.
 class ControlSaverSocket : public SaverSocket {
     Q_OBJECT
 
@@ -28,7 +31,10 @@ public:
     void CloseSck() override;
 
 private:
+    void SendTo(uint32_t address, int port, const QByteArray &data);
+
     std::unique_ptr<Socket> ws;
+    HostNameLookup m_lookup;
     QString m_remoteHost;
     int m_remotePort = 0;
 };

@@ -1,8 +1,10 @@
 #include "UdpSaverSocket.h"
 
+#include "MachineAddress.h"
+
 #include <QHostInfo>
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
+#include <QtEndian>
 
 namespace {
 
@@ -56,11 +58,12 @@ void UdpSaverSocket::Bind()
 
 QString UdpSaverSocket::LocalIP() const
 {
-    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-            return address.toString();
-    }
-    return QStringLiteral("127.0.0.1");
+    // The same choice as nivalis's socket library makes, so that both programs guess the
+    // same provider on one machine.
+    uint32_t address = 0;
+    if (MachineAddress::Find(&address) != 0)
+        return QStringLiteral("127.0.0.1");
+    return QHostAddress(qFromBigEndian(address)).toString();
 }
 
 void UdpSaverSocket::SendData(const QByteArray &data)
@@ -69,6 +72,9 @@ void UdpSaverSocket::SendData(const QByteArray &data)
         return;
     if (m_remoteHost.isEmpty())
         throw Failure{10047, QStringLiteral("Address family not supported by protocol family.")};
+    // A poll still waiting for its name when the next one goes out is dropped: by then
+    // it counts as unanswered.
+    CancelLookup();
     const quint16 port = static_cast<quint16>(m_remotePort);
     const QHostAddress literal(m_remoteHost);
     if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -77,7 +83,8 @@ void UdpSaverSocket::SendData(const QByteArray &data)
     }
     // A name is looked up in the background so that a slow resolver never freezes the
     // screen; an unknown name loses the datagram silently, as a failed send does.
-    QHostInfo::lookupHost(m_remoteHost, this, [this, port, data](const QHostInfo &info) {
+    m_lookupId = QHostInfo::lookupHost(m_remoteHost, this, [this, port, data](const QHostInfo &info) {
+        m_lookupId = -1;
         for (const QHostAddress &address : info.addresses()) {
             if (address.protocol() == QAbstractSocket::IPv4Protocol) {
                 try {
@@ -88,6 +95,20 @@ void UdpSaverSocket::SendData(const QByteArray &data)
             }
         }
     });
+}
+
+void UdpSaverSocket::CancelLookup()
+{
+    if (m_lookupId == -1)
+        return;
+    QHostInfo::abortHostLookup(m_lookupId);
+    m_lookupId = -1;
+}
+
+void UdpSaverSocket::CloseSck()
+{
+    CancelLookup();
+    m_socket.close();
 }
 
 void UdpSaverSocket::SendTo(const QHostAddress &address, quint16 port, const QByteArray &data)

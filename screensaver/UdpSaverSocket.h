@@ -23,9 +23,10 @@ public:
     QByteArray GetData() override;
     QString RemoteHostIP() const override { return m_senderAddress; }
     int RemotePort() const override { return m_senderPort; }
-    void CloseSck() override { m_socket.close(); }
+    void CloseSck() override;
 
 private:
+    void CancelLookup();
     void SendTo(const QHostAddress &address, quint16 port, const QByteArray &data);
     void OnReadyRead();
     void OnSocketError(QAbstractSocket::SocketError error);
@@ -37,4 +38,5 @@ private:
     QString m_senderAddress;
     int m_senderPort = 0;
     bool m_fetched = false;
+    int m_lookupId = -1; // the name look-up under way, -1 for none
 };

@@ -65,7 +65,7 @@ add_executable(nivalisx
     ${CMAKE_CURRENT_LIST_DIR}/main_nivalisx.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UdpSaverSocket.cpp
 )
-target_link_libraries(nivalisx PRIVATE nivalis_saverwindow Qt6::Network)
+target_link_libraries(nivalisx PRIVATE nivalis_saverwindow nivalis_machineaddress Qt6::Network)
 set_target_properties(nivalisx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 if(NIVALIS_TESTS)
@@ -82,6 +82,24 @@ if(NIVALIS_TESTS)
     add_dependencies(saver_e2e_tests nivalisx)
     add_test(NAME saver_e2e COMMAND ${NIVALIS_NETNS_RUN} $<TARGET_FILE:saver_e2e_tests>)
     set_tests_properties(saver_e2e PROPERTIES TIMEOUT 240)
+endif()
+
+# Both programs on a private copy of a home user's machine: a LAN address on the
+# interface with the default route, a host name that maps to 127.0.1.1 and a name
+# server of the test's own, all in namespaces that saver_lan_world.sh makes for it.
+if(NIVALIS_TESTS)
+    add_executable(saver_lan_tests
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.h
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_lan_test.cpp
+    )
+    target_link_libraries(saver_lan_tests PRIVATE nivalis_machineaddress Qt6::Core GTest::gtest GTest::gtest_main)
+    target_compile_definitions(saver_lan_tests PRIVATE NIVALISX_PATH="$<TARGET_FILE:nivalisx>")
+    add_dependencies(saver_lan_tests nivalisx)
+    add_test(NAME saver_lan
+             COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/tests/saver_lan_world.sh
+                     ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:saver_lan_tests>)
+    set_tests_properties(saver_lan PROPERTIES TIMEOUT 240)
 endif()
 
 if(NIVALIS_TESTS)
@@ -111,12 +129,15 @@ if(TARGET nivalis_socketcontrol)
     add_executable(nivalis
         ${CMAKE_CURRENT_LIST_DIR}/main_nivalis.cpp
         ${CMAKE_CURRENT_LIST_DIR}/ControlSaverSocket.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/HostNameLookup.cpp
     )
     target_link_libraries(nivalis PRIVATE nivalis_saverwindow nivalis_socketcontrol)
     set_target_properties(nivalis PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     if(NIVALIS_TESTS)
-        target_compile_definitions(saver_e2e_tests PRIVATE NIVALIS_PATH="$<TARGET_FILE:nivalis>")
-        add_dependencies(saver_e2e_tests nivalis)
+        foreach(t saver_e2e_tests saver_lan_tests)
+            target_compile_definitions(${t} PRIVATE NIVALIS_PATH="$<TARGET_FILE:nivalis>")
+            add_dependencies(${t} nivalis)
+        endforeach()
     endif()
 else()
     message(STATUS "screensaver: the Socket control is not built here, so nivalis is not either")

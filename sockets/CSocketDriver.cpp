@@ -265,13 +265,14 @@ std::string CSocketDriver::GetLocalHostName()
     return name.substr(0, name.find('\0'));
 }
 
+// The local machine's address as its LAN knows it. Windows answers with its LAN
+// address when asked for the host's own name; Linux maps the name to 127.0.1.1 or
+// 127.0.0.1, so the address comes from the interfaces and the default route instead.
 std::string CSocketDriver::GetLocalIP()
 {
-    const std::string name = GetLocalHostName();
     uint32_t address = 0;
-    const int32_t error = posixsock::GetHostByName(name, &address);
-    if (error != 0)
-        throw PlatformError(error, "CSocketDriver.GetLocalIP");
+    if (posixsock::GetMachineAddress(&address) == posixsock::kSocketError)
+        throw PlatformError(posixsock::LastError(), "CSocketDriver.GetLocalIP");
     return posixsock::InetNtoa(address);
 }
 

@@ -1,6 +1,7 @@
 #include "posixsock.h"
 
 #include "LookupService.h"
+#include "MachineAddress.h"
 #include "ReadinessWatch.h"
 
 #include <arpa/inet.h>
@@ -438,6 +439,13 @@ int32_t GetHostName(std::string *name)
     if (::gethostname(buffer, sizeof buffer - 1) != 0)
         return FailErrno();
     *name = buffer;
+    return 0;
+}
+
+int32_t GetMachineAddress(uint32_t *address)
+{
+    if (const int error = MachineAddress::Find(address); error != 0)
+        return Fail(ErrnoToWinsock(error));
     return 0;
 }
 

@@ -116,6 +116,9 @@ std::string InetNtoa(uint32_t address);
 int32_t GetHostByName(std::string_view name, uint32_t *address);
 // The host's own name; 0 or kSocketError.
 int32_t GetHostName(std::string *name);
+// The computer's LAN address as MachineAddress.h chooses it (never a look-up of the
+// host's own name); 0 or kSocketError.
+int32_t GetMachineAddress(uint32_t *address);
 
 // Readiness -----------------------------------------------------------------------
 // Starts (events != 0) or stops (events == 0) readiness reporting of h; 0 or
