@@ -97,7 +97,7 @@ if(NIVALIS_TESTS)
     target_compile_definitions(saver_lan_tests PRIVATE NIVALISX_PATH="$<TARGET_FILE:nivalisx>")
     add_dependencies(saver_lan_tests nivalisx)
     add_test(NAME saver_lan
-             COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/tests/saver_lan_world.sh
+             COMMAND ${NIVALIS_NETNS_RUN} sh ${CMAKE_CURRENT_LIST_DIR}/tests/saver_lan_world.sh
                      ${CMAKE_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:saver_lan_tests>)
     set_tests_properties(saver_lan PROPERTIES TIMEOUT 240)
 endif()
