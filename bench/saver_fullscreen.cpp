@@ -94,12 +94,12 @@ Figures Run(const std::string &program, const std::vector<std::string> &argument
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_", 0) != 0
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0
             && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && entry.rfind("XSCREENSAVER_WINDOW=", 0) != 0)
             env.push_back(entry);
     }
     env.push_back("DISPLAY=" + g_display->Name());
-    env.push_back("XDG_CONFIG_HOME=" + g_config->path().toStdString());
+    env.push_back("HOME=" + g_config->path().toStdString());
     env.push_back("XDG_RUNTIME_DIR=" + g_config->path().toStdString());
     env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + g_config->filePath("no-bus").toStdString());
     std::vector<std::string> argv{program};
@@ -224,7 +224,7 @@ int main(int argc, char **argv)
         return 2;
     }
     g_config = &config;
-    SettingsStore store(config.filePath("Temper/Temper.ini"));
+    SettingsStore store(config.filePath(".config/Temper/Temper.ini"));
     store.Write(mPublic::SectionSettings, "NumIP", "0");
     store.Write(mPublic::SectionSettings, "TimeOut", "5");
 

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "SaverSocket.h"
 #include "frmSS.h"
+#include "platform/RuntimeDir.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int Run(int argc, char **argv, const Variant &variant)
         return 2;
     }
 
+    RuntimeDir::EnsureSet();
     QApplication app(argc, argv);
     const CommandLine::Options options =
         CommandLine::Parse(app.arguments().mid(1), qEnvironmentVariable("XSCREENSAVER_WINDOW"));

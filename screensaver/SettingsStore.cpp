@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
@@ -22,9 +21,11 @@ SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath))
 
 QString SettingsStore::DefaultFilePath()
 {
-    // GenericConfigLocation is $XDG_CONFIG_HOME, or ~/.config when that is unset.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Temper/Temper.ini");
+    // Found from HOME alone, on purpose: screen-saver hosts start the saver with a few
+    // variables only (PATH, HOME, DISPLAY, XAUTHORITY, LANG, LANGUAGE,
+    // DBUS_SESSION_BUS_ADDRESS, XSCREENSAVER_WINDOW). Following XDG_CONFIG_HOME would give
+    // the dialog opened from the menu and the saver started by the host two different files.
+    return QDir::homePath() + QStringLiteral("/.config/Temper/Temper.ini");
 }
 
 QString SettingsStore::Read(const QString &section, const QString &key, const QString &defaultText) const

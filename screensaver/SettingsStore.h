@@ -4,7 +4,7 @@
 
 // The per-user settings store of application "Temper": text values addressed by
 // section ("Settings", "SSaver") and key, kept in one INI file,
-// $XDG_CONFIG_HOME/Temper/Temper.ini (~/.config/Temper/Temper.ini by default).
+// ~/.config/Temper/Temper.ini, whatever XDG_CONFIG_HOME says (see DefaultFilePath()).
 // Reading never fails: a key that was never written reads as the caller's default.
 class SettingsStore {
 public:

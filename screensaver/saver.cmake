@@ -41,6 +41,7 @@ add_library(nivalis_saverwindow STATIC
     ${CMAKE_CURRENT_LIST_DIR}/platform/ParentWindowWatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/ScreenSaverFlag.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/TerminationSignals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/RuntimeDir.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtSaverTimer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtSaverClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frmSS.cpp
@@ -149,9 +150,15 @@ endif()
 install(TARGETS nivalisx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT saver)
 if(TARGET nivalis)
     install(TARGETS nivalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT saver)
-    install(PROGRAMS $<TARGET_FILE:nivalis>
-            DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver COMPONENT saver)
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/nivalis.desktop
+    install(TARGETS nivalis RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver COMPONENT saver)
+    # The entry names the copy by its installed path, so it is written at install time,
+    # when the prefix given to cmake --install is known.
+    install(CODE "
+        set(NIVALIS_HACK \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/nivalis\")
+        configure_file(\"${CMAKE_CURRENT_LIST_DIR}/install/nivalis.desktop.in\"
+                       \"${CMAKE_CURRENT_BINARY_DIR}/nivalis.desktop\" @ONLY)
+    " COMPONENT saver)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/nivalis.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers COMPONENT saver)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/nivalis-settings.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT saver)

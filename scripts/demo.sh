@@ -51,11 +51,16 @@ fi
 # From here on: inside the namespace, where only 127.0.0.1 exists.
 work=$(mktemp -d /tmp/nivalis-demo.XXXXXX)
 chmod 755 "$work"
-export XDG_CONFIG_HOME="$work/config"
+# The saver finds its settings from HOME alone (~/.config/Temper/Temper.ini), so the demo
+# gives it a private home; the display's cookie stays where it was.
+if [ -z "${XAUTHORITY:-}" ] && [ -r "${HOME:-/nonexistent}/.Xauthority" ]; then
+    export XAUTHORITY="$HOME/.Xauthority"
+fi
+export HOME="$work/home"
 export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Temper" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-ini="$XDG_CONFIG_HOME/Temper/Temper.ini"
+mkdir -p "$HOME/.config/Temper" "$XDG_RUNTIME_DIR"
+chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
+ini="$HOME/.config/Temper/Temper.ini"
 
 temperd_pid=""; xvfb_pid=""; saver_pid=""
 cleanup() {
@@ -64,8 +69,8 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    # Keep the screenshot and the logs, drop the private settings and runtime folders.
-    rm -rf "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    # Keep the screenshot and the logs, drop the private home and runtime folders.
+    rm -rf "$HOME" "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

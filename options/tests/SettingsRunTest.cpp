@@ -39,7 +39,7 @@ protected:
             GTEST_SKIP() << "needs the suite's X display";
         ASSERT_TRUE(m_config.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        env.insert(QStringLiteral("HOME"), m_config.path());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_saver.setProcessEnvironment(env);
         m_saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -82,7 +82,7 @@ protected:
 
     QSettings Stored() const
     {
-        return QSettings(m_config.filePath(QStringLiteral("Temper/Temper.ini")), QSettings::IniFormat);
+        return QSettings(m_config.filePath(QStringLiteral(".config/Temper/Temper.ini")), QSettings::IniFormat);
     }
 
     QTemporaryDir m_config;

@@ -202,16 +202,31 @@ TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
     EXPECT_TRUE(FileText().contains(QStringLiteral("PT Sans Кириллица"))) << FileText().toStdString();
 }
 
-TEST(SettingsStore, DefaultFileFollowsXdgConfigHome)
+// Hosts start the saver with HOME but without XDG_CONFIG_HOME, while the dialog opened
+// from the menu has the session's whole environment: both must land on the same file.
+TEST(SettingsStore, DefaultFileComesFromHomeWhateverXdgConfigHomeSays)
 {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", "/tmp/nivalis-xdg-example");
-    const QString path = SettingsStore::DefaultFilePath();
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
-    EXPECT_EQ(path, QStringLiteral("/tmp/nivalis-xdg-example/Temper/Temper.ini"));
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    qputenv("HOME", "/tmp/nivalis-home-example");
+    const char *configHomes[] = {nullptr, "", "/tmp/nivalis-xdg-example", "/tmp/nivalis-home-example/.config"};
+    for (const char *configHome : configHomes) {
+        if (configHome == nullptr)
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+        EXPECT_EQ(SettingsStore::DefaultFilePath(),
+                  QStringLiteral("/tmp/nivalis-home-example/.config/Temper/Temper.ini"))
+            << "XDG_CONFIG_HOME=" << (configHome ? configHome : "(unset)");
+    }
+    restore("HOME", savedHome);
+    restore("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST(SettingsStore, WriteFailureIsReportedNotSwallowed)

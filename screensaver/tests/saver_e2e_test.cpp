@@ -65,13 +65,13 @@ protected:
             XCloseDisplay(x);
     }
 
-    SettingsStore Store() const { return SettingsStore(config.filePath("Temper/Temper.ini")); }
+    SettingsStore Store() const { return SettingsStore(config.filePath(".config/Temper/Temper.ini")); }
     QString Stored(const char *key) const { return Store().Read(mPublic::SectionSettings, key, {}); }
 
     std::map<std::string, std::string> Environment(const std::string &saverWindow = {}) const
     {
         return {{"DISPLAY", display.Name()},
-                {"XDG_CONFIG_HOME", config.path().toStdString()},
+                {"HOME", config.path().toStdString()},
                 {"XDG_RUNTIME_DIR", config.path().toStdString()},
                 {"XSCREENSAVER_WINDOW", saverWindow},
                 {"QT_QPA_PLATFORM", ""},
@@ -358,14 +358,20 @@ TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsPa
     EXPECT_EQ(Stored("Temper"), "-12.3") << "the unload steps did not write the reading";
 }
 
+// Started as mate-screensaver starts a saver: without XDG_RUNTIME_DIR, and with no
+// XDG_CONFIG_HOME although the session has one (here: one the saver must not follow).
 TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSigterm)
 {
+    const std::string log = config.filePath("host-stderr.txt").toStdString();
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
         const Window host = MakeWindow(640, 360);
         char hex[32];
         std::snprintf(hex, sizeof hex, "0x%lx", host);
-        ChildProcess saver({program.path}, Environment(hex));
+        std::map<std::string, std::string> env = Environment(hex);
+        env["XDG_RUNTIME_DIR"] = "";
+        env["XDG_CONFIG_HOME"] = config.filePath("session-config").toStdString();
+        ChildProcess saver({program.path}, env, log);
         ASSERT_TRUE(WaitFor([&] { return EmbeddedChild(host).has_value(); }, 10s));
         ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
 
@@ -374,6 +380,8 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
         EXPECT_EQ(Stored("Temper"), "-12.3");
+        const std::string errors = RunCommand("cat " + log);
+        EXPECT_EQ(errors.find("XDG_RUNTIME_DIR"), std::string::npos) << errors;
         XDestroyWindow(x, host);
         server.SetReply(reply);
     }

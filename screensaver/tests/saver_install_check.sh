@@ -17,6 +17,15 @@ for f in share/applications/screensavers/nivalis.desktop share/applications/niva
 done
 grep -q '^Exec=nivalis /c$' "$prefix/share/applications/nivalis-settings.desktop" \
     || { echo "the menu entry does not open the settings"; status=1; }
-grep -q '^Exec=nivalis -root$' "$prefix/share/applications/screensavers/nivalis.desktop" \
-    || { echo "the saver entry does not start a host run"; status=1; }
+# mate- and xfce4-screensaver run a relative command only from their own folders.
+grep -qx "Exec=$prefix/libexec/xscreensaver/nivalis -root" "$prefix/share/applications/screensavers/nivalis.desktop" \
+    || { echo "the saver entry does not start a host run of the installed copy"; status=1; }
+entry="$prefix/share/applications/screensavers/nivalis.desktop"
+# mate-screensaver lists no theme whose entry is hidden from the menu.
+! grep -q '^NoDisplay=' "$entry" || { echo "the saver entry hides itself from the hosts' theme lists"; status=1; }
+grep -q '^OnlyShowIn=.*MATE;' "$entry" || { echo "the saver entry is not shown to mate-screensaver"; status=1; }
+grep -q '^Categories=Screensaver;$' "$entry" || { echo "the saver entry is not in the screen savers' menu"; status=1; }
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate --no-hints "$entry" "$prefix/share/applications/nivalis-settings.desktop" || status=1
+fi
 exit $status

@@ -84,8 +84,8 @@ protected:
     // A settings file with these lines in [Settings]; none means a first start.
     void WriteSettings(const QString &lines)
     {
-        QDir(config.path()).mkpath("Temper");
-        QFile ini(config.filePath("Temper/Temper.ini"));
+        QDir(config.path()).mkpath(".config/Temper");
+        QFile ini(config.filePath(".config/Temper/Temper.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         if (!lines.isEmpty())
             ini.write(("[Settings]\n" + lines).toUtf8());
@@ -94,7 +94,7 @@ protected:
     std::map<std::string, std::string> Environment() const
     {
         return {{"DISPLAY", display},
-                {"XDG_CONFIG_HOME", config.path().toStdString()},
+                {"HOME", config.path().toStdString()},
                 {"XDG_RUNTIME_DIR", config.path().toStdString()},
                 {"XSCREENSAVER_WINDOW", ""},
                 {"QT_QPA_PLATFORM", ""},

@@ -34,7 +34,7 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
     const BindCase &c = GetParam();
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("HOME", config.path().toUtf8());
 
     FakeSocket ws;
     ws.failBind = true;
@@ -76,7 +76,7 @@ TEST(FailedBindStop, EndsWithStatusOneAndWritesNothing)
     GTEST_FLAG_SET(death_test_style, "fast");
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("HOME", config.path().toUtf8());
     EXPECT_EXIT(
         {
             FakeSocket ws;

@@ -1,0 +1,85 @@
+# Debian packages, built with `cpack -G DEB` in the build folder:
+#   nivalis  the savers, letterfall and the files the screen-saver hosts read
+#   temperd  the reading server and its systemd unit (no Qt)
+# The dependencies come from dpkg-shlibdeps, so they are the libraries the programs
+# really link, whatever Qt the build found.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Nivalis developers")
+set(NIVALIS_PACKAGE_MAINTAINER "Nivalis developers <nivalis@example.org>" CACHE STRING
+    "Maintainer field and changelog signature of the Debian packages")
+set(CPACK_PACKAGE_CONTACT "${NIVALIS_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NIVALIS_PACKAGE_MAINTAINER}")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build may turn this off and name its dependencies itself.
+if(NOT DEFINED CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Debug information stays in the build tree; the packages carry stripped programs.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_NIVALIS_PACKAGE_NAME nivalis)
+set(CPACK_DEBIAN_NIVALIS_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_NIVALIS_PACKAGE_RECOMMENDS "fonts-liberation")
+set(CPACK_DEBIAN_NIVALIS_PACKAGE_SUGGESTS "mate-screensaver | xscreensaver | xfce4-screensaver, temperd")
+set(CPACK_DEBIAN_NIVALIS_DESCRIPTION
+"screen saver showing the outdoor temperature from a reading server
+Nivalis polls a reading server on your network over UDP port 25002 and shows
+the outdoor temperature as a large figure that jumps to a new place every ten
+seconds; when the reading gets old, its age is shown for a moment instead.
+.
+It runs under xscreensaver, mate-screensaver and xfce4-screensaver, or full
+screen by itself. nivalis and nivalisx are the same saver on two socket
+layers; letterfall installs two bold display fonts for the current user.")
+
+set(CPACK_DEBIAN_TEMPERD_PACKAGE_NAME temperd)
+set(CPACK_DEBIAN_TEMPERD_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_TEMPERD_DESCRIPTION
+"reading server for the Nivalis temperature screen saver
+temperd reads an outdoor thermometer (a DS18B20 on 1-Wire, a hwmon or value
+file, rtl_433 JSON lines or a command) and answers the Nivalis savers' UDP
+requests on port 25002 with the latest reading.
+.
+The systemd unit runs it as a throw-away user with no privileges. It stays
+down until a source is set in /etc/default/temperd.")
+
+# Only the packages whose programs this build makes (the server alone on a small board).
+set(nivalis_packages)
+set(CPACK_COMPONENTS_ALL)
+if(TARGET nivalis AND TARGET letterfall)
+    list(APPEND nivalis_packages nivalis)
+    list(APPEND CPACK_COMPONENTS_ALL saver fonts)
+endif()
+if(TARGET temperd)
+    list(APPEND nivalis_packages temperd)
+    list(APPEND CPACK_COMPONENTS_ALL server)
+endif()
+
+# Each package carries its copyright and changelog where Debian expects them.
+foreach(package ${nivalis_packages})
+    set(component saver)
+    if(package STREQUAL temperd)
+        set(component server)
+    endif()
+    set(changelog_dir "${CMAKE_BINARY_DIR}/packaging/${package}")
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in" "${changelog_dir}/changelog" @ONLY)
+    # -n: no name or time stamp in the archive, so the package builds the same twice.
+    execute_process(COMMAND gzip -9nf "${changelog_dir}/changelog" RESULT_VARIABLE gzip_status)
+    if(NOT gzip_status EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress the ${package} changelog")
+    endif()
+    install(FILES "${changelog_dir}/changelog.gz" "${CMAKE_CURRENT_LIST_DIR}/debian/${package}/copyright"
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+include(CPack)
+cpack_add_component_group(nivalis)
+cpack_add_component_group(temperd)
+cpack_add_component(saver GROUP nivalis)
+cpack_add_component(fonts GROUP nivalis)
+cpack_add_component(server GROUP temperd)

@@ -1,0 +1,14 @@
+#pragma once
+
+// Screen-saver hosts start savers without XDG_RUNTIME_DIR. Qt then picks a folder of its
+// own and says so on standard error at every start, which ends up in the host's log
+// each time the screen blanks.
+namespace RuntimeDir {
+
+// Sets XDG_RUNTIME_DIR, when it is unset, to the session's folder /run/user/UID, else to
+// the private folder Qt itself would fall back to (created if missing). Either is taken
+// only when it is a real folder of this user that no one else may enter; otherwise the
+// variable stays unset and Qt decides. Call before the application object exists.
+void EnsureSet();
+
+} // namespace RuntimeDir
