@@ -21,4 +21,14 @@ grep -qx 'SystemCallFilter=@system-service' "$unit" \
     || { echo "the system call filter was altered on install"; status=1; }
 grep -q '^EnvironmentFile=-/etc/default/temperd$' "$unit" \
     || { echo "the unit does not read /etc/default/temperd"; status=1; }
+# No source by default: an unconfigured server must stay down, not answer with a
+# simulated day, and say what to set.
+if grep -q '^Environment=.*--source' "$unit"; then echo "the unit names a source of its own"; status=1; fi
+guard=$(sed -n "s/^ExecStartPre=\/bin\/sh -c '\(.*\)'\$/\1/p" "$unit" | sed 's/\$\$/$/g')
+[ -n "$guard" ] || { echo "the unit does not check for a configured source"; exit 1; }
+said=$(TEMPERD_OPTS='' sh -c "$guard" 2>&1) && { echo "an empty TEMPERD_OPTS was let through"; status=1; }
+echo "$said" | grep -q '/etc/default/temperd' || { echo "the refusal does not say what to set: $said"; status=1; }
+TEMPERD_OPTS='--source w1:/sys/bus/w1/devices/28-x/w1_slave' sh -c "$guard" \
+    || { echo "a configured source was refused"; status=1; }
+grep -q '^RestartPreventExitStatus=78$' "$unit" || { echo "a missing source is retried forever"; status=1; }
 exit $status
