@@ -221,8 +221,8 @@ TEST(SettingsStore, DefaultFileComesFromHomeWhateverXdgConfigHomeSays)
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", configHome);
-        EXPECT_EQ(SettingsStore::DefaultFilePath(),
-                  QStringLiteral("/tmp/nivalis-home-example/.config/Temper/Temper.ini"))
+        EXPECT_EQ(SettingsStore::DefaultFilePath().toStdString(),
+                  "/tmp/nivalis-home-example/.config/Temper/Temper.ini")
             << "XDG_CONFIG_HOME=" << (configHome ? configHome : "(unset)");
     }
     restore("HOME", savedHome);
