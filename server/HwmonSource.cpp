@@ -17,15 +17,19 @@ SourceResult HwmonSource::Read(std::time_t now)
     const TextInput::FileText file = TextInput::ReadSmallFile(path_);
     if (!file.error.empty())
         return {std::nullopt, file.error};
-    if (TextInput::Trim(file.text).empty())
+    return Parse(file.text, now);
+}
+
+SourceResult HwmonSource::Parse(std::string_view text, std::time_t now)
+{
+    if (TextInput::Trim(text).empty())
         return {std::nullopt, "empty read"};
-    const auto milli = TextInput::ParseInteger(file.text);
+    const auto milli = TextInput::ParseInteger(text);
     if (!milli)
         return {std::nullopt, "not an integer of millidegrees"};
     const double celsius = static_cast<double>(*milli) / 1000.0;
     if (!ReadingProtocol::IsPlausibleCelsius(celsius))
-        return {std::nullopt, ReadingProtocol::FormatCelsius(celsius) +
-                                  " °C is out of range"};
+        return {std::nullopt, ReadingProtocol::FormatCelsius(celsius) + " °C is out of range"};
     return {Reading{celsius, now}, {}};
 }
 

@@ -24,14 +24,18 @@ SourceResult ValueFileSource::Read(std::time_t now)
     const TextInput::FileText file = TextInput::ReadSmallFile(path_);
     if (!file.error.empty())
         return {std::nullopt, file.error};
-    const auto celsius = TextInput::ParseNumber(file.text);
+    // A clock set back, or a file from a machine ahead of ours, must not claim the future.
+    return Parse(file.text, std::min<std::time_t>(info.st_mtime, now));
+}
+
+SourceResult ValueFileSource::Parse(std::string_view text, std::time_t measuredAt)
+{
+    const auto celsius = TextInput::ParseNumber(text);
     if (!celsius)
         return {std::nullopt, "not a number"};
     if (!ReadingProtocol::IsPlausibleCelsius(*celsius))
-        return {std::nullopt, ReadingProtocol::FormatCelsius(*celsius) +
-                                  " °C is out of range"};
-    // A clock set back, or a file from a machine ahead of ours, must not claim the future.
-    return {Reading{*celsius, std::min<std::time_t>(info.st_mtime, now)}, {}};
+        return {std::nullopt, ReadingProtocol::FormatCelsius(*celsius) + " °C is out of range"};
+    return {Reading{*celsius, measuredAt}, {}};
 }
 
 }  // namespace temperd

@@ -15,6 +15,9 @@ public:
     std::string CheckReadable() const override;
     SourceResult Read(std::time_t now) override;
 
+    // The reading in the text of such a file, stamped measuredAt, or why there is none.
+    static SourceResult Parse(std::string_view text, std::time_t measuredAt);
+
 private:
     std::string path_;
 };
