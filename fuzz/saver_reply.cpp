@@ -1,0 +1,17 @@
+// The saver's reply handler on any datagram: the size check, then the parse of date,
+// time and temperature.
+#include "mPublic.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (!mPublic::ShouldReadReply(static_cast<qint64>(size)))
+        return 0;
+    const QByteArray datagram(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const mPublic::ReplyResult result = mPublic::ParseReply(datagram);
+    if (result.Complete() && !std::isfinite(*result.Temperature))
+        __builtin_trap();  // the label must never be handed a NaN or an infinity
+    return 0;
+}
