@@ -5,3 +5,12 @@ if(TARGET temperd_core)
     target_link_libraries(bench_temperd_replies PRIVATE temperd_core benchmark::benchmark)
     set_target_properties(bench_temperd_replies PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()
+
+# temperd, the real program, flooded from many sender addresses and with bad datagrams:
+# replies per sender, memory, and the answers a polling saver still gets.
+if(TARGET temperd)
+    add_executable(bench_temperd_flood ${CMAKE_CURRENT_LIST_DIR}/temperd_flood.cpp)
+    target_compile_definitions(bench_temperd_flood PRIVATE TEMPERD_BINARY="$<TARGET_FILE:temperd>")
+    add_dependencies(bench_temperd_flood temperd)
+    set_target_properties(bench_temperd_flood PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()
