@@ -3,7 +3,8 @@
 // ask far above the rate, and datagrams that are no request at all; meanwhile one sender
 // polls as a saver does. It reports replies per sender against the rate, temperd's memory
 // before, during and after, and how many of the saver's polls were answered.
-// Run inside the loopback-only namespace: bench/run.sh build/bench/bench_temperd_flood
+// Not a Google Benchmark, so bench/run.sh does not list it; run it inside the loopback-only
+// namespace: scripts/netns-run build-bench/bench/bench_temperd_flood
 
 #include <arpa/inet.h>
 #include <atomic>
