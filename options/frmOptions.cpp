@@ -1,5 +1,6 @@
 #include "frmOptions.h"
 
+#include "CaptionFrame.h"
 #include "ColorBox.h"
 #include "FontObject.h"
 #include "SaverState.h"
@@ -101,6 +102,23 @@ int AgePositionFromMs(int ms)
     return best + 1;
 }
 
+// The places were measured for MS Sans Serif and Times New Roman at 96 dpi; where the
+// fonts at hand need more room for a control's text, the control grows to its size
+// hint, keeping its left edge and its middle.
+void GrowToText(QWidget *control)
+{
+    QRect place = control->geometry();
+    const QSize need = control->sizeHint();
+    if (need.width() > place.width())
+        place.setWidth(need.width());
+    if (need.height() > place.height()) {
+        const int middle = place.top() + place.height() / 2;
+        place.setHeight(need.height());
+        place.moveTop(std::max(0, middle - need.height() / 2));
+    }
+    control->setGeometry(place);
+}
+
 } // namespace
 
 frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
@@ -138,13 +156,26 @@ QRect frmOptions::placeOnWindow(int left, int top, int width, int height) const
     return place(left + Border, top + Border, width, height);
 }
 
-QGroupBox *frmOptions::makeFrame(int index, const QString &title, QRect geometry)
+CaptionFrame *frmOptions::makeFrame(int index, const QString &title, QRect geometry)
 {
-    auto *frame = new QGroupBox(title, this);
+    auto *frame = new CaptionFrame(title, this);
     frame->setObjectName(QStringLiteral("fram(%1)").arg(index));
     frame->setGeometry(geometry);
     m_fram[index] = frame;
     return frame;
+}
+
+// The check box lies in the break of the frame's top border, over the caption's start,
+// and the caption's letters begin after it, whatever the width of the blanks before
+// them in the font at hand.
+void frmOptions::placeOverCaption(QCheckBox *box, CaptionFrame *frame)
+{
+    const QSize size = box->sizeHint().expandedTo(place(0, 0, 195, 195).size());
+    const QRect gap = frame->CaptionGap();
+    const QPoint at = frame->pos() + QPoint(gap.left(), std::max(0, frame->BorderTop() - size.height() / 2));
+    box->setGeometry(QRect(at, size));
+    // A blank's width between the box and the letters, as the design has it.
+    frame->SetLettersFrom(gap.left() + size.width() + px(45));
 }
 
 QLabel *frmOptions::makeValueBox(QWidget *parent, const QString &name, const QString &toolTip)
@@ -251,6 +282,7 @@ void frmOptions::createControls()
     QLabel *degrees = makeUnitLabel(f3, QStringLiteral("lbl(2)"), QStringLiteral("°C"), 1260, 210);
     degrees->setFont(SerifFont(12, true));
     degrees->setGeometry(place(1260, 210, 225, 225));
+    GrowToText(degrees);
     degrees->setToolTip(QStringLiteral("Это температура"));
 
     // Display format; the list belongs to the window, laid over its frame.
@@ -263,15 +295,16 @@ void frmOptions::createControls()
 
     // Data-age message. Its check box belongs to the window, so that disabling the
     // frame never disables the box that enables it again.
-    QGroupBox *f4 = makeFrame(4, QStringLiteral("    Отображение разницы времени измерения"),
-                              placeOnWindow(0, 2760, 3945, 1125));
+    CaptionFrame *f4 = makeFrame(4, QStringLiteral("    Отображение разницы времени измерения"),
+                                 placeOnWindow(0, 2760, 3945, 1125));
     m_chkDiffTime = new QCheckBox(this);
     m_chkDiffTime->setObjectName(QStringLiteral("chkDiffTime"));
-    m_chkDiffTime->setGeometry(placeOnWindow(90, 2790, 195, 195));
     m_chkDiffTime->setChecked(true);
+    placeOverCaption(m_chkDiffTime, f4);
     m_chkIfNotUpdate = new QCheckBox(QStringLiteral("Только если нет данных >17 минут"), f4);
     m_chkIfNotUpdate->setObjectName(QStringLiteral("chkIfNotUpdate"));
     m_chkIfNotUpdate->setGeometry(place(360, 270, 3045, 195));
+    GrowToText(m_chkIfNotUpdate);
     m_chkIfNotUpdate->setToolTip(QStringLiteral(
         "При включении опции, отображение разницы будет только в случае отсутствия данных более 12 минут"));
     m_chkIfNotUpdate->setChecked(true);
@@ -306,6 +339,7 @@ void frmOptions::createControls()
     QLabel *seconds = makeUnitLabel(f4, QStringLiteral("lbl(3)"), QStringLiteral("сек"), 3540, 660);
     seconds->setFont(SerifFont(12, false));
     seconds->setGeometry(place(3540, 660, 345, 255));
+    GrowToText(seconds);
     seconds->setToolTip(QStringLiteral("Это температура"));
     m_chkDiffTime->raise();
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+class CaptionFrame;
 class ColorBox;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -72,7 +72,8 @@ private:
     int px(int twips) const;
     QRect place(int left, int top, int width, int height) const;
     QRect placeOnWindow(int left, int top, int width, int height) const;
-    QGroupBox *makeFrame(int index, const QString &title, QRect geometry);
+    CaptionFrame *makeFrame(int index, const QString &title, QRect geometry);
+    void placeOverCaption(QCheckBox *box, CaptionFrame *frame);
     QLabel *makeValueBox(QWidget *parent, const QString &name, const QString &toolTip);
     QLabel *makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left,
                           int top);
@@ -87,7 +88,7 @@ private:
     bool m_modifierHeld = false;
     QString m_transStem;
 
-    QGroupBox *m_fram[7] = {};
+    CaptionFrame *m_fram[7] = {};
     QComboBox *m_cmbProv = nullptr;
     ColorBox *m_picFontColor = nullptr;
     QPushButton *m_cmdFont = nullptr;
