@@ -149,6 +149,9 @@ void ApplyChoice(const LogFont &record, FontObject &font)
 bool SelectFont(FontObject &font, QWidget *owner)
 {
     const LogFont preset = ToLogFont(font);
+    // Declared before the dialog, so that it outlives whatever the dialog's parts signal
+    // while they are torn down.
+    bool sizePicked = false;
     QFontDialog dialog(owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     QString openedOn;
@@ -162,7 +165,6 @@ bool SelectFont(FontObject &font, QWidget *owner)
         dialog.setCurrentFont(start);
     }
     HideEffects(dialog);
-    bool sizePicked = false;
     WatchSizePick(dialog, sizePicked);
     if (dialog.exec() != QDialog::Accepted)
         return false;
