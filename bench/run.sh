@@ -21,7 +21,7 @@ done
 if [ "$build" = yes ]; then
     "$here/scripts/deps.sh"
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DNIVALIS_TESTS=OFF -DNIVALIS_BENCH=ON
-    cmake --build "$dir" -j"$(nproc)"
+    cmake --build "$dir" -j"$(nproc)" --target benchmarks
 fi
 list="$dir/bench/benchmarks.txt"
 [ -s "$list" ] || { echo "bench/run.sh: no benchmarks in $dir; run without --no-build" >&2; exit 1; }
