@@ -112,6 +112,23 @@ protected:
         return right < left ? 0 : right - left + 1;
     }
 
+    // The figure's width once it is on the screen and has stopped changing: a loaded
+    // machine may paint it a while after the reading was stored. 0 when none came.
+    int ShownGreenWidth()
+    {
+        int last = -1;
+        int shown = 0;
+        WaitFor(
+            [&] {
+                shown = GreenWidth();
+                const bool steady = shown > 0 && shown == last;
+                last = shown;
+                return steady;
+            },
+            10s);
+        return shown;
+    }
+
     // The display as two monitors side by side, 960 pixels wide each, the left one primary.
     void SplitIntoTwoMonitors()
     {
@@ -239,20 +256,28 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
         SCOPED_TRACE(program.name);
         ChildProcess saver({program.path, "/s"}, Environment());
         ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
-        std::this_thread::sleep_for(500ms);
-        Shot(std::string("saver_two_monitors_") + program.name);
 
-        const std::string raw = RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
-        ASSERT_EQ(raw.size(), size_t{1920} * 1080 * 3);
-        long rightOther = 0;
+        // A loaded machine may paint a while after the reading was stored.
+        long rightOther = -1;
         long leftGreen = 0;
-        for (size_t i = 0; i + 2 < raw.size(); i += 3) {
-            const bool right = (i / 3) % 1920 >= 960;
-            const bool blue = raw[i] == 0 && raw[i + 1] == 0 && static_cast<unsigned char>(raw[i + 2]) == 0x40;
-            const bool green = raw[i] == 0 && static_cast<unsigned char>(raw[i + 1]) == 255 && raw[i + 2] == 0;
-            rightOther += right && !blue;
-            leftGreen += !right && green;
-        }
+        WaitFor(
+            [&] {
+                const std::string raw = RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
+                if (raw.size() != size_t{1920} * 1080 * 3)
+                    return false;
+                rightOther = 0;
+                leftGreen = 0;
+                for (size_t i = 0; i + 2 < raw.size(); i += 3) {
+                    const bool right = (i / 3) % 1920 >= 960;
+                    const bool blue = raw[i] == 0 && raw[i + 1] == 0 && static_cast<unsigned char>(raw[i + 2]) == 0x40;
+                    const bool green = raw[i] == 0 && static_cast<unsigned char>(raw[i + 1]) == 255 && raw[i + 2] == 0;
+                    rightOther += right && !blue;
+                    leftGreen += !right && green;
+                }
+                return rightOther == 0 && leftGreen > 2000;
+            },
+            10s);
+        Shot(std::string("saver_two_monitors_") + program.name);
         EXPECT_EQ(rightOther, 0) << "the second monitor is not all background colour";
         EXPECT_GT(leftGreen, 2000) << "no figure on the primary monitor";
 
@@ -288,8 +313,7 @@ TEST_F(SaverEndToEnd, RootWindowOverTwoMonitorsShowsTheFigureAtItsFullScreenSize
         SCOPED_TRACE(runs[run][1]);
         ChildProcess saver(runs[run], Environment());
         ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
-        std::this_thread::sleep_for(500ms);
-        width[run] = GreenWidth();
+        width[run] = ShownGreenWidth();
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
         Store().Write(mPublic::SectionSettings, "Temper", "0");
@@ -307,18 +331,21 @@ TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
         server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -88.8\r");
         ChildProcess saver({program.path, "/s"}, Environment());
         ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-88.8"; }, 10s));
-        std::this_thread::sleep_for(500ms);
-        const int wide = GreenWidth();
+        const int wide = ShownGreenWidth();
         ASSERT_GT(wide, 100) << "no figure on the screen";
 
         // The next poll, 5 s on, brings a narrower figure ("+1.0" after "-88.8"). What
         // stayed of the wider one would widen the green box back to its old width.
         server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " 1\r");
         ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "1"; }, 10s));
-        std::this_thread::sleep_for(500ms);
-        const int narrow = GreenWidth();
-        EXPECT_GT(narrow, 0);
-        EXPECT_LT(narrow, wide - 40) << "a trace of the wider figure stayed";
+        int narrow = 0;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                narrow = GreenWidth();
+                return narrow > 0 && narrow < wide - 40;
+            },
+            5s))
+            << "a trace of the wider figure stayed: " << narrow << " of " << wide << " pixels wide";
         std::this_thread::sleep_for(10s);
         EXPECT_GT(GreenWidth(), 0);
         EXPECT_LE(GreenWidth(), narrow) << "a trace stayed where the figure was before its jump";
