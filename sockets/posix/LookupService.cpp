@@ -94,37 +94,68 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
     // Skip handles still in use after a wrap-around.
     while (jobs_.count(handle) || posted_.count(handle))
         handle = handle == INT32_MAX ? 1 : handle + 1;
-    nextHandle_ = handle == INT32_MAX ? 1 : handle + 1;
     auto job = std::make_shared<Job>();
-    try {
-        std::thread([this, handle, job, poster = std::move(poster), msg, name = std::move(name), buffer, length] {
-            run(handle, job, poster, msg, name, buffer, length);
-        }).detach();
-    } catch (const std::system_error &) {
-        SetLastError(10055);
-        return 0;
+    job->handle = handle;
+    job->poster = std::move(poster);
+    job->msg = msg;
+    job->name = std::move(name);
+    job->buffer = buffer;
+    job->length = length;
+    queue_.push_back(job);
+    // Another worker only when the idle ones cannot take every queued look-up.
+    if (workers_ - busy_ < queue_.size() && workers_ < kMaxWorkers) {
+        try {
+            std::thread([this] { work(); }).detach();
+            ++workers_;
+        } catch (const std::system_error &) {
+            if (workers_ == 0) {
+                queue_.pop_back();
+                SetLastError(10055);
+                return 0;
+            }
+            // The workers there are take it in turn.
+        }
     }
+    nextHandle_ = handle == INT32_MAX ? 1 : handle + 1;
     jobs_[handle] = job;
     return handle;
 }
 
-void LookupService::run(int32_t handle, const std::shared_ptr<Job> &job, const std::shared_ptr<IMessagePoster> &poster,
-                        uint32_t msg, const std::string &name, void *buffer, int32_t length)
+void LookupService::work()
 {
-    std::string canonical;
-    std::vector<uint32_t> addresses;
-    int32_t error = Resolve(name, canonical, addresses);
+    std::unique_lock lock(mutex_);
+    while (!queue_.empty()) {
+        const std::shared_ptr<Job> job = queue_.front();
+        queue_.pop_front();
+        // Cancelled while it waited: never resolved.
+        if (job->cancelled)
+            continue;
+        ++busy_;
+        const Resolver resolver = resolver_ ? resolver_ : Resolve;
+        lock.unlock();
+        std::string canonical;
+        std::vector<uint32_t> addresses;
+        const int32_t error = resolver(job->name, canonical, addresses);
+        lock.lock();
+        --busy_;
+        finish(job, error, canonical, addresses);
+    }
+    --workers_;
+}
 
-    std::lock_guard lock(mutex_);
+// Called with the lock held.
+void LookupService::finish(const std::shared_ptr<Job> &job, int32_t error, const std::string &canonical,
+                           const std::vector<uint32_t> &addresses)
+{
     if (!job->cancelled) {
         if (error == 0)
-            error = WriteHostEntry(buffer, length, canonical, addresses);
-        if (poster->post(Message{msg, handle, error << 16, kStampFlag | static_cast<uint32_t>(handle)}))
-            posted_.insert(handle);
+            error = WriteHostEntry(job->buffer, job->length, canonical, addresses);
+        if (job->poster->post(Message{job->msg, job->handle, error << 16, kStampFlag | static_cast<uint32_t>(job->handle)}))
+            posted_.insert(job->handle);
     }
     // The entry may already belong to a newer look-up only if handles wrapped
     // around; compare the job itself.
-    if (const auto it = jobs_.find(handle); it != jobs_.end() && it->second == job)
+    if (const auto it = jobs_.find(job->handle); it != jobs_.end() && it->second == job)
         jobs_.erase(it);
 }
 
@@ -156,7 +187,20 @@ void LookupService::shutdown()
     for (auto &[h, job] : jobs_)
         job->cancelled = true;
     jobs_.clear();
+    queue_.clear();
     posted_.clear();
+}
+
+void LookupService::setResolver(Resolver resolver)
+{
+    std::lock_guard lock(mutex_);
+    resolver_ = std::move(resolver);
+}
+
+size_t LookupService::workerCount()
+{
+    std::lock_guard lock(mutex_);
+    return workers_;
 }
 
 } // namespace posixsock

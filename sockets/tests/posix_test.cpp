@@ -1,9 +1,15 @@
 #include "posix_support.h"
 
+#include "posix/LookupService.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <dirent.h>
+#include <mutex>
 #include <cstring>
 #include <netdb.h>
 #include <string>
@@ -522,4 +528,75 @@ TEST_F(PosixLookup, CompletionIsActedOnOnce)
     ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
     const posixsock::Message copy = sink.records.back();
     EXPECT_FALSE(IsCurrent(copy)) << "a completion is claimed by its first delivery";
+}
+
+namespace {
+
+// Threads of this process as the kernel lists them.
+size_t ThreadCount()
+{
+    size_t n = 0;
+    if (DIR *tasks = ::opendir("/proc/self/task")) {
+        while (const dirent *entry = ::readdir(tasks))
+            n += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return n;
+}
+
+} // namespace
+
+// Mended: every look-up had a thread of its own, and a cancelled one still waited for
+// its resolver, so connect-and-close loops against a slow resolver piled up threads.
+TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved)
+{
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> resolving{0};
+    LookupService &service = LookupService::instance();
+    service.setResolver([&](const std::string &, std::string &canonical, std::vector<uint32_t> &addresses) {
+        ++resolving;
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return open; });
+        canonical = "slow.example";
+        addresses.push_back(InetAddr("127.0.0.1"));
+        return 0;
+    });
+    const size_t threadsBefore = ThreadCount();
+    std::vector<std::vector<char>> blocks(40, std::vector<char>(kHostEntryBufferSize));
+    std::vector<int32_t> handles;
+    for (auto &block : blocks) {
+        handles.push_back(
+            AsyncGetHostByName(sink.sink->poster(), kLookupDoneMessage, "slow.example", block.data(), kHostEntryBufferSize));
+        ASSERT_NE(handles.back(), 0);
+    }
+    // As a connect-and-close loop does: the first half is given up at once.
+    for (size_t i = 0; i < handles.size() / 2; ++i)
+        ASSERT_EQ(CancelAsyncRequest(handles[i]), 0);
+    ASSERT_TRUE(PumpUntil([&] { return resolving == static_cast<int>(LookupService::kMaxWorkers); }));
+    testsupport::Pump(100);
+    EXPECT_EQ(resolving, static_cast<int>(LookupService::kMaxWorkers));
+    EXPECT_LE(ThreadCount(), threadsBefore + LookupService::kMaxWorkers);
+    EXPECT_EQ(service.workerCount(), LookupService::kMaxWorkers);
+
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(PumpUntil([&] {
+        for (size_t i = handles.size() / 2; i < handles.size(); ++i)
+            if (completions(handles[i]) != 1)
+                return false;
+        return true;
+    }, 10000));
+    EXPECT_LE(resolving, static_cast<int>(handles.size() / 2 + LookupService::kMaxWorkers))
+        << "look-ups cancelled while they waited are not resolved";
+    for (size_t i = handles.size() / 2; i < handles.size(); ++i) {
+        EXPECT_EQ(errorOf(handles[i]), 0);
+        EXPECT_EQ(InetNtoa(FirstHostEntryAddress(blocks[i].data())), "127.0.0.1");
+    }
+    service.setResolver(nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return service.workerCount() == 0; })) << "idle workers end";
 }
