@@ -99,7 +99,7 @@ void CSocketDriver::SetProtocol(int32_t enmProtocol)
 
 int32_t CSocketDriver::BytesReceived() const
 {
-    return IsTcp() ? static_cast<int32_t>(m_ReceiveBuffer.size()) : PendingBytes();
+    return IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
 }
 
 // Socket life -------------------------------------------------------------------------
@@ -167,6 +167,10 @@ void CSocketDriver::CloseSck()
     m_SendBuffer.clear();
     m_SendChunkSize = 0;
     m_ReceiveChunkSize = 0;
+    m_shutdownWanted = false;
+    m_sendShutDown = false;
+    m_receivePaused = false;
+    m_acceptFailing = false;
     m_State = StateClosed;
 }
 
@@ -188,8 +192,7 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
     switch (event) {
     case posixsock::FD_READ:
         if (IsTcp() && m_State == StateConnected) {
-            if (RecvDataToBuffer() > 0 && m_listener)
-                m_listener->DataArrival(static_cast<int32_t>(m_ReceiveBuffer.size()));
+            OnStreamReadable();
         } else if (!IsTcp() && m_State == StateOpen) {
             OnDatagramArrival();
         }
@@ -237,9 +240,10 @@ void CSocketDriver::FlushSendBuffer()
     SendBufferedDataUDP(bytes);
 }
 
-void CSocketDriver::ReportError(int32_t code, const std::string &source)
+void CSocketDriver::ReportError(int32_t code, const std::string &source, bool enterErrorState)
 {
-    m_State = StateError;
+    if (enterErrorState)
+        m_State = StateError;
     bool cancelDisplay = true;
     std::string description = modSocketDriver::GetErrorDescription(code);
     if (m_listener)

@@ -86,6 +86,21 @@ public:
     void Accept(int32_t &requestID);
     void CloseSck();
 
+    // Beyond the stock control's members. They raise no event of their own.
+    //
+    // Ends the sending side of a TCP connection (a half-close) once every byte queued
+    // for sending has gone out: the peer then reads the end of the stream, and this
+    // side goes on receiving until the peer closes. SendData afterwards raises 10058.
+    void ShutdownSend();
+    // Bytes handed to SendData that the socket has not taken yet.
+    int64_t BytesToSend() const { return static_cast<int64_t>(m_SendBuffer.size()); }
+    // While ReceiveBuffer holds this many bytes or more, nothing more is received:
+    // the peer is held back by the connection's own flow control until the listener
+    // fetches. At least 1; DefaultReceiveBufferLimit at first.
+    static constexpr int32_t DefaultReceiveBufferLimit = 4 << 20;
+    int32_t ReceiveBufferLimit() const { return m_ReceiveBufferLimit; }
+    void SetReceiveBufferLimit(int32_t bytes);
+
     // The dispatcher's entry: 2048 completes a look-up, 2049 is a readiness event.
     int32_t WndProc(int32_t hwnd, uint32_t uMsg, int32_t wParam, int32_t lParam) override;
 
@@ -108,7 +123,9 @@ private:
     void DestroySocket();
     void PostSocket(int32_t event, int32_t error);
     void FlushSendBuffer();
-    void ReportError(int32_t code, const std::string &source);
+    // The Error event for a failure nobody waits for; it moves State to 9 unless
+    // the object goes on working after it (a listener short of descriptors).
+    void ReportError(int32_t code, const std::string &source, bool enterErrorState = true);
 
     // Addresses.
     static std::string GetLocalHostName();
@@ -124,6 +141,7 @@ private:
                       const std::optional<DataValue> &address = std::nullopt);
     void SendBufferedDataUDP(std::span<const uint8_t> bytes);
     void OnDatagramArrival();
+    void ReleaseHeldDatagram();
     void DiscardDatagram();
     void Fetch(DataValue &data, bool peek, const std::optional<DataValue> &varType,
                const std::optional<DataValue> &maxLen, const char *source);
@@ -141,9 +159,16 @@ private:
     void OnConnected();
     void OnConnectionOffer();
     void AcceptFromHolder(int32_t requestID);
+    void OnStreamReadable();
     int32_t RecvDataToBuffer();
+    void ResumeReceiving();
     void SendBufferedData();
     void SendStreamDirect(const DataValue &value, std::span<const uint8_t> bytes);
+    void ShutdownWhenSent();
+    // A byte count as the 32-bit numbers of the events and properties carry it:
+    // never negative, at most 2^31 - 1.
+    static int32_t Count(size_t bytes);
+    static int32_t Count(int64_t bytes);
 
     int32_t m_SocketHandle = -1;
     int32_t m_State = StateClosed;
@@ -165,6 +190,19 @@ private:
     // kind of object that may take a handle nobody offered.
     bool m_madeForOffer = false;
     std::map<int32_t, int32_t> m_PendingLookups;
+    // A send loop is running: SendData from one of its events only queues, and the
+    // loop sends it on its next turn instead of nesting another loop.
+    bool m_sendLoopRunning = false;
+    // ShutdownSend was asked for while bytes were queued, or has been done.
+    bool m_shutdownWanted = false;
+    bool m_sendShutDown = false;
+    int32_t m_ReceiveBufferLimit = DefaultReceiveBufferLimit;
+    // An FD_READ was left unanswered because ReceiveBuffer was full; a fetch that
+    // makes room asks for the next one.
+    bool m_receivePaused = false;
+    // Accepting fails for want of descriptors or memory; told once until an accept
+    // succeeds again.
+    bool m_acceptFailing = false;
 
     CSocketDriverEvents *m_listener = nullptr;
     CSocketDriverMessageBox *m_messageBox = nullptr;
@@ -175,6 +213,8 @@ private:
         int32_t size = 0;
         posixsock::SocketAddress sender;
         bool taken = false;
+        // The next datagram's FD_READ was asked for again.
+        bool released = false;
     };
     std::optional<HeldDatagram> m_held;
     std::vector<uint8_t> m_datagramBuffer;

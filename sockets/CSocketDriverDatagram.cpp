@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t kAddressFamilyNotSupported = 10047;
 constexpr int32_t kMessageTooLong = 10040;
+constexpr int32_t kShutDown = 10058;
 // Room for the largest datagram IPv4 carries.
 constexpr size_t kDatagramBufferSize = 65536;
 
@@ -71,8 +72,12 @@ bool CSocketDriver::BindInternal(const std::optional<DataValue> &port, const std
 void CSocketDriver::SendData(const DataValue &data)
 {
     if (IsTcp()) {
-        if (m_State != StateConnected)
+        // A peer that closed (state 8) may only have ended its own sending: a
+        // half-closed connection still carries bytes the other way, so they are sent.
+        if ((m_State != StateConnected && m_State != StateClosing) || m_SocketHandle == -1)
             throw SocketError(kWrongState, "CSocketDriver.SendData", kWrongStateText);
+        if (m_shutdownWanted)
+            throw PlatformError(kShutDown, "CSocketDriver.SendData");
     } else {
         if (!SocketExists())
             return;
@@ -92,7 +97,7 @@ void CSocketDriver::SendData(const DataValue &data)
     const auto bytes = *value.storedBytes();
     if (bytes.empty())
         return;
-    if (!m_SendBuffer.empty()) {
+    if (!m_SendBuffer.empty() || m_sendLoopRunning) {
         m_SendBuffer.append(value, 0);
         return;
     }
@@ -121,31 +126,53 @@ void CSocketDriver::SendBufferedDataUDP(std::span<const uint8_t> bytes)
 
 // The arrival takes the datagram off the socket and offers it to the handler; one
 // the handler does not fetch is gone when it returns. One the handler fetched does
-// not cost the datagram queued behind it: that one keeps its own FD_READ, which the
-// receive here re-armed.
+// not cost the datagram queued behind it: that one keeps its own FD_READ.
+//
+// While the datagram is held and not yet fetched, the next one stays queued in the
+// kernel with its FD_READ held back, as it would wait for the receive that fetching
+// makes. A handler that runs a nested event loop (a modal box) before it fetches
+// therefore still finds its own datagram afterwards.
 void CSocketDriver::OnDatagramArrival()
 {
     if (m_datagramBuffer.empty())
         m_datagramBuffer.resize(kDatagramBufferSize);
     posixsock::SocketAddress sender;
     const int32_t received = posixsock::RecvFrom(m_SocketHandle, m_datagramBuffer.data(),
-                                                 static_cast<int32_t>(m_datagramBuffer.size()), false, &sender);
+                                                 static_cast<int32_t>(m_datagramBuffer.size()), false, &sender,
+                                                 false);
     // Nothing queued after all, or an empty datagram that has nothing to offer.
-    if (received <= 0)
+    if (received <= 0) {
+        posixsock::RearmRead(m_SocketHandle);
         return;
+    }
     struct HeldScope {
-        std::optional<HeldDatagram> &held;
-        ~HeldScope() { held.reset(); }
-    } scope{m_held};
+        CSocketDriver &self;
+        ~HeldScope()
+        {
+            self.ReleaseHeldDatagram();
+            self.m_held.reset();
+        }
+    } scope{*this};
     m_held = HeldDatagram{received, sender, false};
     if (m_listener)
         m_listener->DataArrival(received);
+}
+
+// The held datagram is fetched or dropped: the next one may be reported.
+void CSocketDriver::ReleaseHeldDatagram()
+{
+    if (!m_held || m_held->released)
+        return;
+    m_held->released = true;
+    if (m_SocketHandle != -1)
+        posixsock::RearmRead(m_SocketHandle);
 }
 
 void CSocketDriver::DiscardDatagram()
 {
     if (HeldDatagramWaiting()) {
         m_held->taken = true;
+        ReleaseHeldDatagram();
         return;
     }
     uint8_t scratch = 0;
@@ -173,7 +200,9 @@ void CSocketDriver::Fetch(DataValue &data, bool peek, const std::optional<DataVa
             throw SocketError(kWrongState, source, kWrongStateText);
         if (PendingBytes() == 0)
             return;
-    } else if (m_State != StateConnected && (peek || !m_AcceptHolder)) {
+    } else if (m_State != StateConnected && m_State != StateClosing && (peek || !m_AcceptHolder)) {
+        // After the peer's close (state 8) the bytes it sent before are still the
+        // listener's to fetch, not lost.
         throw SocketError(kWrongState, source, kWrongStateText);
     }
 
@@ -186,7 +215,7 @@ void CSocketDriver::Fetch(DataValue &data, bool peek, const std::optional<DataVa
             const auto rounded = maxLen->toInt32Rounded();
             limit = rounded ? static_cast<int32_t>(*rounded) : std::numeric_limits<int32_t>::max();
         } else {
-            limit = IsTcp() ? static_cast<int32_t>(m_ReceiveBuffer.size()) : PendingBytes();
+            limit = IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
         }
     }
     RecvData(data, peek, varType, limit);
@@ -196,7 +225,7 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
                                 const std::optional<int32_t> &maxLen)
 {
     const char *source = "CSocketDriver.RecvData";
-    const int32_t available = IsTcp() ? static_cast<int32_t>(m_ReceiveBuffer.size()) : PendingBytes();
+    const int32_t available = IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
 
     int32_t kind = DataValue::ByteArray;
     if (!data.isEmpty()) {
@@ -234,6 +263,7 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
         if (IsTcp() && !peek && kind == DataValue::ByteArray) {
             // The received bytes themselves become the value, without a copy.
             data = DataValue::FromSharedBytes(m_ReceiveBuffer.take(static_cast<size_t>(count)));
+            ResumeReceiving();
             return count;
         }
         auto bytes = FetchData(static_cast<size_t>(count), peek, error);
@@ -262,7 +292,9 @@ std::vector<uint8_t> CSocketDriver::FetchData(size_t count, bool peek, int32_t &
     if (IsTcp()) {
         if (peek)
             return {m_ReceiveBuffer.data(), m_ReceiveBuffer.data() + count};
-        return *m_ReceiveBuffer.take(count);
+        std::vector<uint8_t> bytes = *m_ReceiveBuffer.take(count);
+        ResumeReceiving();
+        return bytes;
     }
     std::vector<uint8_t> bytes(count, 0);
     posixsock::SocketAddress sender;
@@ -272,8 +304,10 @@ std::vector<uint8_t> CSocketDriver::FetchData(size_t count, bool peek, int32_t &
         sender = m_held->sender;
         if (count < size)
             error = kMessageTooLong;
-        if (!peek)
+        if (!peek) {
             m_held->taken = true;
+            ReleaseHeldDatagram();
+        }
     } else {
         const int32_t received = posixsock::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek,
                                                      &sender);

@@ -1,11 +1,27 @@
 #include "CSocketDriverSendQueue.h"
 
+#include <algorithm>
+
 std::span<const uint8_t> CSocketDriverSendQueue::front(size_t limit) const
 {
     if (m_pieces.empty())
         return {};
     const auto bytes = m_pieces.front().bytes;
     return limit > 0 && bytes.size() > limit ? bytes.first(limit) : bytes;
+}
+
+size_t CSocketDriverSendQueue::gather(std::span<const uint8_t> *pieces, size_t maxPieces, size_t limit) const
+{
+    size_t count = 0;
+    size_t total = 0;
+    for (const Piece &piece : m_pieces) {
+        if (count == maxPieces || (limit > 0 && total == limit))
+            break;
+        const size_t room = limit > 0 ? limit - total : piece.bytes.size();
+        pieces[count++] = piece.bytes.first(std::min(room, piece.bytes.size()));
+        total += pieces[count - 1].size();
+    }
+    return count;
 }
 
 void CSocketDriverSendQueue::append(const DataValue &value, size_t offset)

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 using namespace CSocketDriverTexts;
 
 namespace {
 
+constexpr int32_t kTooManyFiles = 10024;
 constexpr int32_t kWouldBlock = 10035;
 constexpr int32_t kAddressNotAvailable = 10049;
+constexpr int32_t kNoBuffers = 10055;
 constexpr int32_t kNoData = 11004;
 // What ResolveIfHostname gives when no address is available now. It is also the
 // value of the dotted address 1.0.0.0, which therefore never starts a connect.
@@ -103,10 +106,19 @@ void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
         return;
     // A name that resolves to no IPv4 address is a failed look-up, not a connect to
     // 255.255.255.255.
-    if (address == posixsock::kInaddrNone)
+    if (address == posixsock::kInaddrNone) {
         ConnectToIP(kNoAddressYet, kNoData);
-    else
+        return;
+    }
+    // Nobody waits for this connect any more: what ConnectToIP would raise to a
+    // caller (a LocalPort already in use, an address that cannot be assigned) is an
+    // asynchronous failure here, told through the Error event, or the object would
+    // stay in state 5 or 6 for good with nobody knowing why.
+    try {
         ConnectToIP(address, 0);
+    } catch (const SocketError &e) {
+        ReportError(e.Number, e.Source);
+    }
 }
 
 void CSocketDriver::CancelPendingLookups()
@@ -140,6 +152,13 @@ void CSocketDriver::ConnectToIP(uint32_t address, int32_t error)
 
 void CSocketDriver::OnConnected()
 {
+    // The platform sizes a connected socket's buffers anew (Linux: a send buffer of
+    // megabytes where the fresh socket had 16 KiB), so the chunks follow.
+    try {
+        ProcessOptions();
+    } catch (const SocketError &) {
+        // The sizes read at creation still hold.
+    }
     // A peer that is already gone again leaves what Connect was given in place, rather
     // than blanking the address the caller asked for.
     std::int32_t port = 0;
@@ -170,8 +189,20 @@ void CSocketDriver::Listen()
 void CSocketDriver::OnConnectionOffer()
 {
     const int32_t handle = posixsock::Accept(m_SocketHandle, nullptr);
-    if (handle == posixsock::kInvalidSocket)
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.PostSocket");
+    if (handle == posixsock::kInvalidSocket) {
+        const int32_t error = posixsock::LastError();
+        // Out of descriptors or memory: the socket layer holds further offers back
+        // until a descriptor closes or a moment has passed, and the listener goes on
+        // listening. Told once through the Error event, not for every retry, and
+        // without state 9, which would end the listening for good.
+        if (error == kTooManyFiles || error == kNoBuffers) {
+            if (!std::exchange(m_acceptFailing, true))
+                ReportError(error, "CSocketDriver.PostSocket", false);
+            return;
+        }
+        throw PlatformError(error, "CSocketDriver.PostSocket");
+    }
+    m_acceptFailing = false;
     modSocketDriver::RegisterAccept(handle);
 
     const int32_t savedPort = m_RemotePort;
@@ -255,13 +286,39 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
     }
     modSocketDriver::ChangeSocketOwner(requestID, this);
     if (!m_ReceiveBuffer.empty() && m_listener)
-        m_listener->DataArrival(static_cast<int32_t>(m_ReceiveBuffer.size()));
+        m_listener->DataArrival(Count(m_ReceiveBuffer.size()));
     // The DataArrival handler may have closed this object already.
     if (holder->State() == StateClosing && m_SocketHandle == requestID && m_State == StateConnected) {
         m_State = StateClosing;
         if (m_listener)
             m_listener->CloseSck();
     }
+}
+
+// FD_READ on a connection: receive what waits, a chunk per call, until the socket
+// has no more or ReceiveBuffer is full, then tell the listener once.
+void CSocketDriver::OnStreamReadable()
+{
+    const size_t limit = static_cast<size_t>(m_ReceiveBufferLimit);
+    if (m_ReceiveBuffer.size() >= limit) {
+        // Left unanswered, the FD_READ is not reported again, so the kernel's queue
+        // fills and the peer is held back until the listener fetches.
+        m_receivePaused = true;
+        return;
+    }
+    const size_t before = m_ReceiveBuffer.size();
+    int32_t count = RecvDataToBuffer();
+    // A receive that filled its chunk leaves more behind as a rule; one that did not
+    // emptied the queue, and the next FD_READ comes for whatever arrives later.
+    while (count == m_ReceiveChunkSize && m_ReceiveBuffer.size() < limit) {
+        uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(m_ReceiveChunkSize));
+        count = posixsock::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
+        // A failure here, the end of the stream included, reaches the object as its
+        // own FD_CLOSE record, after the bytes received so far.
+        m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
+    }
+    if (m_ReceiveBuffer.size() > before && m_listener)
+        m_listener->DataArrival(Count(m_ReceiveBuffer.size()));
 }
 
 int32_t CSocketDriver::RecvDataToBuffer()
@@ -271,40 +328,79 @@ int32_t CSocketDriver::RecvDataToBuffer()
     const int32_t count = posixsock::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
     m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
     if (count == posixsock::kSocketError) {
+        const int32_t error = posixsock::LastError();
         m_State = StateError;
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.RecvDataToBuffer");
+        throw PlatformError(error, "CSocketDriver.RecvDataToBuffer");
     }
     return count;
 }
 
+// After a fetch or a raised limit: an FD_READ left unanswered for want of room is
+// asked for again once there is room.
+void CSocketDriver::ResumeReceiving()
+{
+    if (!m_receivePaused || m_ReceiveBuffer.size() >= static_cast<size_t>(m_ReceiveBufferLimit))
+        return;
+    m_receivePaused = false;
+    if (m_SocketHandle != -1)
+        posixsock::RearmRead(m_SocketHandle);
+}
+
+void CSocketDriver::SetReceiveBufferLimit(int32_t bytes)
+{
+    if (bytes < 1)
+        throw SocketError(kBadArgument, "CSocketDriver.ReceiveBufferLimit", kOutOfRangeText);
+    m_ReceiveBufferLimit = bytes;
+    ResumeReceiving();
+}
+
+namespace {
+
+// Marks a send loop as running for as long as it lives; see m_sendLoopRunning.
+class SendLoopScope {
+public:
+    explicit SendLoopScope(bool &running) : m_running(running), m_outer(running) { m_running = true; }
+    SendLoopScope(const SendLoopScope &) = delete;
+    SendLoopScope &operator=(const SendLoopScope &) = delete;
+    ~SendLoopScope() { m_running = m_outer; }
+
+private:
+    bool &m_running;
+    bool m_outer;
+};
+
+} // namespace
+
+// Sends SendBuffer until it is empty or the socket pushes back. The loop re-tests the
+// buffer after every event it raises, so bytes that a SendComplete handler queues
+// leave on the loop's next turn, with their own SendProgress and SendComplete, and
+// however many times a handler sends again the stack does not grow.
 void CSocketDriver::SendBufferedData()
 {
+    const SendLoopScope loop(m_sendLoopRunning);
+    const size_t chunk = m_SendChunkSize > 0 ? static_cast<size_t>(m_SendChunkSize) : 0;
+    std::span<const uint8_t> pieces[posixsock::kMaxGatherPieces];
     int64_t sent = 0;
-    int32_t last = 0;
-    while (!m_SendBuffer.empty() && last != posixsock::kSocketError) {
-        const size_t queued = m_SendBuffer.size();
-        // At most SendChunkSize bytes, and never past the end of one queued value.
-        const auto piece = m_SendBuffer.front(m_SendChunkSize > 0 ? static_cast<size_t>(m_SendChunkSize) : 0);
-        last = posixsock::Send(m_SocketHandle, piece.data(), static_cast<int32_t>(piece.size()));
+    while (!m_SendBuffer.empty() && m_SocketHandle != -1) {
+        // At most SendChunkSize bytes per call, gathered across queued values.
+        const size_t count = m_SendBuffer.gather(pieces, posixsock::kMaxGatherPieces, chunk);
+        const int32_t last = posixsock::SendGather(m_SocketHandle, pieces, count);
         if (last == posixsock::kSocketError) {
             const int32_t error = posixsock::LastError();
-            if (error != kWouldBlock) {
+            if (error != kWouldBlock)
                 ReportError(error, "CSocketDriver.SendBufferedData");
-            } else if (sent > 0 && m_listener) {
-                m_listener->SendProgress(static_cast<int32_t>(sent), static_cast<int32_t>(m_SendBuffer.size()));
-            }
-            break;
+            else if (sent > 0 && m_listener)
+                m_listener->SendProgress(Count(sent), Count(m_SendBuffer.size()));
+            return;
         }
         sent += last;
-        if (static_cast<size_t>(last) < queued) {
-            m_SendBuffer.consume(static_cast<size_t>(last));
+        m_SendBuffer.consume(static_cast<size_t>(last));
+        if (!m_SendBuffer.empty())
             continue;
-        }
-        m_SendBuffer.clear();
-        const int64_t total = sent;
-        sent = 0;
+        const int64_t total = std::exchange(sent, 0);
+        ShutdownWhenSent();
         if (m_listener) {
-            m_listener->SendProgress(static_cast<int32_t>(total), 0);
+            m_listener->SendProgress(Count(total), 0);
             m_listener->SendComplete();
         }
     }
@@ -316,6 +412,7 @@ void CSocketDriver::SendBufferedData()
 // bytes had been queued first and SendBufferedData had sent them.
 void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uint8_t> bytes)
 {
+    const SendLoopScope loop(m_sendLoopRunning);
     size_t offset = 0;
     while (offset < bytes.size()) {
         const size_t left = bytes.size() - offset;
@@ -327,13 +424,48 @@ void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uin
             if (error != kWouldBlock)
                 ReportError(error, "CSocketDriver.SendBufferedData");
             else if (offset > 0 && m_listener)
-                m_listener->SendProgress(static_cast<int32_t>(offset), static_cast<int32_t>(left));
+                m_listener->SendProgress(Count(offset), Count(left));
             return;
         }
         offset += static_cast<size_t>(last);
     }
     if (m_listener) {
-        m_listener->SendProgress(static_cast<int32_t>(bytes.size()), 0);
+        m_listener->SendProgress(Count(bytes.size()), 0);
         m_listener->SendComplete();
     }
+    // What the handlers queued meanwhile leaves in this same loop.
+    SendBufferedData();
 }
+
+void CSocketDriver::ShutdownSend()
+{
+    if (!IsTcp() || (m_State != StateConnected && m_State != StateClosing) || m_SocketHandle == -1)
+        throw SocketError(kWrongState, "CSocketDriver.ShutdownSend", kWrongStateText);
+    if (m_shutdownWanted)
+        return;
+    m_shutdownWanted = true;
+    if (!m_SendBuffer.empty())
+        return; // the send loop shuts down once the last byte has gone
+    if (posixsock::Shutdown(m_SocketHandle) == posixsock::kSocketError) {
+        m_shutdownWanted = false;
+        throw PlatformError(posixsock::LastError(), "CSocketDriver.ShutdownSend");
+    }
+    m_sendShutDown = true;
+}
+
+// Called by the send loop when SendBuffer has just become empty.
+void CSocketDriver::ShutdownWhenSent()
+{
+    if (!m_shutdownWanted || m_sendShutDown)
+        return;
+    m_sendShutDown = true;
+    if (posixsock::Shutdown(m_SocketHandle) == posixsock::kSocketError)
+        ReportError(posixsock::LastError(), "CSocketDriver.ShutdownSend");
+}
+
+int32_t CSocketDriver::Count(size_t bytes)
+{
+    return static_cast<int32_t>(std::min<size_t>(bytes, static_cast<size_t>(INT32_MAX)));
+}
+
+int32_t CSocketDriver::Count(int64_t bytes) { return static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, INT32_MAX)); }

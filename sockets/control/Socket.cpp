@@ -65,6 +65,11 @@ void Socket::PeekData(DataValue &data, const std::optional<DataValue> &varType, 
     cmSocket->PeekData(data, varType, maxLen);
 }
 
+void Socket::ShutdownSend() { cmSocket->ShutdownSend(); }
+int64_t Socket::BytesToSend() const { return cmSocket->BytesToSend(); }
+int32_t Socket::ReceiveBufferLimit() const { return cmSocket->ReceiveBufferLimit(); }
+void Socket::SetReceiveBufferLimit(int32_t bytes) { cmSocket->SetReceiveBufferLimit(bytes); }
+
 void Socket::ReadProperties(const PropertyBag &store)
 {
     SetLocalPort(store.ReadProperty(QStringLiteral("LocalPort"), 0).toInt());

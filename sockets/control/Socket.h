@@ -87,6 +87,14 @@ public:
     void PeekData(DataValue &data, const std::optional<DataValue> &varType = std::nullopt,
                   const std::optional<DataValue> &maxLen = std::nullopt);
 
+    // Beyond the stock control's members, forwarded like the others (CSocketDriver
+    // tells what they do): a TCP half-close, the bytes still queued for sending, and
+    // how much the socket receives ahead of its listener's fetching.
+    void ShutdownSend();
+    int64_t BytesToSend() const;
+    int32_t ReceiveBufferLimit() const;
+    void SetReceiveBufferLimit(int32_t bytes);
+
     // Design-time properties kept with the containing form; values the socket
     // refuses throw out of ReadProperties.
     void ReadProperties(const PropertyBag &store);

@@ -61,10 +61,18 @@ public:
 
 enum class WatchKind { Read, Write };
 
+// A one-shot timer that calls back on the UI thread; destroying it, also from inside
+// its own callback, cancels it.
+class ITimer {
+public:
+    virtual ~ITimer() = default;
+};
+
 class IEventLoop {
 public:
     virtual ~IEventLoop() = default;
     virtual std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) = 0;
+    virtual std::unique_ptr<ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) = 0;
     // Gives nullptr when no sink can be made (the caller reports "Out of memory").
     virtual std::unique_ptr<INotificationSink> createSink() = 0;
 };

@@ -16,15 +16,28 @@ ReadinessWatch::ReadinessWatch(int fd, uint64_t stamp, SocketRole role, IEventLo
     update();
 }
 
+namespace {
+int stalled = 0;
+} // namespace
+
+ReadinessWatch::~ReadinessWatch()
+{
+    if (acceptTimer_)
+        --stalled;
+}
+
+int ReadinessWatch::stalledCount() { return stalled; }
+
 void ReadinessWatch::setRole(SocketRole role)
 {
     role_ = role;
     update();
 }
 
-void ReadinessWatch::received(long result, long length, bool peek, int error)
+void ReadinessWatch::received(long result, long length, bool peek, int error, bool rearm)
 {
-    readArmed_ = true;
+    if (rearm)
+        readArmed_ = true;
     if (role_ == SocketRole::Connected) {
         if (result == 0 && length > 0)
             reportClose(0);
@@ -35,10 +48,36 @@ void ReadinessWatch::received(long result, long length, bool peek, int error)
     update();
 }
 
+void ReadinessWatch::rearmRead()
+{
+    readArmed_ = true;
+    update();
+}
+
 void ReadinessWatch::accepted()
 {
     acceptArmed_ = true;
     update();
+}
+
+void ReadinessWatch::acceptStalled()
+{
+    if (acceptTimer_)
+        return;
+    acceptTimer_ = loop_.startTimer(kAcceptRetryMs, [this] { resumeAccept(); });
+    if (acceptTimer_)
+        ++stalled;
+    else
+        accepted(); // no timer to wait for: the old busy retry is still better than none
+}
+
+void ReadinessWatch::resumeAccept()
+{
+    if (!acceptTimer_)
+        return;
+    acceptTimer_.reset();
+    --stalled;
+    accepted();
 }
 
 void ReadinessWatch::wouldBlock()

@@ -19,12 +19,29 @@ public:
                    std::shared_ptr<IMessagePoster> poster, uint32_t msg, int32_t events);
     ReadinessWatch(const ReadinessWatch &) = delete;
     ReadinessWatch &operator=(const ReadinessWatch &) = delete;
+    ~ReadinessWatch();
+
+    // How long a stalled listener waits before it tries again.
+    static constexpr int kAcceptRetryMs = 250;
+    // Watches of the process whose accepting is stalled (UI thread only).
+    static int stalledCount();
 
     void setRole(SocketRole role);
     // After every receive on the socket: result is what recv gave (bytes, or -1 with
-    // error the errno), length what was asked for.
-    void received(long result, long length, bool peek, int error);
+    // error the errno), length what was asked for. rearm false leaves FD_READ off
+    // until rearmRead(): the owner holds what it received and wants nothing more
+    // reported meanwhile.
+    void received(long result, long length, bool peek, int error, bool rearm = true);
+    // Re-enables FD_READ as a receive would, for an owner that left one unanswered.
+    void rearmRead();
     void accepted();
+    // An accept failed for want of descriptors or memory. Accepting again at once
+    // would fail again, and the listening socket stays readable, so FD_ACCEPT is held
+    // back until resumeAccept(): called by a timer after a pause, and by the layer
+    // whenever one of its descriptors closes.
+    void acceptStalled();
+    void resumeAccept();
+    bool isAcceptStalled() const { return acceptTimer_ != nullptr; }
     void wouldBlock();
     // A connect that finished or was refused at once still completes through
     // FD_CONNECT, as on Windows.
@@ -67,6 +84,7 @@ private:
     bool mayBeEnd_ = true;
     std::unique_ptr<INotifier> reader_;
     std::unique_ptr<INotifier> writer_;
+    std::unique_ptr<ITimer> acceptTimer_;
 };
 
 } // namespace posixsock

@@ -4,6 +4,7 @@
 #include "MachineAddress.h"
 #include "ReadinessWatch.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -75,6 +76,32 @@ template <typename F> void WithWatch(int32_t h, F f)
     std::lock_guard lock(tableMutex);
     if (Descriptor *d = Find(h); d && d->watch)
         f(*d->watch);
+}
+
+// What a send gave, with the readiness bookkeeping of a send that would block. The
+// caller's errno is passed in: the bookkeeping may run toolkit code that changes it.
+int32_t SendResult(int32_t h, ssize_t n, int error)
+{
+    if (n >= 0)
+        return static_cast<int32_t>(n);
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        WithWatch(h, [](ReadinessWatch &w) { w.wouldBlock(); });
+    return Fail(ErrnoToWinsock(error));
+}
+
+// An accept that failed for a want of descriptors or memory, which only time or a
+// closed descriptor mends.
+bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
+// A descriptor of the layer was closed: listeners held back for want of one try again.
+void ResumeStalledAccepts()
+{
+    std::lock_guard lock(tableMutex);
+    if (ReadinessWatch::stalledCount() == 0)
+        return;
+    for (auto &[fd, d] : descriptors)
+        if (d.watch && d.watch->isAcceptStalled())
+            d.watch->resumeAccept();
 }
 
 int32_t Adopt(int fd, SocketKind kind, SocketRole role)
@@ -163,6 +190,7 @@ int32_t CloseSocket(int32_t h)
     watch.reset();
     if (::close(h) != 0 && errno != EINTR)
         return FailErrno();
+    ResumeStalledAccepts();
     return 0;
 }
 
@@ -227,7 +255,10 @@ int32_t Accept(int32_t h, SocketAddress *peer)
     socklen_t length = sizeof s;
     const int fd = ::accept4(h, reinterpret_cast<sockaddr *>(&s), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     const int e = errno;
-    WithWatch(h, [](ReadinessWatch &w) { w.accepted(); });
+    if (fd < 0 && OutOfResources(e))
+        WithWatch(h, [](ReadinessWatch &w) { w.acceptStalled(); });
+    else
+        WithWatch(h, [](ReadinessWatch &w) { w.accepted(); });
     if (fd < 0)
         return Fail(ErrnoToWinsock(e));
     if (peer)
@@ -252,12 +283,20 @@ int32_t Accept(int32_t h, SocketAddress *peer)
 int32_t Send(int32_t h, const void *data, int32_t length)
 {
     const ssize_t n = ::send(h, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            WithWatch(h, [](ReadinessWatch &w) { w.wouldBlock(); });
-        return FailErrno();
-    }
-    return static_cast<int32_t>(n);
+    return SendResult(h, n, errno);
+}
+
+int32_t SendGather(int32_t h, const std::span<const uint8_t> *pieces, size_t count)
+{
+    iovec io[kMaxGatherPieces];
+    count = std::min(count, kMaxGatherPieces);
+    for (size_t i = 0; i < count; ++i)
+        io[i] = iovec{const_cast<uint8_t *>(pieces[i].data()), pieces[i].size()};
+    msghdr m{};
+    m.msg_iov = io;
+    m.msg_iovlen = count;
+    const ssize_t n = ::sendmsg(h, &m, MSG_NOSIGNAL);
+    return SendResult(h, n, errno);
 }
 
 int32_t SendTo(int32_t h, const void *data, int32_t length, SocketAddress to)
@@ -265,12 +304,14 @@ int32_t SendTo(int32_t h, const void *data, int32_t length, SocketAddress to)
     const sockaddr_in s = ToSockaddr(to);
     const ssize_t n = ::sendto(h, data, static_cast<size_t>(length), MSG_NOSIGNAL,
                                reinterpret_cast<const sockaddr *>(&s), sizeof s);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            WithWatch(h, [](ReadinessWatch &w) { w.wouldBlock(); });
+    return SendResult(h, n, errno);
+}
+
+int32_t Shutdown(int32_t h)
+{
+    if (::shutdown(h, SHUT_WR) != 0)
         return FailErrno();
-    }
-    return static_cast<int32_t>(n);
+    return 0;
 }
 
 int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek)
@@ -278,7 +319,12 @@ int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek)
     return RecvFrom(h, buffer, length, peek, nullptr);
 }
 
-int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddress *from)
+void RearmRead(int32_t h)
+{
+    WithWatch(h, [](ReadinessWatch &w) { w.rearmRead(); });
+}
+
+int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddress *from, bool rearm)
 {
     sockaddr_in s{};
     iovec io{buffer, static_cast<size_t>(length)};
@@ -289,7 +335,9 @@ int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddre
     m.msg_iovlen = 1;
     const ssize_t n = ::recvmsg(h, &m, peek ? MSG_PEEK : 0);
     const int e = errno;
-    WithWatch(h, [&](ReadinessWatch &w) { w.received(static_cast<long>(n), static_cast<long>(length), peek, e); });
+    WithWatch(h, [&](ReadinessWatch &w) {
+        w.received(static_cast<long>(n), static_cast<long>(length), peek, e, rearm);
+    });
     if (from)
         *from = m.msg_namelen >= sizeof s ? FromSockaddr(s) : SocketAddress{};
     if (n < 0)

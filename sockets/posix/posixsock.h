@@ -24,6 +24,10 @@
 //    of a stream socket comes without a peek, so it may find only the end, which the
 //    Recv that follows it reports. A socket taken with Accept inherits the listening
 //    socket's selection.
+//  - An Accept that fails for want of descriptors or memory (10024, 10055) holds
+//    FD_ACCEPT back until one of the layer's descriptors closes or a quarter of a
+//    second has passed, rather than reporting the still-waiting connection again at
+//    once, which would only fail again.
 //  - Records for a descriptor that was closed (and perhaps handed out again) after
 //    they were posted, and completions of cancelled look-ups, must be dropped: the
 //    sink's handler calls IsCurrent() on every record before it acts on it.
@@ -32,8 +36,10 @@
 
 #include "EventLoop.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -95,9 +101,20 @@ int32_t Listen(int32_t h, int32_t backlog);
 int32_t Accept(int32_t h, SocketAddress *peer);
 // Give the count moved or kSocketError.
 int32_t Send(int32_t h, const void *data, int32_t length);
+// One send of several pieces in order (a gathering write), at most
+// kMaxGatherPieces of them.
+constexpr size_t kMaxGatherPieces = 64;
+int32_t SendGather(int32_t h, const std::span<const uint8_t> *pieces, size_t count);
 int32_t SendTo(int32_t h, const void *data, int32_t length, SocketAddress to);
 int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek);
-int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddress *from);
+// rearm false: FD_READ stays off after this receive until RearmRead(h), for an owner
+// that holds what it received and wants nothing more reported meanwhile.
+int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddress *from, bool rearm = true);
+// Re-enables FD_READ as a receive does, without receiving: for an owner that left a
+// reported FD_READ unanswered (its buffer was full, or it held a datagram).
+void RearmRead(int32_t h);
+// Ends the sending side of a stream socket (a half-close); 0 or kSocketError.
+int32_t Shutdown(int32_t h);
 int32_t GetSockName(int32_t h, SocketAddress *local);
 int32_t GetPeerName(int32_t h, SocketAddress *peer);
 int32_t GetOption(int32_t h, SocketOption option, int32_t *value);

@@ -227,6 +227,7 @@ public:
     {
         return nullptr;
     }
+    std::unique_ptr<posixsock::ITimer> startTimer(int, std::function<void()>) override { return nullptr; }
     std::unique_ptr<posixsock::INotificationSink> createSink() override { return nullptr; }
 };
 } // namespace

@@ -256,6 +256,32 @@ TEST(DatagramArrival, FetchedDatagramDoesNotDropTheNextOne)
     EXPECT_EQ(fetched, (std::vector<std::string>{"one", "two", "three"}));
 }
 
+// Mended: a handler that ran a nested event loop (a modal box) before fetching lost
+// its datagram, which the next one overwrote meanwhile.
+TEST(DatagramArrival, NestedLoopInTheHandlerKeepsItsDatagram)
+{
+    BoundUdp udp;
+    RawUdp peer;
+    std::vector<std::string> fetched;
+    int depth = 0;
+    udp.events.onData = [&](int32_t) {
+        ++depth;
+        if (fetched.empty() && depth == 1) {
+            // As a modal box would: the loop runs while the next datagram arrives.
+            peer.sendTo(udp.port(), "second");
+            testsupport::Pump(300);
+        }
+        DataValue text = Text("");
+        udp.sock.GetData(text);
+        fetched.push_back(text.stringValue());
+        --depth;
+    };
+    peer.sendTo(udp.port(), "first");
+    ASSERT_TRUE(PumpUntil([&] { return fetched.size() == 2; })) << fetched.size();
+    EXPECT_EQ(fetched, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(udp.events.arrivals, (std::vector<int32_t>{5, 6}));
+}
+
 TEST(DatagramArrival, PeekThenGetGiveTheSameBytes)
 {
     BoundUdp udp;

@@ -5,6 +5,9 @@
 
 #include "modSocketDriver.h"
 
+#include <QElapsedTimer>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -240,7 +243,9 @@ TEST_F(TcpFixture, SmallSendCompletesInTheCallAndMaySendAgain)
     ASSERT_TRUE(PumpUntil([&] { return server->BytesReceived() == 20004; }));
 }
 
-TEST_F(TcpFixture, PeerCloseLeavesBytesUnfetchable)
+// Mended: bytes the peer sent before its close were refused to GetData in state 8,
+// and so lost.
+TEST_F(TcpFixture, BytesSentBeforeThePeersCloseCanStillBeFetched)
 {
     ConnectClient();
     server->SendData(Text("bye"));
@@ -249,13 +254,210 @@ TEST_F(TcpFixture, PeerCloseLeavesBytesUnfetchable)
     EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
     EXPECT_EQ(clientEvents.arrivals, std::vector<int32_t>{3});
     EXPECT_EQ(client.BytesReceived(), 3);
-    DataValue data;
-    const SocketError e = Raised([&] { client.GetData(data); });
-    EXPECT_EQ(e.Number, 40006);
-    EXPECT_EQ(e.Source, "CSocketDriver.GetData");
+    EXPECT_EQ(TakeAll(client), "bye");
+    EXPECT_EQ(client.BytesReceived(), 0);
     EXPECT_NE(client.SocketHandle(), -1) << "the socket stays open until CloseSck";
     client.CloseSck();
     EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+}
+
+// Mended: a SendComplete handler that sends the next piece made each send run inside
+// the one before, so the stack grew with every piece until it overflowed.
+TEST_F(TcpFixture, SendingAgainFromSendCompleteKeepsTheStackFlat)
+{
+    ConnectClient();
+    constexpr int kSends = 40000;
+    const std::string piece = "0123456789";
+    int handedOver = 1;
+    clientEvents.onComplete = [&] {
+        if (handedOver < kSends) {
+            ++handedOver;
+            client.SendData(Text(piece));
+        }
+    };
+    size_t received = 0;
+    serverEvents.onData = [&](int32_t) { received += TakeAll(*server).size(); };
+    client.SendData(Text(piece));
+    ASSERT_TRUE(PumpUntil([&] { return received == kSends * piece.size(); }, 60000)) << received;
+    EXPECT_EQ(clientEvents.count("SendComplete"), kSends);
+    int64_t progressed = 0;
+    for (const auto &p : clientEvents.progress)
+        progressed += p.first;
+    EXPECT_EQ(progressed, static_cast<int64_t>(kSends * piece.size()));
+    EXPECT_EQ(clientEvents.log.back(), "SendComplete");
+}
+
+// A plain TCP peer on loopback for the client object: listening, then accepted.
+struct RawPeerFixture : TcpFixture {
+    void ConnectToRawPeer()
+    {
+        listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listening, 1), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(listening, reinterpret_cast<sockaddr *>(&a), &len);
+        client.Connect(Text("127.0.0.1"), DataValue::FromLong(ntohs(a.sin_port)));
+        peer = ::accept(listening, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
+    }
+
+    // Reads what waits on the peer without blocking; false once it read the end.
+    bool DrainPeer(std::string &into)
+    {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            into.append(buffer, static_cast<size_t>(n));
+        return n != 0;
+    }
+
+    void TearDown() override
+    {
+        if (peer >= 0)
+            ::close(peer);
+        if (listening >= 0)
+            ::close(listening);
+    }
+
+    int listening = -1;
+    int peer = -1;
+};
+
+// Mended: once the peer had shut its sending side (state 8) SendData was refused, so
+// a peer that sends its request and half-closes, as request/reply tools do, never
+// got its answer.
+TEST_F(RawPeerFixture, TheAnswerReachesAPeerThatHalfClosedAfterItsRequest)
+{
+    ConnectToRawPeer();
+    const std::string request(1 << 20, 'q');
+    std::string gathered;
+    clientEvents.onData = [&](int32_t) { gathered += TakeAll(client); };
+    // The whole request is in once the peer's end arrives: answer it then, with more
+    // than the connection holds at once, so that the answer also waits for FD_WRITE.
+    clientEvents.onClose = [&] { client.SendData(Text(std::string(4, 'a') + gathered + gathered)); };
+    for (size_t at = 0; at < request.size();) {
+        const ssize_t n = ::send(peer, request.data() + at, request.size() - at, MSG_DONTWAIT);
+        if (n > 0)
+            at += static_cast<size_t>(n);
+        else
+            testsupport::Pump(5);
+    }
+    ::shutdown(peer, SHUT_WR);
+    std::string answer;
+    ASSERT_TRUE(PumpUntil([&] {
+        DrainPeer(answer);
+        return answer.size() == 4 + 2 * request.size();
+    }, 20000)) << answer.size();
+    EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
+    EXPECT_TRUE(clientEvents.errors.empty());
+    EXPECT_TRUE(answer == "aaaa" + request + request);
+    EXPECT_EQ(clientEvents.log.back(), "SendComplete");
+}
+
+// The half-close: the peer reads the end of the stream only after every queued byte,
+// the connection still carries the peer's answer, and sending afterwards is refused.
+TEST_F(RawPeerFixture, ShutdownSendEndsTheStreamAfterTheQueuedBytes)
+{
+    ConnectToRawPeer();
+    const std::string payload(8 << 20, 'p');
+    client.SendData(Text(payload));
+    ASSERT_GT(client.BytesToSend(), 0) << "nobody reads yet, so the socket pushes back";
+    client.ShutdownSend();
+    EXPECT_EQ(Raised([&] { client.SendData(Text("late")); }).Number, 10058);
+    std::string received;
+    ASSERT_TRUE(PumpUntil([&] { return !DrainPeer(received); }, 20000)) << received.size();
+    EXPECT_TRUE(received == payload);
+    EXPECT_EQ(client.BytesToSend(), 0);
+    EXPECT_EQ(clientEvents.count("SendComplete"), 1);
+    EXPECT_EQ(clientEvents.log.back(), "SendComplete") << "no event of its own";
+
+    ASSERT_EQ(::send(peer, "answer", 6, 0), 6);
+    ::shutdown(peer, SHUT_WR);
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
+    EXPECT_EQ(TakeAll(client), "answer");
+    EXPECT_TRUE(clientEvents.errors.empty());
+}
+
+// Mended: every FD_READ was received whether or not the listener fetched, so a peer
+// that kept sending grew ReceiveBuffer, and the process, without bound.
+TEST_F(RawPeerFixture, ReceivingStopsAtTheLimitUntilTheListenerFetches)
+{
+    ConnectToRawPeer();
+    const int32_t limit = client.ReceiveBufferLimit();
+    EXPECT_EQ(limit, CSocketDriver::DefaultReceiveBufferLimit);
+    const auto rssKiB = [] {
+        long pages = 0, resident = 0;
+        FILE *f = std::fopen("/proc/self/statm", "r");
+        if (f) {
+            EXPECT_EQ(std::fscanf(f, "%ld %ld", &pages, &resident), 2);
+            std::fclose(f);
+        }
+        return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    };
+    const long rssBefore = rssKiB();
+    // The peer sends numbered bytes as fast as the connection takes them, for a few
+    // seconds or up to 256 MiB, while nobody fetches.
+    constexpr size_t kMost = size_t{256} << 20;
+    std::vector<char> block(1 << 16);
+    size_t sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < kMost && clock.elapsed() < 3000) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((sent + i) % 251);
+        const ssize_t n = ::send(peer, block.data(), block.size(), MSG_DONTWAIT);
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+    }
+    // One chunk may go past the limit, and the kernel holds the rest of what was sent.
+    const int64_t chunk = testsupport::OptionOf(client.SocketHandle(), SO_RCVBUF);
+    EXPECT_LE(client.BytesReceived(), limit + chunk);
+    EXPECT_LT(sent, kMost) << "the peer is held back";
+    EXPECT_LT(rssKiB() - rssBefore, 64 * 1024) << "resident memory grew by " << rssKiB() - rssBefore << " KiB";
+
+    // Fetching lets the rest in, all of it and in order.
+    size_t fetched = 0;
+    bool intact = true;
+    const auto fetch = [&] {
+        DataValue bytes;
+        client.GetData(bytes);
+        for (uint8_t b : bytes.bytesValue())
+            intact = intact && b == (fetched++) % 251;
+    };
+    clientEvents.onData = [&](int32_t) { fetch(); };
+    fetch();
+    ASSERT_TRUE(PumpUntil([&] { return fetched == sent; }, 20000)) << fetched << " of " << sent;
+    EXPECT_TRUE(intact);
+}
+
+// Mended: after the look-up, a connect whose bind failed (LocalPort in use) threw
+// into the dispatcher, which swallowed it, and the object stayed in state 5 for good.
+TEST_F(TcpFixture, ConnectByNameFromABusyLocalPortIsAnErrorEvent)
+{
+    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(busy, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(busy, reinterpret_cast<sockaddr *>(&a), &len);
+    client.SetLocalPort(ntohs(a.sin_port));
+    client.Connect(Text("localhost"), DataValue::FromLong(port));
+    ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); }, 10000)) << "state " << client.State();
+    EXPECT_EQ(clientEvents.errors[0].number, 10048);
+    EXPECT_EQ(clientEvents.errors[0].description, "Address already in use.");
+    EXPECT_EQ(client.State(), CSocketDriver::StateError);
+    EXPECT_EQ(clientEvents.count("Connect"), 0);
+    client.CloseSck();
+    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+    ::close(busy);
 }
 
 // A peer that shuts only its sending side (a half-close, as socat and netcat do at the end

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <sys/socket.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -93,6 +94,14 @@ struct RecordingSink {
 inline posixsock::SocketAddress Loopback(uint16_t port)
 {
     return posixsock::SocketAddress{posixsock::InetAddr("127.0.0.1"), port};
+}
+
+// A socket option's value at level SOL_SOCKET, -1 when it cannot be read.
+inline int OptionOf(int fd, int option)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    return ::getsockopt(fd, SOL_SOCKET, option, &value, &length) == 0 ? value : -1;
 }
 
 // Port that h was bound to.
