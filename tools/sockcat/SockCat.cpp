@@ -8,12 +8,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kInputChunk = 64 * 1024;
 constexpr int kUdpLingerMs = 1000;
+// The echo fetches more only while less than this waits to go back, so that a peer
+// that sends and never reads cannot grow sockcat's memory: what it sends beyond
+// waits in the socket's receive limit and then in the kernel.
+constexpr int64_t kEchoBacklog = 1 << 20;
 
 // Writes everything, waiting where standard output pushes back.
 bool WriteAll(int fd, const char *data, size_t size)
@@ -101,6 +106,7 @@ void SockCat::ConnectEvents(Socket &socket)
     connect(&socket, &Socket::DataArrival, this, Guarded(this, fail, [this, &socket](int32_t) { OnDataArrival(socket); }));
     connect(&socket, &Socket::CloseSckEvent, this, Guarded(this, fail, [this] { OnPeerClosed(); }));
     connect(&socket, &Socket::SendComplete, this, Guarded(this, fail, [this] { OnSendComplete(); }));
+    connect(&socket, &Socket::SendProgress, this, Guarded(this, fail, [this](int32_t, int32_t) { OnSendProgress(); }));
     connect(&socket, &Socket::Error, this,
             [this](int16_t number, QString &description, int32_t, const QString &, const QString &, int32_t,
                    bool &cancelDisplay) {
@@ -146,30 +152,40 @@ void SockCat::OnInputReady()
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (n <= 0) {
-        m_inputDone = true;
-        m_input->setEnabled(false);
-        if (m_options.udp) {
-            // A last line without its newline still goes out as a datagram.
-            if (m_haveUdpPeer && !m_pendingInput.isEmpty()) {
-                Peer().SendData(Bytes(m_pendingInput));
-                m_pendingInput.clear();
-            }
-            if (!m_options.listen)
-                m_udpLinger.start(kUdpLingerMs);
-        }
+        EndInput();
         return;
     }
     chunk.truncate(static_cast<qsizetype>(n));
     SendInput(chunk);
 }
 
+void SockCat::EndInput()
+{
+    m_inputDone = true;
+    if (m_input)
+        m_input->setEnabled(false);
+    if (m_options.udp) {
+        // A last line without its newline still goes out as a datagram.
+        if (m_haveUdpPeer && !m_pendingInput.isEmpty()) {
+            Peer().SendData(Bytes(m_pendingInput));
+            m_pendingInput.clear();
+        }
+        if (!m_options.listen)
+            m_udpLinger.start(kUdpLingerMs);
+        return;
+    }
+    // The peer learns that the input ended once everything queued has gone out,
+    // and may answer; what it sends is printed until it closes.
+    Peer().ShutdownSend();
+    FinishIfDone();
+}
+
 void SockCat::SendInput(const QByteArray &bytes)
 {
     if (!m_options.udp) {
-        m_sendPending = true;
         Peer().SendData(Bytes(bytes));
         // Read no further than the socket can take: wait for SendComplete.
-        if (m_sendPending && m_input)
+        if (Peer().BytesToSend() > 0 && m_input)
             m_input->setEnabled(false);
         return;
     }
@@ -189,6 +205,10 @@ void SockCat::FlushPendingInput()
 
 void SockCat::OnDataArrival(Socket &from)
 {
+    if (m_options.echo && !m_options.udp) {
+        EchoSome(from);
+        return;
+    }
     DataValue data;
     from.GetData(data);
     if (data.isEmpty())
@@ -200,8 +220,6 @@ void SockCat::OnDataArrival(Socket &from)
         m_haveUdpPeer = true;
     }
     if (m_options.echo) {
-        if (!m_options.udp)
-            m_sendPending = true;
         from.SendData(data);
         return;
     }
@@ -214,25 +232,83 @@ void SockCat::OnDataArrival(Socket &from)
         FlushPendingInput();
 }
 
+// Sends back what was received, as long as little waits to go back already; the
+// rest stays with the socket until sending catches up.
+void SockCat::EchoSome(Socket &socket)
+{
+    if (socket.BytesReceived() > 0 && socket.BytesToSend() < kEchoBacklog) {
+        DataValue data;
+        socket.GetData(data);
+        if (!data.isEmpty())
+            socket.SendData(data);
+    }
+    FinishIfDone();
+}
+
 void SockCat::OnPeerClosed()
 {
     m_peerClosed = true;
-    // An echo still on its way is finished before the end; what we received has
-    // already been written out.
-    if (m_options.echo && m_sendPending)
-        return;
-    Finish(0);
+    // Interactive input has no rest to deliver once the peer is gone; input from a
+    // file or a pipe still goes out to a peer that closed only its own side.
+    if (!m_options.echo && !m_inputDone && ::isatty(STDIN_FILENO)) {
+        m_inputDone = true;
+        if (m_input)
+            m_input->setEnabled(false);
+    }
+    FinishIfDone();
+}
+
+void SockCat::OnSendProgress()
+{
+    if (m_options.echo && !m_options.udp)
+        EchoSome(Peer());
 }
 
 void SockCat::OnSendComplete()
 {
-    m_sendPending = false;
-    if (m_peerClosed) {
-        Finish(0);
+    if (m_options.echo && !m_options.udp) {
+        EchoSome(Peer());
         return;
     }
     if (m_input && !m_inputDone)
         m_input->setEnabled(true);
+    FinishIfDone();
+}
+
+// Over when the peer has closed and nothing of ours is still on its way: for the
+// echo, nothing received is left to send back; otherwise all input has gone.
+void SockCat::FinishIfDone()
+{
+    if (!m_peerClosed || m_finished)
+        return;
+    const Socket &peer = Peer();
+    if (peer.BytesToSend() > 0)
+        return;
+    if (m_options.echo ? peer.BytesReceived() == 0 : m_inputDone)
+        Finish(0);
+}
+
+// Says how much of the input never went out, when a failure ends a connection that
+// was carrying it.
+void SockCat::ReportUndelivered()
+{
+    if (m_options.udp || m_options.echo || !m_connected)
+        return;
+    long long unsent = Peer().BytesToSend();
+    bool restUnknown = false;
+    if (!m_inputDone && !::isatty(STDIN_FILENO)) {
+        // From a file the rest is known; from a pipe it is not.
+        struct stat input {};
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) && at >= 0)
+            unsent += std::max<long long>(0, static_cast<long long>(input.st_size) - at);
+        else
+            restUnknown = true;
+    }
+    if (restUnknown)
+        std::fprintf(stderr, "sockcat: %lld bytes of input were not sent, nor the rest of the input\n", unsent);
+    else if (unsent > 0)
+        std::fprintf(stderr, "sockcat: %lld bytes of input were not sent\n", unsent);
 }
 
 void SockCat::Fail(const SocketError &error)
@@ -245,6 +321,7 @@ void SockCat::Fail(int number, const QString &description)
     if (m_finished)
         return;
     std::fprintf(stderr, "sockcat: %s (%d)\n", description.toLocal8Bit().constData(), number);
+    ReportUndelivered();
     Finish(1);
 }
 

@@ -13,9 +13,12 @@ class Socket;
 class SocketError;
 
 // A small netcat on the Socket control: standard input goes to the peer, what the
-// peer sends goes to standard output (or back to it with -e). It ends the event loop
-// with status 0 when the exchange is over and 1 on any socket error, after one line
-// on standard error.
+// peer sends goes to standard output (or back to it with -e). Over TCP the end of
+// standard input half-closes the connection, and sockcat goes on printing until the
+// peer closes; input still unsent then goes out before sockcat ends. It ends the
+// event loop with status 0 when the exchange is over and 1 on any socket error,
+// after one line on standard error and, when input could not be delivered, a
+// second one that says how much.
 class SockCat : public QObject {
     Q_OBJECT
 
@@ -33,7 +36,12 @@ private:
     void FlushPendingInput();
     void OnDataArrival(Socket &from);
     void OnPeerClosed();
+    void OnSendProgress();
     void OnSendComplete();
+    void EndInput();
+    void EchoSome(Socket &socket);
+    void FinishIfDone();
+    void ReportUndelivered();
     void OnConnectionRequest(int32_t requestID);
     void ConnectEvents(Socket &socket);
     void Fail(const SocketError &error);
@@ -53,7 +61,6 @@ private:
     QByteArray m_pendingInput;
     bool m_inputDone = false;
     bool m_connected = false;
-    bool m_sendPending = false;
     bool m_peerClosed = false;
     bool m_finished = false;
     bool m_haveUdpPeer = false;

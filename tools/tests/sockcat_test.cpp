@@ -1,6 +1,7 @@
 // sockcat against socat on loopback: 16 MiB moved intact over TCP in both
 // directions and through its echo, over UDP paced so that no datagram overflows a
-// receive queue, and its one-line error reports.
+// receive queue, its one-line error reports, input it could not deliver, and its
+// memory with a peer that never reads.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -153,14 +157,13 @@ TEST_F(SockcatTest, TcpClientReceivesEverythingUntilThePeerCloses)
     EXPECT_TRUE(ReadOutput() == data);
 }
 
-TEST_F(SockcatTest, TcpClientSendsAllOfItsInputThenEndsWhenThePeerCloses)
+// Mended: sockcat never told the peer that its input had ended, so a peer that reads
+// until the end of the stream waited for ever, and sockcat with it.
+TEST_F(SockcatTest, TcpClientHalfClosesAtTheEndOfItsInputAndEndsWhenThePeerCloses)
 {
-    // The peer closes by itself after 2 s without traffic (sockcat has no half-close to
-    // tell it the input ended); everything must have gone out before then, and sockcat
-    // ends with status 0 on that close.
     const QByteArray data = Payload(false);
     const int port = FreePort(SOCK_STREAM);
-    auto server = Start("socat", {"-u", "-T", "2", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1").arg(port),
+    auto server = Start("socat", {"-u", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1").arg(port),
                                   "OPEN:" + Path("out") + ",creat"});
     server->start();
     ASSERT_TRUE(WaitFor([&] { return IsBound(port, true); }));
@@ -204,6 +207,94 @@ TEST_F(SockcatTest, TcpEchoSendsEverythingBack)
     Finished(*cat, 0);
     Finished(*client, 0);
     EXPECT_TRUE(ReadOutput() == data);
+}
+
+// A peer that takes the first MiB and then resets the connection: what sockcat could
+// not deliver is counted, and the run fails.
+TEST_F(SockcatTest, UndeliveredInputIsCountedAndEndsWithStatusOne)
+{
+    const QByteArray data = Payload(false);
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listening, reinterpret_cast<sockaddr *>(&a), &len);
+    auto cat = Start(sockcat, {"127.0.0.1", QString::number(ntohs(a.sin_port))});
+    cat->setStandardInputFile(WriteInput(data));
+    cat->start();
+    const int peer = ::accept(listening, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    std::vector<char> buffer(1 << 20);
+    for (size_t got = 0; got < buffer.size();) {
+        const ssize_t n = ::recv(peer, buffer.data() + got, buffer.size() - got, 0);
+        ASSERT_GT(n, 0);
+        got += static_cast<size_t>(n);
+    }
+    const linger reset{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(peer);
+    ::close(listening);
+    Finished(*cat, 1);
+    const QString err = QString::fromLocal8Bit(cat->readAllStandardError());
+    const auto match = QRegularExpression(QStringLiteral("^sockcat: .+\\. \\((10054|10058)\\)\n"
+                                                         "sockcat: (\\d+) bytes of input were not sent\n$"))
+                           .match(err);
+    ASSERT_TRUE(match.hasMatch()) << err.toStdString();
+    const qint64 unsent = match.captured(2).toLongLong();
+    EXPECT_GT(unsent, 0);
+    EXPECT_LE(unsent, kTotal - (1 << 20));
+}
+
+// Resident memory of a running process, in KiB: the current size or its peak.
+qint64 StatusKiB(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Mended: the echo fetched and queued whatever arrived, so a peer that sends and never
+// reads grew sockcat by hundreds of MiB a second.
+TEST_F(SockcatTest, TcpEchoStaysSmallWhenThePeerNeverReads)
+{
+    const int port = FreePort(SOCK_STREAM);
+    auto cat = Start(sockcat, {"-l", QString::number(port), "-e"});
+    cat->start();
+    ASSERT_TRUE(WaitFor([&] { return IsBound(port, true); }));
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    QThread::msleep(200);
+    const qint64 before = StatusKiB(cat->processId(), "VmRSS:");
+    ASSERT_GT(before, 0);
+    // As much as the connection takes for three seconds, at most 1 GiB.
+    const std::vector<char> block(1 << 16, 'e');
+    qint64 sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000 && sent < (qint64{1} << 30)) {
+        const ssize_t n = ::send(peer, block.data(), block.size(), MSG_DONTWAIT);
+        if (n > 0)
+            sent += n;
+        else
+            QThread::msleep(5);
+    }
+    const qint64 peak = StatusKiB(cat->processId(), "VmHWM:");
+    EXPECT_LT(peak - before, 48 * 1024) << "sockcat grew from " << before << " to " << peak << " KiB";
+    EXPECT_LT(sent, qint64{256} << 20) << "the peer is held back";
+    cat->kill();
+    cat->waitForFinished();
+    ::close(peer);
 }
 
 TEST_F(SockcatTest, UdpLinesReachSocatAsDatagrams)
