@@ -1,10 +1,15 @@
-// TCP throughput over loopback, 256 MiB per run, sender and receiver in one process
-// and one thread. The application hands over 1 MiB blocks in every variant.
+// TCP throughput over loopback, 256 MiB per run and four runs (1 GiB) per variant,
+// sender and receiver in one process and one thread. The application hands over
+// 1 MiB blocks in every variant.
 //   SocketControls  a Socket control connects to a listening one; a third accepts
-//   PlainLoop       non-blocking POSIX sockets and poll(), sending pieces of the
-//                   new socket's SO_SNDBUF and receiving the accepted socket's
-//                   SO_RCVBUF at a time, the chunk sizes the socket object takes
+//   PlainLoop       non-blocking POSIX sockets and poll(), sending and receiving
+//                   pieces of the sizes given as arguments (send/receive); 0 takes
+//                   the socket's own SO_SNDBUF or SO_RCVBUF once connected or
+//                   accepted, the sizes the socket object uses. The fixed sizes are
+//                   there to find the best chunks a plain loop can use
 //   QTcpSocket      QTcpServer and QTcpSocket on Qt's event loop
+// Each also reports peak_rss_MiB: how far the process's resident memory peaked
+// above where it stood before the transfer, for memory per connection.
 #include "Socket.h"
 
 #include <QCoreApplication>
@@ -19,7 +24,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +39,35 @@ void PumpUntil(const std::function<bool()> &done)
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), 0 when unknown.
+double StatusKiB(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1));
+    return 0;
+}
+
+// Measures the peak of resident memory from its construction on: the kernel's
+// high-water mark is reset to the current size first.
+class PeakRss {
+public:
+    PeakRss()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_start = StatusKiB("VmRSS");
+    }
+    void Report(benchmark::State &state) const
+    {
+        state.counters["peak_rss_MiB"] = (StatusKiB("VmHWM") - m_start) / 1024.0;
+    }
+
+private:
+    double m_start = 0;
+};
 
 void BM_TcpThroughput_SocketControls(benchmark::State &state)
 {
@@ -60,12 +96,14 @@ void BM_TcpThroughput_SocketControls(benchmark::State &state)
         }
     };
     QObject::connect(&client, &Socket::SendComplete, sendNext);
+    const PeakRss peak;
     for (auto _ : state) {
         received = 0;
         handedOver = 0;
         sendNext();
         PumpUntil([&] { return received == kTotal; });
     }
+    peak.Report(state);
     state.SetBytesProcessed(state.iterations() * kTotal);
 }
 
@@ -88,15 +126,18 @@ void BM_TcpThroughput_PlainLoop(benchmark::State &state)
     socklen_t len = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &len);
     const int sender = ::socket(AF_INET, SOCK_STREAM, 0);
-    // Read where the socket object reads it: right after the socket is created.
-    const size_t sendChunk = static_cast<size_t>(OptionOf(sender, SO_SNDBUF));
     ::connect(sender, reinterpret_cast<sockaddr *>(&address), sizeof address);
     const int receiver = ::accept(listener, nullptr, nullptr);
     ::close(listener);
     for (int fd : {sender, receiver})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    const size_t receiveChunk = static_cast<size_t>(OptionOf(receiver, SO_RCVBUF));
+    const auto chunk = [](int64_t given, int fd, int option) {
+        return static_cast<size_t>(given > 0 ? given : OptionOf(fd, option));
+    };
+    const size_t sendChunk = chunk(state.range(0), sender, SO_SNDBUF);
+    const size_t receiveChunk = chunk(state.range(1), receiver, SO_RCVBUF);
     const std::vector<uint8_t> block(kBlock, 0x5A);
+    const PeakRss peak;
     std::vector<uint8_t> buffer(receiveChunk);
 
     for (auto _ : state) {
@@ -122,6 +163,7 @@ void BM_TcpThroughput_PlainLoop(benchmark::State &state)
             }
         }
     }
+    peak.Report(state);
     ::close(sender);
     ::close(receiver);
     state.counters["send_chunk"] = static_cast<double>(sendChunk);
@@ -150,17 +192,27 @@ void BM_TcpThroughput_QTcpSocket(benchmark::State &state)
         }
     };
     QObject::connect(&client, &QTcpSocket::bytesWritten, topUp);
+    const PeakRss peak;
     for (auto _ : state) {
         received = 0;
         handedOver = 0;
         topUp();
         PumpUntil([&] { return received == kTotal; });
     }
+    peak.Report(state);
     state.SetBytesProcessed(state.iterations() * kTotal);
 }
 
-BENCHMARK(BM_TcpThroughput_PlainLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TcpThroughput_SocketControls)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TcpThroughput_QTcpSocket)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TcpThroughput_PlainLoop)
+    ->ArgNames({"send", "recv"})
+    ->Args({0, 0})
+    ->Args({256 << 10, 256 << 10})
+    ->Args({1 << 20, 1 << 20})
+    ->Args({0, 1 << 20})
+    ->Args({0, 4 << 20})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+BENCHMARK(BM_TcpThroughput_SocketControls)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TcpThroughput_QTcpSocket)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
