@@ -147,7 +147,7 @@ private:
                const std::optional<DataValue> &maxLen, const char *source);
     int32_t RecvData(DataValue &data, bool peek, const std::optional<DataValue> &varType,
                      const std::optional<int32_t> &maxLen);
-    std::vector<uint8_t> FetchData(size_t count, bool peek, int32_t &error);
+    DataValue::Bytes FetchData(size_t count, bool peek, int32_t &error);
 
     // Stream path.
     uint32_t ResolveIfHostname(const std::string &host, int32_t purpose);

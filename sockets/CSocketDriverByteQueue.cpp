@@ -7,8 +7,9 @@ namespace {
 
 // Storage above this size goes back to the allocator once the queue is empty, so
 // that one burst of unfetched bytes does not pin its memory for the life of the
-// connection.
-constexpr size_t kKeptQueueStorage = size_t{1} << 20;
+// connection. Below it the storage is kept and reused: a transfer then receives
+// into the same warm memory each time instead of growing fresh storage again.
+constexpr size_t kKeptQueueStorage = size_t{16} << 20;
 
 } // namespace
 
@@ -30,8 +31,19 @@ void CSocketDriverByteQueue::makeRoom(size_t count)
         m_tail -= m_head;
         m_head = 0;
     }
-    if (m_tail + count > bytes.size())
-        bytes.resize(std::max(m_tail + count, bytes.size() * 2));
+    const size_t needed = m_tail + count;
+    // The whole capacity is put to use: storage reused after a take() was cut to the
+    // bytes taken, and growing it back within its capacity costs nothing.
+    if (needed <= bytes.capacity()) {
+        bytes.resize(bytes.capacity());
+        return;
+    }
+    // New storage, twice as large at least; only the bytes still queued move to it.
+    auto grown = std::make_shared<Bytes>();
+    grown->reserve(std::max(needed, bytes.capacity() * 2));
+    grown->resize(grown->capacity());
+    std::memcpy(grown->data(), bytes.data(), m_tail);
+    m_bytes = std::move(grown);
 }
 
 void CSocketDriverByteQueue::append(const uint8_t *data, size_t count)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "DataValue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 // The socket object's stream receive queue, consumed from the front. Its storage is
 // kept and reused between the consumed front and the filled end, so a transfer
@@ -12,7 +13,7 @@
 // next receive once the taker has let it go.
 class CSocketDriverByteQueue {
 public:
-    using Bytes = std::vector<uint8_t>;
+    using Bytes = DataValue::Bytes;
 
     size_t size() const { return m_tail - m_head; }
     bool empty() const { return m_tail == m_head; }

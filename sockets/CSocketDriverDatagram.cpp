@@ -287,16 +287,16 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
     return taken;
 }
 
-std::vector<uint8_t> CSocketDriver::FetchData(size_t count, bool peek, int32_t &error)
+DataValue::Bytes CSocketDriver::FetchData(size_t count, bool peek, int32_t &error)
 {
     if (IsTcp()) {
         if (peek)
             return {m_ReceiveBuffer.data(), m_ReceiveBuffer.data() + count};
-        std::vector<uint8_t> bytes = *m_ReceiveBuffer.take(count);
+        DataValue::Bytes bytes = *m_ReceiveBuffer.take(count);
         ResumeReceiving();
         return bytes;
     }
-    std::vector<uint8_t> bytes(count, 0);
+    DataValue::Bytes bytes(count, 0);
     posixsock::SocketAddress sender;
     if (HeldDatagramWaiting()) {
         const size_t size = static_cast<size_t>(m_held->size);

@@ -311,6 +311,12 @@ void CSocketDriver::OnStreamReadable()
     // A receive that filled its chunk leaves more behind as a rule; one that did not
     // emptied the queue, and the next FD_READ comes for whatever arrives later.
     while (count == m_ReceiveChunkSize && m_ReceiveBuffer.size() < limit) {
+        // The platform grows a busy connection's receive buffer as the transfer runs
+        // (Linux: from 128 KiB at accept to megabytes), and the chunk follows it, up to
+        // what ReceiveBuffer may hold: a larger receive would only overshoot it.
+        int32_t size = 0;
+        if (posixsock::GetOption(m_SocketHandle, posixsock::SocketOption::ReceiveBuffer, &size) == 0)
+            m_ReceiveChunkSize = std::max(m_ReceiveChunkSize, std::min(size, m_ReceiveBufferLimit));
         uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(m_ReceiveChunkSize));
         count = posixsock::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
         // A failure here, the end of the stream included, reaches the object as its

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UninitializedAllocator.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,7 +31,8 @@ public:
         ByteArray = 8209,
     };
 
-    using Bytes = std::vector<uint8_t>;
+    // Byte storage that grows without zeroing what it adds (a receive fills it).
+    using Bytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
     DataValue() = default;
 

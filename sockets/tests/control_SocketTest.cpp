@@ -142,7 +142,7 @@ TEST_F(ControlTest, ErrorEventShowsTheBoxOnlyOnRequest)
             }
         });
         closer.start(200);
-        ws.SendData(DataValue::FromBytes(std::vector<uint8_t>(70000, 0)));
+        ws.SendData(DataValue::FromBytes(DataValue::Bytes(70000, 0)));
         EXPECT_EQ(errors, 1);
         EXPECT_EQ(ws.State(), 9);
         if (cancel) {

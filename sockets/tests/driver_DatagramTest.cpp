@@ -156,7 +156,7 @@ TEST(DatagramSend, FailedSendtoIsAnErrorEventAndState9)
     RawUdp peer;
     udp.sock.SetRemotePort(peer.port);
     // Larger than any UDP payload: the platform refuses it without touching the network.
-    udp.sock.SendData(DataValue::FromBytes(std::vector<uint8_t>(70000, 1)));
+    udp.sock.SendData(DataValue::FromBytes(DataValue::Bytes(70000, 1)));
     ASSERT_EQ(udp.events.errors.size(), 1u);
     EXPECT_EQ(udp.events.errors[0].number, 10040);
     EXPECT_EQ(udp.events.errors[0].source, "CSocketDriver.SendBufferedDataUDP");
@@ -187,7 +187,7 @@ TEST(DatagramSend, ErrorHandlerMayCloseAndBindAgain)
     } recover;
     recover.sock = &udp.sock;
     udp.sock.SetListener(&recover);
-    udp.sock.SendData(DataValue::FromBytes(std::vector<uint8_t>(70000, 1)));
+    udp.sock.SendData(DataValue::FromBytes(DataValue::Bytes(70000, 1)));
     EXPECT_EQ(recover.errors.size(), 1u);
     EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
     udp.sock.SendData(Text("again"));
@@ -295,7 +295,7 @@ TEST(DatagramArrival, PeekThenGetGiveTheSameBytes)
     ASSERT_TRUE(PumpUntil([&] { return !taken.isEmpty(); }));
     EXPECT_EQ(peeked.kind(), DataValue::ByteArray);
     EXPECT_EQ(peeked, taken);
-    EXPECT_EQ(taken.bytesValue(), (std::vector<uint8_t>{1, 0, 2}));
+    EXPECT_EQ(taken.bytesValue(), (DataValue::Bytes{1, 0, 2}));
 }
 
 TEST(DatagramArrival, LongFetchWithThreeBytesTakesNothing)
