@@ -16,10 +16,9 @@ const double Values[] = {-34.6, 2.25, 0.0, -0.04, 17.35, 99.95, -12.5, 3.14159};
 
 void FormatTemperature(benchmark::State &state)
 {
-    const QLocale locale(QLocale::Russian);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(mPublic::FormatTemperature(Values[i++ % std::size(Values)], 4, locale));
+        benchmark::DoNotOptimize(mPublic::FormatTemperature(Values[i++ % std::size(Values)], 4));
     }
 }
 BENCHMARK(FormatTemperature);

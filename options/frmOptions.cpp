@@ -380,7 +380,7 @@ void frmOptions::load()
     // The samples use the correction loaded at start, not the one being edited.
     const double sample = m_state.ReadingTemperature + m_state.TempCorrection;
     for (std::int16_t code = 0; code <= 9; ++code)
-        m_cmbFormat->addItem(mPublic::FormatTemperature(sample, code, m_locale));
+        m_cmbFormat->addItem(mPublic::FormatTemperature(sample, code));
     m_cmbFormat->setCurrentIndex(std::clamp<int>(m_state.DisplayFormat, 0, 9));
     // The list height was laid out in pixels at 96 dpi, as were the box and its rows, which
     // all grow with the dpi here; scaling it too keeps all ten entries in view.
@@ -451,9 +451,9 @@ void frmOptions::msgPeriodChanged(int position)
 
 void frmOptions::msgTOutChanged(int position)
 {
-    QLocale plain = m_locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    m_lblMsgTime->setText(plain.toString(-0.5 * position, 'f', 1));
+    // Digits as everywhere in the dialog, only the separator is the locale's.
+    QString text = QString::number(-0.5 * position, 'f', 1);
+    m_lblMsgTime->setText(text.replace(QLatin1Char('.'), m_locale.decimalPoint()));
 }
 
 void frmOptions::transChanged(int position)

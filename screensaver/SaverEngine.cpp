@@ -10,7 +10,7 @@ SaverEngine::SaverEngine(SaverState &state, FontObject &font, SaverView &view, S
                          SaverClock &clock, SettingsStore &store, Setup setup)
     : m_state(state), m_font(font), m_view(view), m_socket(socket), m_store(store),
       m_tag(std::move(setup.RequestTag)), m_locale(setup.Locale),
-      m_display(state, view, clock, std::move(setup.Random), setup.Locale),
+      m_display(state, view, clock, std::move(setup.Random)),
       m_exchange(state, m_directory, socket, clock, m_display, store, setup.Policy, setup.Locale),
       m_ticks(state, clock, m_exchange, m_display, view)
 {

@@ -8,9 +8,8 @@
 #include <cmath>
 
 TemperatureDisplay::TemperatureDisplay(SaverState &state, SaverView &view, const SaverClock &clock,
-                                       std::function<double()> random, QLocale locale)
-    : m_state(state), m_view(view), m_clock(clock), m_random(std::move(random)),
-      m_locale(std::move(locale))
+                                       std::function<double()> random)
+    : m_state(state), m_view(view), m_clock(clock), m_random(std::move(random))
 {
 }
 
@@ -18,7 +17,7 @@ void TemperatureDisplay::ShowTemperature()
 {
     const double value = m_state.ReadingTemperature + m_state.TempCorrection;
     // The trailing blank keeps the italic figure's last glyph clear of the label's edge.
-    m_view.SetLabelText(mPublic::FormatTemperature(value, m_state.DisplayFormat, m_locale)
+    m_view.SetLabelText(mPublic::FormatTemperature(value, m_state.DisplayFormat)
                         + QLatin1Char(' '));
     m_view.ClearSurface();
     ClampLabelLeft();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QLocale>
-
 #include <functional>
 
 class SaverClock;
@@ -13,7 +11,7 @@ class TemperatureDisplay {
 public:
     // random gives numbers uniform in [0, 1); the window seeds it from the clock.
     TemperatureDisplay(SaverState &state, SaverView &view, const SaverClock &clock,
-                       std::function<double()> random, QLocale locale = QLocale());
+                       std::function<double()> random);
 
     // The corrected temperature in the chosen format. The colour is left alone: the end
     // of the age message sets it back before calling this.
@@ -30,5 +28,4 @@ private:
     SaverView &m_view;
     const SaverClock &m_clock;
     std::function<double()> m_random;
-    QLocale m_locale;
 };

@@ -87,8 +87,8 @@ LoadedSettings ReadSettings(const SettingsStore &store, const QLocale &locale, S
 bool SaveTemper2Reg(SettingsStore &store, const SaverState &state, const QLocale &locale);
 
 // ---- Display texts --------------------------------------------------------------
-// The temperature in format code 0..9; the number always shows a point.
-QString FormatTemperature(double value, std::int16_t code, const QLocale &locale = QLocale());
+// The temperature in format code 0..9; the number always shows a point, in every locale.
+QString FormatTemperature(double value, std::int16_t code);
 // Age as hours:minutes, counted in minute boundaries; "-0:05" for a future reading.
 QString FormatAge(const QDateTime &from, const QDateTime &to);
 QString CommaToPoint(const QString &text);

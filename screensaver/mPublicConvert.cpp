@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace mPublic {
 
@@ -33,6 +34,92 @@ std::optional<double> Finite(double value)
     if (!std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// Qt marks the sign of a number with an invisible direction mark in right-to-left
+// locales (LRM in Hebrew and Persian, ALM in Arabic) and then refuses its own text.
+bool IsDirectionMark(QChar c)
+{
+    return c == QChar(0x200E) || c == QChar(0x200F) || c == QChar(0x061C);
+}
+
+QString WithoutDirectionMarks(QString text)
+{
+    text.removeIf(IsDirectionMark);
+    return text;
+}
+
+// A number in the locale's own symbols (its digits, minus sign, decimal separator and
+// exponent, direction marks ignored; ASCII digits and "-" always accepted) as the plain
+// ASCII text that from_chars reads. Nothing when any character is none of these, so a
+// point in a comma locale, or a group separator, makes the text refuse.
+std::optional<std::string> AsciiNumber(const QString &text, const QLocale &locale)
+{
+    const QString point = locale.decimalPoint();
+    const QString minus = WithoutDirectionMarks(locale.negativeSign());
+    const QString plus = WithoutDirectionMarks(locale.positiveSign());
+    const QString exponent = WithoutDirectionMarks(locale.exponential());
+    const QString zero = locale.zeroDigit();
+    const QString trimmed = WithoutDirectionMarks(text).trimmed();
+
+    std::string ascii;
+    for (qsizetype i = 0; i < trimmed.size();) {
+        const QStringView rest = QStringView(trimmed).mid(i);
+        const QChar c = trimmed[i];
+        if (IsDigit(c)) {
+            ascii += static_cast<char>(c.unicode());
+        } else if (zero.size() == 1 && c >= zero[0] && c.unicode() <= zero[0].unicode() + 9) {
+            ascii += static_cast<char>('0' + (c.unicode() - zero[0].unicode()));
+        } else if (!point.isEmpty() && rest.startsWith(point)) {
+            ascii += '.';
+            i += point.size();
+            continue;
+        } else if (c == QLatin1Char('-') || c == QChar(0x2212) || (!minus.isEmpty() && rest.startsWith(minus))) {
+            ascii += '-';
+            i += c == QLatin1Char('-') || c == QChar(0x2212) ? 1 : minus.size();
+            continue;
+        } else if (c == QLatin1Char('+') || (!plus.isEmpty() && rest.startsWith(plus))) {
+            ascii += '+';
+            i += c == QLatin1Char('+') ? 1 : plus.size();
+            continue;
+        } else if (c == QLatin1Char('e') || c == QLatin1Char('E')) {
+            ascii += 'e';
+        } else if (!exponent.isEmpty() && rest.startsWith(exponent, Qt::CaseInsensitive)) {
+            ascii += 'e';
+            i += exponent.size();
+            continue;
+        } else {
+            return std::nullopt;
+        }
+        ++i;
+    }
+    return ascii;
+}
+
+// The whole ASCII text as a finite double: sign, digits, an optional fraction and
+// exponent. from_chars refuses a leading "+", so one is taken off first.
+std::optional<double> WholeNumber(std::string_view text)
+{
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return Finite(value);
+}
+
+// The text of a number as the C locale writes it ("-34.6", "1e+20"), with the point
+// turned into the locale's decimal separator. Digits and the minus sign stay ASCII in
+// every locale, so a stored text is the same bytes wherever the user lives, apart from
+// the separator, and reads back through AsciiNumber.
+QString WithLocaleSeparator(std::string_view cText, const QLocale &locale)
+{
+    QString text = QString::fromLatin1(cText.data(), static_cast<qsizetype>(cText.size()));
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return text;
 }
 
 // A two-digit year in a locale's short date reads as 19xx; a reading is never from
@@ -111,11 +198,15 @@ std::optional<double> LeadReal(const QString &text) { return Finite(LeadingNumbe
 
 std::optional<double> LocReal(const QString &text, const QLocale &locale)
 {
+    // Qt's reader first, for what a user may type by hand (digit grouping); then the
+    // plain form, which covers the program's own texts in every locale, also those Qt
+    // writes but does not read back itself (signs with direction marks, native digits).
     bool ok = false;
     const double value = locale.toDouble(text, &ok);
-    if (!ok)
-        return std::nullopt;
-    return Finite(value);
+    if (ok)
+        return Finite(value);
+    const auto ascii = AsciiNumber(text, locale);
+    return ascii ? WholeNumber(*ascii) : std::nullopt;
 }
 
 std::optional<std::int16_t> LocInt16(const QString &text, const QLocale &locale)
@@ -188,9 +279,14 @@ QString LocRealText(double value, const QLocale &locale)
 {
     if (value == 0.0)
         value = 0.0; // no "-0" for a negative zero
-    QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return plain.toString(value, 'g', 15);
+    // Near the largest double, 15 digits round up past it to a text that reads back as
+    // an overflow; the largest 15-digit number below it is written instead.
+    constexpr double Largest15Digits = 1.79769313486231e308;
+    if (std::fabs(value) > Largest15Digits)
+        value = std::copysign(Largest15Digits, value);
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return WithLocaleSeparator(std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)), locale);
 }
 
 QString BoolText(bool value)
@@ -210,15 +306,17 @@ QString ClockText(const QTime &time)
 
 QString FontSizeText(double points, const QLocale &locale)
 {
-    QLocale plain = locale;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = plain.toString(std::nearbyint(points * 10000.0) / 10000.0, 'f', 4);
-    const QString point = plain.decimalPoint();
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(point))
-        text.chop(point.size());
-    return text;
+    // Fixed point needs room for every integer digit of the largest double.
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer,
+                                       std::nearbyint(points * 10000.0) / 10000.0,
+                                       std::chars_format::fixed, 4);
+    std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    while (text.ends_with('0'))
+        text.remove_suffix(1);
+    if (text.ends_with('.'))
+        text.remove_suffix(1);
+    return WithLocaleSeparator(text, locale);
 }
 
 std::optional<std::int32_t> AgeCheckPeriodMs(std::int32_t position)

@@ -1,9 +1,9 @@
 // The texts the temperature label shows.
 #include "mPublic.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <string_view>
 
 namespace mPublic {
 
@@ -14,14 +14,22 @@ namespace {
 // Returns the digits with a '.' before the decimals.
 QByteArray RoundedDecimal(double magnitude, int decimals)
 {
+    // to_chars ignores the process's locale, which QCoreApplication takes from the
+    // environment: under a comma locale printf would write "3,46...e+01".
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                       std::chars_format::scientific, 14);
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t e = text.find('e');
     QByteArray digits;
-    const char *p = buffer;
-    for (; *p != 'e'; ++p)
-        if (*p != '.')
-            digits += *p;
-    const int exponent = std::atoi(p + 1);
+    for (const char c : text.substr(0, e))
+        if (c != '.')
+            digits += c;
+    std::string_view exponentText = text.substr(e + 1);
+    if (exponentText.front() == '+')
+        exponentText.remove_prefix(1); // from_chars takes a minus sign only
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
 
     // Digits of the significand that lie above the last kept decimal place.
     const qsizetype keep = exponent + 1 + decimals;
@@ -72,21 +80,22 @@ QString CommaToPoint(const QString &text)
     return result;
 }
 
-QString FormatTemperature(double value, std::int16_t code, const QLocale &locale)
+QString FormatTemperature(double value, std::int16_t code)
 {
     const int suffixPosition = code > 4 ? code - 4 : code + 1;
     const int decimals = code > 4 ? 0 : 1;
 
+    // The figure always shows a point, whatever the user's locale writes: the number is
+    // made with a point from the start rather than with the locale's separator turned
+    // back into one, which would miss separators other than the comma (Arabic, Persian).
     QString number;
     if (std::isfinite(value)) {
         // The sign section is chosen before rounding: -0.3 in whole degrees is "-0".
         number = QLatin1Char(value < 0 ? '-' : '+')
             + QString::fromLatin1(RoundedDecimal(std::fabs(value), decimals));
-        number.replace(QLatin1Char('.'), locale.decimalPoint());
     } else {
         number = QLocale::c().toString(value);
     }
-    number = CommaToPoint(number);
 
     static const char *const suffixes[] = {"", "\u00B0", " \u00B0", "\u00B0C", " \u00B0C"};
     if (suffixPosition >= 1 && suffixPosition <= 5)

@@ -27,10 +27,12 @@ if(NIVALIS_TESTS)
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_exchange_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_ticks_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_commandline_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/core_main.cpp
     )
     target_compile_definitions(saver_logic_tests PRIVATE NIVALIS_SERVER_HOST="${NIVALIS_SERVER_HOST}")
-    target_link_libraries(saver_logic_tests PRIVATE nivalis_saverlogic GTest::gtest GTest::gtest_main)
+    target_link_libraries(saver_logic_tests PRIVATE nivalis_saverlogic GTest::gtest)
     gtest_discover_tests(saver_logic_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "saver.")
+    nivalis_discover_tests_in_user_locale(saver_logic_tests TEST_PREFIX "saver.")
 endif()
 
 # The window, the X11 platform layer and the program frame shared by both programs.
@@ -83,6 +85,9 @@ if(NIVALIS_TESTS)
     add_dependencies(saver_e2e_tests nivalisx)
     add_test(NAME saver_e2e COMMAND ${NIVALIS_NETNS_RUN} $<TARGET_FILE:saver_e2e_tests>)
     set_tests_properties(saver_e2e PROPERTIES TIMEOUT 240)
+    add_test(NAME ru.saver_e2e COMMAND ${NIVALIS_NETNS_RUN} $<TARGET_FILE:saver_e2e_tests>)
+    set_tests_properties(ru.saver_e2e PROPERTIES TIMEOUT 240)
+    nivalis_test_in_user_locale(ru.saver_e2e)
 endif()
 
 # Both programs on a private copy of a home user's machine: a LAN address on the
@@ -111,6 +116,8 @@ if(NIVALIS_TESTS)
     target_link_libraries(saver_window_tests PRIVATE nivalis_saverwindow GTest::gtest)
     gtest_discover_tests(saver_window_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "saver."
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    nivalis_discover_tests_in_user_locale(saver_window_tests TEST_PREFIX "saver."
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
 
 # The system's own saver held off and given back, each test on its own Xvfb and bus.

@@ -2,12 +2,11 @@
 
 #include <bit>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <sstream>
+#include <string_view>
 
 static_assert(std::endian::native == std::endian::little,
               "the byte images are little-endian and copied as they lie in memory");
@@ -32,26 +31,25 @@ T readRaw(const uint8_t *data)
 
 bool parseDecimal(const std::string &text, double &out)
 {
-    const char *begin = text.c_str();
-    while (*begin == ' ' || *begin == '\t')
-        ++begin;
-    if (*begin == '\0')
-        return false;
-    // strtod would also take hex floats, "inf" and "nan", which nobody means as a port.
-    for (const char *p = begin; *p; ++p) {
-        const char c = *p;
+    std::string_view rest(text);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!rest.empty() && blank(rest.front()))
+        rest.remove_prefix(1);
+    while (!rest.empty() && blank(rest.back()))
+        rest.remove_suffix(1);
+    // from_chars, unlike strtod, ignores the process's locale (a comma locale would stop
+    // strtod at the point). It would still take "inf" and "nan", which nobody means as a
+    // port; nor does it take a leading "+", which a user may well write.
+    for (const char c : rest) {
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'
-              || c == 'e' || c == 'E' || c == ' ' || c == '\t'))
+              || c == 'e' || c == 'E'))
             return false;
     }
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end != '\0')
+    if (rest.size() > 1 && rest.front() == '+' && rest[1] != '-' && rest[1] != '+')
+        rest.remove_prefix(1);
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+    if (rest.empty() || error != std::errc() || end != rest.data() + rest.size())
         return false;
     out = v;
     return true;
@@ -150,10 +148,10 @@ std::string DataValue::toText() const
     case ByteArray: return {bytesValue().begin(), bytesValue().end()};
     case Integer: case Long: case Byte: return std::to_string(std::get<int64_t>(m_storage));
     default: {
-        std::ostringstream out;
-        out.precision(15);
-        out << toNumber();
-        return out.str();
+        // As "%.15g" writes it, but with a point whatever the process's locale.
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, toNumber(), std::chars_format::general, 15);
+        return std::string(text, written.ptr);
     }
     }
 }

@@ -25,6 +25,8 @@ if(NIVALIS_TESTS)
         target_link_libraries(sockets_driver_tests PRIVATE nivalis_socketdriver GTest::gtest GTest::gtest_main)
         gtest_discover_tests(sockets_driver_tests DISCOVERY_TIMEOUT 30
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        nivalis_discover_tests_in_user_locale(sockets_driver_tests TEST_FILTER "DataValue.*"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
     file(GLOB control_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/control_*.cpp)
     if(control_tests AND TARGET nivalis_socketcontrol)

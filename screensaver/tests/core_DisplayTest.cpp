@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 using namespace mPublic;
 
 TEST(FormatTemperature, FormatTableWithSignAndRoundingEdges)
 {
-    const QLocale c = QLocale::c();
     const struct { double value; int code; const char *expected; } cases[] = {
         {-34.6, 0, "-34.6"}, {2.25, 0, "+2.3"}, {-34.6, 1, "-34.6°"}, {2.25, 2, "+2.3 °"},
         {-34.6, 3, "-34.6°C"}, {2.25, 4, "+2.3 °C"}, {-34.6, 5, "-35"}, {2.25, 6, "+2°"},
@@ -21,16 +22,19 @@ TEST(FormatTemperature, FormatTableWithSignAndRoundingEdges)
         {12.34, -1, "+12.3"}, {12.34, 10, "+12"}, {12.34, -7, "+12.3"},
     };
     for (const auto &c_ : cases)
-        EXPECT_EQ(FormatTemperature(c_.value, static_cast<std::int16_t>(c_.code), c),
+        EXPECT_EQ(FormatTemperature(c_.value, static_cast<std::int16_t>(c_.code)),
                   QString::fromUtf8(c_.expected))
             << c_.value << " code " << c_.code;
 }
 
-TEST(FormatTemperature, AlwaysShowsAPointWhateverTheLocale)
+// The suite runs these tests a second time under ru_RU.UTF-8, where the table above must
+// still show points; this makes sure that run really has the comma locale in force.
+TEST(FormatTemperature, UserLocaleRunHasTheCommaLocaleInForce)
 {
-    EXPECT_EQ(FormatTemperature(12.5, 0, QLocale(QLocale::Russian)), QStringLiteral("+12.5"));
-    EXPECT_EQ(FormatTemperature(-3.25, 4, QLocale(QLocale::German)), QString::fromUtf8("-3.3 °C"));
-    EXPECT_EQ(FormatTemperature(1234.5, 0, QLocale(QLocale::English)), QStringLiteral("+1234.5"));
+    if (!qgetenv("LC_ALL").startsWith("ru_RU"))
+        GTEST_SKIP() << "not the run in the users' locale";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
 }
 
 TEST(CommaToPoint, ReplacesOnlyTheFirstComma)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 using namespace mPublic;
 
 namespace {
@@ -240,4 +243,144 @@ TEST(SettingsStore, WriteFailureIsReportedNotSwallowed)
     EXPECT_FALSE(store.Write(SectionSettings, QStringLiteral("Date"), QStringLiteral("07.12.2012")));
     EXPECT_FALSE(store.LastError().isEmpty());
     EXPECT_EQ(store.Read(SectionSettings, QStringLiteral("Date"), QStringLiteral("none")), QStringLiteral("none"));
+}
+
+namespace {
+
+// The locales whose number texts differ from the C locale's in every way Qt knows:
+// comma separators, right-to-left sign marks, Arabic-Indic and Persian digits.
+const QLocale RoundTripLocales[] = {
+    QLocale(QLocale::Russian, QLocale::Russia),   QLocale(QLocale::German, QLocale::Germany),
+    QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Hebrew, QLocale::Israel),
+    QLocale(QLocale::Arabic, QLocale::Egypt),     QLocale(QLocale::Persian, QLocale::Iran),
+};
+
+struct StoredValues {
+    double correction;
+    double temperature;
+    std::int32_t color;
+    double fontSize;
+    std::int16_t format;
+    std::int32_t halfSeconds;
+    std::int32_t periodPosition;
+    bool flag;
+    std::int16_t transparency;
+    std::int16_t row;
+    std::int32_t seconds;
+};
+
+} // namespace
+
+// Every text the program writes reads back through its key's conversion, in every
+// locale: negative, zero, positive and fractional values, and the largest double.
+TEST_F(SettingsTest, EveryWrittenTextReadsBackInEveryLocale)
+{
+    const StoredValues table[] = {
+        {-10.0, -34.6, -1, 13.5, 9, 1, 1, false, 0, 0, 5},
+        {-0.5, -0.04, 0, 120.0, 0, 6, 6, true, 50, 4, 1800},
+        {0.0, 0.0, 255, 9.1235, 4, 3, 4, true, 25, 3, 90},
+        {1.5, 12.25, 16777215, 48.0, 5, 2, 2, false, 1, 1, 45},
+        {10.0, 1.7976931348623157e308, 65280, 7.25, 7, 4, 5, true, 13, 2, 600},
+        {-7.3, -1.7976931348623157e308, 8421504, 200.0625, 1, 5, 3, false, 49, 0, 1230},
+    };
+    for (const QLocale &locale : RoundTripLocales) {
+        for (const StoredValues &v : table) {
+            SCOPED_TRACE(locale.name().toStdString() + " temperature " + std::to_string(v.temperature));
+            QFile::remove(path);
+            const auto num = [](auto value) { return QString::number(value); };
+            // The texts as the settings dialog writes them at OK.
+            Put(SectionSettings, QStringLiteral("NumIP"), num(v.row));
+            Put(SectionSettings, QStringLiteral("TimeOut"), num(v.seconds));
+            Put(SectionSettings, QStringLiteral("TCorrect"), LocRealText(v.correction, locale));
+            Put(SectionSSaver, QStringLiteral("SSTCol"), num(v.color));
+            Put(SectionSSaver, QStringLiteral("SSFBold"), BoolText(v.flag));
+            Put(SectionSSaver, QStringLiteral("SSFItal"), BoolText(!v.flag));
+            Put(SectionSSaver, QStringLiteral("SSFSize"), FontSizeText(v.fontSize, locale));
+            Put(SectionSSaver, QStringLiteral("SSFChar"), num(v.row));
+            Put(SectionSSaver, QStringLiteral("TimeColor"), num(v.color));
+            Put(SectionSSaver, QStringLiteral("TViewPeriod"), num(v.periodPosition));
+            Put(SectionSSaver, QStringLiteral("TOutTime"), num(v.halfSeconds));
+            Put(SectionSSaver, QStringLiteral("ViewDiffTime"), v.flag ? QStringLiteral("1") : QStringLiteral("0"));
+            Put(SectionSSaver, QStringLiteral("IfNotUpd"), v.flag ? QStringLiteral("0") : QStringLiteral("1"));
+            Put(SectionSSaver, QStringLiteral("TmprFrmt"), num(v.format));
+            Put(SectionSSaver, QStringLiteral("SSTrans"), num(v.transparency));
+            Put(SectionSSaver, QStringLiteral("SSBCol"), num(v.color));
+
+            // Without a stored reading, the default shows the design value.
+            Load(locale);
+            EXPECT_DOUBLE_EQ(state.TempCorrection, v.correction);
+            EXPECT_NEAR(state.ReadingTemperature + state.TempCorrection, -34.6, 1e-9);
+
+            // The reading as the saver writes it after a reply.
+            state.ReadingDate = QDate(2026, 12, 13);
+            state.ReadingClock = QTime(7, 5);
+            state.ReadingTemperature = v.temperature;
+            ASSERT_TRUE(SaveTemper2Reg(store, state, locale));
+            Load(locale);
+            EXPECT_EQ(state.ReadingTime, QDateTime(QDate(2026, 12, 13), QTime(7, 5)));
+            EXPECT_NEAR(state.ReadingTemperature, v.temperature, std::fabs(v.temperature) * 1e-14)
+                << store.Read(SectionSettings, QStringLiteral("Temper"), {}).toStdString();
+            EXPECT_EQ(state.ProviderIndex, v.row);
+            EXPECT_EQ(state.PollTimeout, v.seconds);
+            EXPECT_EQ(state.TemperatureColor, v.color);
+            EXPECT_EQ(state.AgeColor, v.color);
+            EXPECT_EQ(loaded.BackgroundColor, v.color);
+            EXPECT_EQ(font.Bold, v.flag);
+            EXPECT_EQ(font.Italic, !v.flag);
+            // The size is a leading number, which knows only the point: a comma locale
+            // keeps the whole points.
+            const bool pointLocale = locale.decimalPoint() == QStringLiteral(".");
+            EXPECT_DOUBLE_EQ(font.Size, pointLocale ? v.fontSize : std::trunc(v.fontSize));
+            EXPECT_EQ(font.Charset, v.row);
+            EXPECT_EQ(state.AgeCheckMs, *AgeCheckPeriodMs(v.periodPosition));
+            EXPECT_EQ(state.AgeMessageMs, v.halfSeconds * 500);
+            EXPECT_EQ(state.ShowAge, v.flag ? 1 : 0);
+            EXPECT_EQ(state.AgeOnlyWhenStale, !v.flag);
+            EXPECT_EQ(state.DisplayFormat, v.format);
+            EXPECT_EQ(state.Transparency, v.transparency);
+        }
+    }
+}
+
+// A first start in each locale shows the design value: the default "Temper" text,
+// made in the locale, must convert back.
+TEST_F(SettingsTest, FirstStartShowsTheDesignValueInEveryLocale)
+{
+    for (const QLocale &locale : RoundTripLocales) {
+        Load(locale);
+        EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat),
+                  QStringLiteral("-34.6"))
+            << locale.name().toStdString();
+    }
+}
+
+// A hand-edited correction so large that the default reading (-34.6 minus it) sits at
+// the top of the double range: its default text must still convert back.
+TEST_F(SettingsTest, ExtremeCorrectionStillGivesTheDefaultReading)
+{
+    const struct { const char *text; double value; } cases[] = {
+        {"-1.7976931348623157e308", -1.7976931348623157e308}, {"1.7976931348623157e308", 1.7976931348623157e308},
+    };
+    for (const auto &c : cases) {
+        Put(SectionSettings, QStringLiteral("TCorrect"), QString::fromLatin1(c.text));
+        Load();
+        EXPECT_EQ(state.TempCorrection, c.value);
+        // The default text has at most 15 digits, so it is as near as those allow.
+        EXPECT_NEAR(state.ReadingTemperature, -34.6 - c.value, std::fabs(c.value) * 1e-14) << c.text;
+    }
+}
+
+// The size must be a positive, finite number once rounded to the font's four decimals;
+// otherwise the design size stays.
+TEST_F(SettingsTest, FontSizeIsCheckedAfterRounding)
+{
+    const struct { const char *text; double size; } cases[] = {
+        {"0.00001", 120.0}, {"0.00004", 120.0}, {"0.0001", 0.0001}, {"1e305", 120.0},
+        {"-0.00001", 120.0}, {"72.00004", 72.0},
+    };
+    for (const auto &c : cases) {
+        Put(SectionSSaver, QStringLiteral("SSFSize"), QString::fromLatin1(c.text));
+        Load();
+        EXPECT_EQ(font.Size, c.size) << c.text;
+    }
 }

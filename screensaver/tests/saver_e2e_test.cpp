@@ -67,6 +67,9 @@ protected:
 
     SettingsStore Store() const { return SettingsStore(config.filePath(".config/Temper/Temper.ini")); }
     QString Stored(const char *key) const { return Store().Read(mPublic::SectionSettings, key, {}); }
+    // The stored reading as the program reads it back: the suite also runs in a comma
+    // locale, where the program writes "-12,3".
+    std::optional<double> StoredTemperature() const { return mPublic::LocReal(Stored("Temper"), QLocale()); }
 
     std::map<std::string, std::string> Environment(const std::string &saverWindow = {}) const
     {
@@ -190,7 +193,7 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
         ChildProcess saver({program.path, "/s"}, Environment());
         ASSERT_TRUE(WaitFor([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
         EXPECT_EQ(server.Requests()[before], program.request);
-        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s))
+        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s))
             << "the reply was not taken: " << Stored("Temper").toStdString();
         std::this_thread::sleep_for(500ms);
         Shot(std::string("saver_fullscreen_") + program.name);
@@ -204,7 +207,7 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
         EXPECT_EQ(Stored("Date"), served.toString("dd.MM.yyyy"));
         EXPECT_EQ(Stored("Time"), served.toString("h:mm"));
-        EXPECT_EQ(Stored("Temper"), "-12.3");
+        EXPECT_EQ(StoredTemperature(), -12.3);
         Store().Write(mPublic::SectionSettings, "Temper", "0");
     }
 }
@@ -255,7 +258,7 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
         ChildProcess saver({program.path, "/s"}, Environment());
-        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
 
         // A loaded machine may paint a while after the reading was stored.
         long rightOther = -1;
@@ -312,7 +315,7 @@ TEST_F(SaverEndToEnd, RootWindowOverTwoMonitorsShowsTheFigureAtItsFullScreenSize
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(runs[run][1]);
         ChildProcess saver(runs[run], Environment());
-        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
         width[run] = ShownGreenWidth();
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
@@ -330,14 +333,14 @@ TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
         SCOPED_TRACE(program.name);
         server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -88.8\r");
         ChildProcess saver({program.path, "/s"}, Environment());
-        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-88.8"; }, 10s));
+        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -88.8; }, 10s));
         const int wide = ShownGreenWidth();
         ASSERT_GT(wide, 100) << "no figure on the screen";
 
         // The next poll, 5 s on, brings a narrower figure ("+1.0" after "-88.8"). What
         // stayed of the wider one would widen the green box back to its old width.
         server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " 1\r");
-        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "1"; }, 10s));
+        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == 1.0; }, 10s));
         int narrow = 0;
         EXPECT_TRUE(WaitFor(
             [&] {
@@ -364,7 +367,7 @@ TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsPa
     ASSERT_TRUE(WaitFor([&] { return (child = EmbeddedChild(parent)).has_value(); }, 10s))
         << "the saver did not embed";
     EXPECT_TRUE(WaitFor([&] { return Size(*child) == QSize(320, 200); }, 5s));
-    ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
     Shot("saver_preview");
 
     XDoTool("mousemove --sync 100 100");
@@ -382,7 +385,7 @@ TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsPa
     XDestroyWindow(x, parent);
     XSync(x, False);
     EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
-    EXPECT_EQ(Stored("Temper"), "-12.3") << "the unload steps did not write the reading";
+    EXPECT_EQ(StoredTemperature(), -12.3) << "the unload steps did not write the reading";
 }
 
 // Started as mate-screensaver starts a saver: without XDG_RUNTIME_DIR, and with no
@@ -400,13 +403,13 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
         env["XDG_CONFIG_HOME"] = config.filePath("session-config").toStdString();
         ChildProcess saver({program.path}, env, log);
         ASSERT_TRUE(WaitFor([&] { return EmbeddedChild(host).has_value(); }, 10s));
-        ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s));
+        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
 
         server.SetReply({}); // from here only the unload steps can store the reading
         Store().Write(mPublic::SectionSettings, "Temper", "0");
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
-        EXPECT_EQ(Stored("Temper"), "-12.3");
+        EXPECT_EQ(StoredTemperature(), -12.3);
         const std::string errors = RunCommand("cat " + log);
         EXPECT_EQ(errors.find("XDG_RUNTIME_DIR"), std::string::npos) << errors;
         XDestroyWindow(x, host);
@@ -417,7 +420,7 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
 TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItCloses)
 {
     ChildProcess saver({NIVALISX_PATH, "/c"}, Environment());
-    ASSERT_TRUE(WaitFor([&] { return Stored("Temper") == "-12.3"; }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s))
         << "no reply was handled while the dialog was open";
     std::string dialog;
     ASSERT_TRUE(WaitFor([&] {
@@ -432,7 +435,7 @@ TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItClo
     Store().Write(mPublic::SectionSettings, "Temper", "0");
     XDoTool("windowfocus --sync " + dialog + " key Escape");
     EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
-    EXPECT_EQ(Stored("Temper"), "-12.3") << "closing the dialog did not run the unload steps";
+    EXPECT_EQ(StoredTemperature(), -12.3) << "closing the dialog did not run the unload steps";
 }
 
 TEST_F(SaverEndToEnd, WindowThatIsNoWindowIsAClearErrorWithStatusTwo)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,6 +94,23 @@ TEST(FailedBindStop, EndsWithStatusOneAndWritesNothing)
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(QFile::exists(config.filePath("Temper/Temper.ini"))) << "the store was written";
+}
+
+// The figure always shows a point, also where the user's locale writes a comma (the
+// suite runs this under ru_RU.UTF-8 as well); the first start shows the design value.
+TEST(FirstStart, FigureShowsTheDesignValueWithAPoint)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    FakeSocket ws;
+    frmSS form(ws, {QStringLiteral("nivalisx"), QStringLiteral("Scr_X "),
+                    ReadingExchange::ErrorPolicy::KeepSocket});
+    ASSERT_EQ(form.Load(CommandLine::Options{}), std::nullopt);
+    const auto *label = form.findChild<QLabel *>(QStringLiteral("lblTemper"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("-34.6 "));
 }
 
 } // namespace

@@ -3,7 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace {
+
+// The programs run with the C library's locale taken from the environment (as
+// QCoreApplication sets it); the suite runs this again under ru_RU.UTF-8, where the C
+// library writes and reads "2,5".
+TEST(DataValue, NumberTextsIgnoreTheProcessLocale)
+{
+    std::setlocale(LC_ALL, "");
+    const bool commaLocale = std::localeconv()->decimal_point == std::string(",");
+    const DataValue half = DataValue::FromString("2.5");
+    const std::string text = DataValue::FromDouble(-34.6).toText();
+    std::setlocale(LC_ALL, "C");
+    if (!commaLocale)
+        GTEST_SKIP() << "the environment names no comma locale";
+    EXPECT_EQ(half.toInt32Rounded(), 2);
+    EXPECT_EQ(text, "-34.6");
+}
 
 TEST(DataValue, NumericTextsAndRounding)
 {

@@ -1,0 +1,52 @@
+# The users of the saver live in a comma-decimal locale, and a program that formats or
+# parses numbers through the C library behaves differently there than in the "C" locale
+# the suite would otherwise inherit. So the window, dialog and end-to-end tests, and the
+# logic tests with a QCoreApplication alive, are registered a second time to run under
+# ru_RU.UTF-8. CI machines usually have only C.UTF-8, so the locale is compiled into a
+# private folder of the build first (a test fixture) and selected through LOCPATH.
+
+set(NIVALIS_USER_LOCALE ru_RU.UTF-8)
+set(NIVALIS_USER_LOCALE_DIR "${CMAKE_BINARY_DIR}/test-locales")
+set(NIVALIS_USER_LOCALE_ENVIRONMENT
+    "LANG=${NIVALIS_USER_LOCALE}"
+    "LC_ALL=${NIVALIS_USER_LOCALE}"
+    "LOCPATH=${NIVALIS_USER_LOCALE_DIR}")
+
+add_test(NAME locale.compile_ru_RU
+         COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/make-test-locale ${NIVALIS_USER_LOCALE_DIR} ru_RU UTF-8)
+set_tests_properties(locale.compile_ru_RU PROPERTIES FIXTURES_SETUP nivalis_user_locale)
+
+# Runs an already added test (add_test) in the users' locale; ENVIRONMENT adds variables.
+function(nivalis_test_in_user_locale test)
+    cmake_parse_arguments(arg "" "" "ENVIRONMENT" ${ARGN})
+    set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "${NIVALIS_USER_LOCALE_ENVIRONMENT};${arg_ENVIRONMENT}"
+        FIXTURES_REQUIRED nivalis_user_locale)
+endfunction()
+
+# Discovers the GoogleTest cases of a target a second time, prefixed "ru.", to run in the
+# users' locale; TEST_FILTER narrows them to the cases that touch numbers. gtest_discover_tests cannot pass several environment variables itself,
+# so a script that ctest reads after the discovery sets them on the discovered cases.
+function(nivalis_discover_tests_in_user_locale target)
+    cmake_parse_arguments(arg "" "TEST_PREFIX;TEST_FILTER" "ENVIRONMENT" ${ARGN})
+    set(list ${target}_user_locale_TESTS)
+    set(filter "")
+    if(arg_TEST_FILTER)
+        set(filter TEST_FILTER "${arg_TEST_FILTER}")
+    endif()
+    gtest_discover_tests(${target}
+        TEST_PREFIX "ru.${arg_TEST_PREFIX}"
+        TEST_LIST ${list}
+        ${filter}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60)
+    set(environment "${NIVALIS_USER_LOCALE_ENVIRONMENT};${arg_ENVIRONMENT}")
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_user_locale.cmake")
+    file(WRITE "${script}"
+        "if(${list})\n"
+        "  set_tests_properties(\${${list}} PROPERTIES\n"
+        "    ENVIRONMENT \"${environment}\"\n"
+        "    FIXTURES_REQUIRED nivalis_user_locale)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
