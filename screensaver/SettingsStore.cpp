@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStringList>
-#include <QVariant>
 
 namespace {
 
@@ -30,26 +28,29 @@ QString SettingsStore::DefaultFilePath()
 
 QString SettingsStore::Read(const QString &section, const QString &key, const QString &defaultText) const
 {
-    const QSettings settings(m_filePath, QSettings::IniFormat);
-    const QVariant value = settings.value(KeyPath(section, key));
-    if (!value.isValid())
-        return defaultText;
-    // An INI value edited by hand without quotes, such as -0,5, comes back as a list
-    // split at the commas; joined again it is the text the user typed.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    return ReadAll().Read(section, key, defaultText);
 }
 
 bool SettingsStore::Write(const QString &section, const QString &key, const QString &text)
+{
+    return Write(section, {{key, text}});
+}
+
+bool SettingsStore::Write(const QString &section, const QList<QPair<QString, QString>> &keyTexts)
 {
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(dir)) {
         m_lastError = QStringLiteral("cannot create the folder %1").arg(dir);
         return false;
     }
+    if (QFileInfo(m_filePath).size() > SettingsSnapshot::MaxFileBytes) {
+        // Left alone: it is not ours to cut down, and rewriting it would mean parsing it.
+        m_lastError = QStringLiteral("%1 is too large to be a settings file").arg(m_filePath);
+        return false;
+    }
     QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.setValue(KeyPath(section, key), text);
+    for (const auto &[key, text] : keyTexts)
+        settings.setValue(KeyPath(section, key), text);
     settings.sync();
     switch (settings.status()) {
     case QSettings::NoError:

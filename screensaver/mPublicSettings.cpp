@@ -25,7 +25,7 @@ constexpr std::int32_t DefaultAgeCheckPosition = 4;
 // back cannot leave the read without a value.
 template <typename Convert,
           typename Value = typename std::invoke_result_t<Convert, const QString &>::value_type>
-Value ReadKey(const SettingsStore &store, const QString &section, const QString &key,
+Value ReadKey(const SettingsSnapshot &store, const QString &section, const QString &key,
               const QString &defaultText, Convert convert, std::type_identity_t<Value> defaultValue)
 {
     return convert(store.Read(section, key, defaultText)).value_or(defaultValue);
@@ -33,10 +33,12 @@ Value ReadKey(const SettingsStore &store, const QString &section, const QString 
 
 } // namespace
 
-LoadedSettings ReadSettings(const SettingsStore &store, const QLocale &locale, SaverState &state,
+LoadedSettings ReadSettings(const SettingsStore &settingsStore, const QLocale &locale, SaverState &state,
                             ServerDirectory &directory, FontObject &font,
                             std::int32_t backgroundDefault)
 {
+    // One open of the file for all keys, which also makes them one consistent state.
+    const SettingsSnapshot store = settingsStore.ReadAll();
     const QString &S = SectionSettings;
     const QString &V = SectionSSaver;
     const auto locInt16 = [&](const QString &t) { return LocInt16(t, locale); };
@@ -121,12 +123,10 @@ LoadedSettings ReadSettings(const SettingsStore &store, const QLocale &locale, S
 
 bool SaveTemper2Reg(SettingsStore &store, const SaverState &state, const QLocale &locale)
 {
-    const QString &S = SectionSettings;
-    // Each write is tried even when one fails, so as much of the reading as possible lasts.
-    bool ok = store.Write(S, QStringLiteral("Date"), DateText(state.ReadingDate));
-    ok = store.Write(S, QStringLiteral("Time"), ClockText(state.ReadingClock)) && ok;
-    ok = store.Write(S, QStringLiteral("Temper"), LocRealText(state.ReadingTemperature, locale)) && ok;
-    return ok;
+    // One open and one flush of the file for the three keys, after every reply.
+    return store.Write(SectionSettings, {{QStringLiteral("Date"), DateText(state.ReadingDate)},
+                                         {QStringLiteral("Time"), ClockText(state.ReadingClock)},
+                                         {QStringLiteral("Temper"), LocRealText(state.ReadingTemperature, locale)}});
 }
 
 } // namespace mPublic
