@@ -13,7 +13,8 @@ set(NIVALIS_USER_LOCALE_ENVIRONMENT
     "LOCPATH=${NIVALIS_USER_LOCALE_DIR}")
 
 add_test(NAME locale.compile_ru_RU
-         COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/make-test-locale ${NIVALIS_USER_LOCALE_DIR} ru_RU UTF-8)
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run
+                 sh ${CMAKE_SOURCE_DIR}/scripts/make-test-locale ${NIVALIS_USER_LOCALE_DIR} ru_RU UTF-8)
 set_tests_properties(locale.compile_ru_RU PROPERTIES FIXTURES_SETUP nivalis_user_locale)
 
 # Runs an already added test (add_test) in the users' locale; ENVIRONMENT adds variables.

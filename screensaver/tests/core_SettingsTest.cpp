@@ -292,7 +292,7 @@ TEST_F(SettingsTest, EveryWrittenTextReadsBackInEveryLocale)
     };
     for (const QLocale &locale : RoundTripLocales) {
         for (const StoredValues &v : table) {
-            SCOPED_TRACE(locale.name().toStdString() + " temperature " + std::to_string(v.temperature));
+            SCOPED_TRACE(locale.name().toStdString() + ", row " + std::to_string(&v - table));
             QFile::remove(path);
             const auto num = [](auto value) { return QString::number(value); };
             // The texts as the settings dialog writes them at OK.
