@@ -102,7 +102,7 @@ TEST(FirstStart, FigureShowsTheDesignValueWithAPoint)
 {
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("HOME", config.path().toUtf8());
 
     FakeSocket ws;
     frmSS form(ws, {QStringLiteral("nivalisx"), QStringLiteral("Scr_X "),
