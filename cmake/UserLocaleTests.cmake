@@ -25,29 +25,44 @@ function(nivalis_test_in_user_locale test)
         FIXTURES_REQUIRED nivalis_user_locale)
 endfunction()
 
-# Discovers the GoogleTest cases of a target a second time, prefixed "ru.", to run in the
-# users' locale; TEST_FILTER narrows them to the cases that touch numbers. gtest_discover_tests cannot pass several environment variables itself,
-# so a script that ctest reads after the discovery sets them on the discovered cases.
-function(nivalis_discover_tests_in_user_locale target)
-    cmake_parse_arguments(arg "" "TEST_PREFIX;TEST_FILTER" "ENVIRONMENT" ${ARGN})
-    set(list ${target}_user_locale_TESTS)
+# Discovers the GoogleTest cases of a target again under TEST_PREFIX, with several
+# environment variables (and optionally a fixture they need). gtest_discover_tests splits
+# its PROPERTIES on semicolons, so an ENVIRONMENT of several variables would keep only the
+# first; a script that ctest reads after the discovery sets them on the discovered cases.
+function(nivalis_discover_tests_with_environment target)
+    cmake_parse_arguments(arg "" "TEST_PREFIX;TEST_FILTER;FIXTURES_REQUIRED" "ENVIRONMENT" ${ARGN})
+    string(MAKE_C_IDENTIFIER "${target}_${arg_TEST_PREFIX}" id)
+    set(list ${id}_TESTS)
     set(filter "")
     if(arg_TEST_FILTER)
         set(filter TEST_FILTER "${arg_TEST_FILTER}")
     endif()
     gtest_discover_tests(${target}
-        TEST_PREFIX "ru.${arg_TEST_PREFIX}"
+        TEST_PREFIX "${arg_TEST_PREFIX}"
         TEST_LIST ${list}
         ${filter}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60)
-    set(environment "${NIVALIS_USER_LOCALE_ENVIRONMENT};${arg_ENVIRONMENT}")
-    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_user_locale.cmake")
+    set(fixture "")
+    if(arg_FIXTURES_REQUIRED)
+        set(fixture "\n    FIXTURES_REQUIRED ${arg_FIXTURES_REQUIRED}")
+    endif()
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${id}_environment.cmake")
     file(WRITE "${script}"
         "if(${list})\n"
         "  set_tests_properties(\${${list}} PROPERTIES\n"
-        "    ENVIRONMENT \"${environment}\"\n"
-        "    FIXTURES_REQUIRED nivalis_user_locale)\n"
+        "    ENVIRONMENT \"${arg_ENVIRONMENT}\"${fixture})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# Discovers the GoogleTest cases of a target a second time, prefixed "ru.", to run in the
+# users' locale; TEST_FILTER narrows them to the cases that touch numbers.
+function(nivalis_discover_tests_in_user_locale target)
+    cmake_parse_arguments(arg "" "TEST_PREFIX;TEST_FILTER" "ENVIRONMENT" ${ARGN})
+    nivalis_discover_tests_with_environment(${target}
+        TEST_PREFIX "ru.${arg_TEST_PREFIX}"
+        TEST_FILTER "${arg_TEST_FILTER}"
+        FIXTURES_REQUIRED nivalis_user_locale
+        ENVIRONMENT ${NIVALIS_USER_LOCALE_ENVIRONMENT} ${arg_ENVIRONMENT})
 endfunction()
