@@ -12,5 +12,8 @@ if(TARGET temperd)
     add_executable(bench_temperd_flood ${CMAKE_CURRENT_LIST_DIR}/temperd_flood.cpp)
     target_compile_definitions(bench_temperd_flood PRIVATE TEMPERD_BINARY="$<TARGET_FILE:temperd>")
     add_dependencies(bench_temperd_flood temperd)
-    set_target_properties(bench_temperd_flood PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    # A plain program, not a Google Benchmark one: marked so bench/run.sh runs it too.
+    set_target_properties(bench_temperd_flood PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+        NIVALIS_BENCHMARK ON)
 endif()
