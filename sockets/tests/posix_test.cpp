@@ -503,9 +503,36 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
         return static_cast<const posixsock::Message *>(nullptr);
     };
 
-    // Cancelled before it could finish: nothing is posted, the block stays as it was.
+    // Cancelled while its resolver is at work: nothing is posted, the block stays as it
+    // was. The resolver is held until the cancel, since "localhost" from the hosts file
+    // would otherwise often be resolved and posted before the cancel could come.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> resolving{0};
+    std::atomic<bool> resolved{false};
+    LookupService &service = LookupService::instance();
+    service.setResolver([&](const std::string &, std::string &canonical, std::vector<uint32_t> &addresses) {
+        ++resolving;
+        {
+            std::unique_lock lock(gate);
+            opened.wait(lock, [&] { return open; });
+        }
+        canonical = "localhost";
+        addresses.push_back(InetAddr("127.0.0.1"));
+        resolved = true;
+        return 0;
+    });
     const int32_t early = start("localhost");
+    ASSERT_TRUE(PumpUntil([&] { return resolving == 1; }));
     ASSERT_EQ(CancelAsyncRequest(early), 0);
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(PumpUntil([&] { return resolved.load(); }));
+    service.setResolver(nullptr);
 
     // Cancelled after its completion was posted but before it was acted on.
     char second[kHostEntryBufferSize];
