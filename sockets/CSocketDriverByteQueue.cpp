@@ -42,12 +42,17 @@ void CSocketDriverByteQueue::makeRoom(size_t count)
     auto grown = std::make_shared<Bytes>();
     grown->reserve(std::max(needed, bytes.capacity() * 2));
     grown->resize(grown->capacity());
-    std::memcpy(grown->data(), bytes.data(), m_tail);
+    // An empty queue may have no storage at all, and memcpy takes no null pointer even
+    // for zero bytes.
+    if (m_tail > 0)
+        std::memcpy(grown->data(), bytes.data(), m_tail);
     m_bytes = std::move(grown);
 }
 
 void CSocketDriverByteQueue::append(const uint8_t *data, size_t count)
 {
+    if (count == 0)
+        return;
     makeRoom(count);
     std::memcpy(m_bytes->data() + m_tail, data, count);
     m_tail += count;

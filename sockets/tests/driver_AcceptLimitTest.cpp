@@ -66,6 +66,11 @@ private:
 // the client was neither accepted nor refused.
 TEST(AcceptLimit, ListenerBacksOffTellsOnceAndAcceptsWhenADescriptorIsFree)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime tests memory through a pipe of its own; with every
+    // descriptor taken it reports objects it cannot read as faults that are not there.
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime takes";
+#endif
     testsupport::EnsureApp();
     Recorder events;
     CSocketDriver listener(&events);
