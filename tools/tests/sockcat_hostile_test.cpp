@@ -98,8 +98,13 @@ struct SockcatHostileTest : ::testing::Test {
 };
 
 // Memory that may come and go with the kernel's and Qt's buffers, but no more: a copy of
-// every datagram kept would be gigabytes.
+// every datagram kept would be gigabytes. Under AddressSanitizer freed memory waits in a
+// quarantine of 256 MiB before it is reused, so a sound program grows by that much too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundKiB = (64 + 256) * 1024;
+#else
 constexpr long kMemoryBoundKiB = 64 * 1024;
+#endif
 
 TEST_F(SockcatHostileTest, UdpListenerTakesLargestDatagramsWithoutPauseInBoundedMemory)
 {
