@@ -22,7 +22,7 @@ bool InRange(const std::string &text, long long low, long long high, long long &
 
 // One option: its name, its value in the usage text (none for a switch), what it does,
 // and how its value is taken into the options (an error text when it cannot be).
-struct OptionSpec {
+struct OptionEntry {
     const char *name;
     const char *value;
     const char *help;
@@ -38,7 +38,7 @@ constexpr char SourceHelp[] =
     "    json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
     "    exec:COMMAND       a command printing degrees Celsius, run without a shell";
 
-const OptionSpec Options[] = {
+const OptionEntry Options[] = {
     {"source", "SOURCE", SourceHelp,
      [](ServerOptions &options, const std::string &value) {
          std::string problem = SourceFactory::CheckSourceName(value);
@@ -156,10 +156,10 @@ std::string UsageText()
 {
     std::string text = "Usage: temperd --source SOURCE [OPTION]...\n"
                        "Answers the Nivalis screen saver's UDP requests with the latest outdoor reading.\n\n";
-    for (const OptionSpec &spec : Options) {
-        std::string head = std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+    for (const OptionEntry &option : Options) {
+        std::string head = std::string("  --") + option.name + (option.value ? std::string(" ") + option.value : "");
         head.resize(std::max<std::size_t>(head.size() + 2, 23), ' ');
-        std::string help = spec.help;
+        std::string help = option.help;
         for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
             help.insert(at + 1, 23 - 4, ' ');
         text += head + help + "\n";
