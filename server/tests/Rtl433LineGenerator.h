@@ -8,7 +8,10 @@
 
 // Makes lines like those rtl_433 -F json prints, good and damaged, from a fixed seed, so
 // the same few thousand lines come out on every machine: mt19937's sequence is fixed by
-// the language, and only its raw output is used (the distributions are not).
+// the language, and only its raw output is used (the distributions are not). No expression
+// draws twice, since the order of function arguments differs between compilers and
+// targets; the draws are in the order of the build that recorded the lines (g++ on x86-64,
+// which evaluates arguments right to left).
 class Rtl433LineGenerator {
 public:
     // What a line carries beyond plain flat JSON in ASCII; the reading of most of these
@@ -67,7 +70,10 @@ private:
         case 2: return Format("\"2024-01-%02uT%02u:%02u:%02uZ\"", day, hour, minute, second);
         case 3: return Format("\"2024-01-%02uT%02u:%02u:%02u+03:00\"", day, hour, minute, second);
         case 4: return Format("\"%u\"", 1700000000u + Below(5000000));
-        case 5: return Format("%u.%u", 1700000000u + Below(5000000), Below(10));
+        case 5: {
+            const unsigned tenth = Below(10);
+            return Format("%u.%u", 1700000000u + Below(5000000), tenth);
+        }
         case 6: return Format("\"2024-%02u-%02u %02u:%02u:%02u\"", Below(15), day, hour, minute, second);
         case 7: return Pick({"\"yesterday\"", "\"\"", "null", "true", "\"2024-01-02 3:04:05\"", "-5"});
         default: return Format("\"2030-01-%02u %02u:%02u:%02u\"", day, hour, minute, second);
@@ -100,12 +106,16 @@ private:
         fields.push_back(Format("\"battery_ok\" : %u", Below(2)));
         const char *temperatureKeys[] = {"temperature_C", "temperature_F", "temperature"};
         const unsigned temperatures = Below(4);
-        for (unsigned i = 0; i < temperatures; ++i)
-            fields.push_back(std::string("\"") + temperatureKeys[Below(3)] + "\" : " + Temperature());
+        for (unsigned i = 0; i < temperatures; ++i) {
+            const std::string value = Temperature();
+            fields.push_back(std::string("\"") + temperatureKeys[Below(3)] + "\" : " + value);
+        }
         if (Below(2) == 0)
             fields.push_back(Format("\"humidity\" : %u", Below(101)));
-        if (Below(3) == 0)
-            fields.push_back(Format("\"rain_mm\" : %u.%u", Below(500), Below(10)));
+        if (Below(3) == 0) {
+            const unsigned tenth = Below(10);
+            fields.push_back(Format("\"rain_mm\" : %u.%u", Below(500), tenth));
+        }
         fields.push_back(Pick({"\"mic\" : \"CRC\"", "\"mic\" : \"CHECKSUM\"", "\"ok\" : false", "\"x\" : null"}));
         // Shuffle a little, as different decoders order their fields differently.
         for (std::size_t i = fields.size(); i > 1; --i)
@@ -121,7 +131,10 @@ private:
         switch (Below(12)) {
         case 0: return text.substr(0, Below(static_cast<unsigned>(text.size())));
         case 1: return text.erase(Below(static_cast<unsigned>(text.size())), 1);
-        case 2: return text.insert(Below(static_cast<unsigned>(text.size())), 1, "{}[]\",:0 -e.\\tn"[Below(16)]);
+        case 2: {
+            const char inserted = "{}[]\",:0 -e.\\tn"[Below(16)];
+            return text.insert(Below(static_cast<unsigned>(text.size())), 1, inserted);
+        }
         case 3: return text.insert(1, "\"model\" : \"dup\", ");
         case 4: return text.insert(1, "\"nested\" : {\"a\" : 1}, ");
         case 5: return text.insert(1, "\"rows\" : [1, 2], ");
@@ -155,7 +168,8 @@ private:
             return text.insert(1, Pick({"\"rain_rate_mm_h\" : 1e400, ", "\"wind_avg_m_s\" : -2.5e330, "}));
         case Feature::RelativeTime: {
             const auto time = text.find("\"time\" : ");
-            const std::string relative = Format("\"@%u.%06us\"", Below(100), Below(1000000));
+            const unsigned micros = Below(1000000);
+            const std::string relative = Format("\"@%u.%06us\"", Below(100), micros);
             if (time == std::string::npos)
                 return text.insert(1, "\"time\" : " + relative + ", ");
             auto end = text.find_first_of(",}", time);
