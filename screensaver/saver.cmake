@@ -126,6 +126,7 @@ if(NIVALIS_TESTS)
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.h
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_E2eSupport.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/saver_platform_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/saver_runtimedir_test.cpp
     )
     set_target_properties(saver_platform_tests PROPERTIES AUTOMOC ON)
     target_link_libraries(saver_platform_tests PRIVATE nivalis_saverwindow Qt6::DBus GTest::gtest)

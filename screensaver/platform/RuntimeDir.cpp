@@ -38,16 +38,18 @@ void EnsureSet()
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
     const uid_t uid = geteuid();
-    const std::string session = "/run/user/" + std::to_string(uid);
-    if (IsPrivateFolderOfUser(session, uid)) {
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(session));
-        return;
-    }
-    const std::string fallback = FallbackFolder(uid);
+    const std::string folder = ChooseFolder("/run/user/" + std::to_string(uid), FallbackFolder(uid), uid);
+    if (!folder.empty())
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
+}
+
+std::string ChooseFolder(const std::string &session, const std::string &fallback, uid_t uid)
+{
+    if (IsPrivateFolderOfUser(session, uid))
+        return session;
     if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
-        return;
-    if (IsPrivateFolderOfUser(fallback, uid))
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(fallback));
+        return {};
+    return IsPrivateFolderOfUser(fallback, uid) ? fallback : std::string();
 }
 
 } // namespace RuntimeDir
