@@ -14,8 +14,22 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NIVALIS_PACKAGE_MAINTAINER}")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# A cross build may turn this off and name its dependencies itself.
-if(NOT DEFINED CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
+if(CMAKE_CROSSCOMPILING)
+    # dpkg-shlibdeps cannot map a cross build's libraries to the target's packages: they
+    # belong to Debian's cross toolchain packages (libc6-arm64-cross, ...). Name the C and
+    # C++ runtime the server links, at the versions the cross toolchain's own shlibs files
+    # give (Debian 12's glibc and gcc, as on Raspberry Pi OS 12).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(cross_libc_shlibs "/var/lib/dpkg/info/libc6-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}-cross.shlibs")
+    if(NOT EXISTS "${cross_libc_shlibs}")
+        message(FATAL_ERROR "No ${cross_libc_shlibs}: the package's dependencies cannot be named")
+    endif()
+    file(STRINGS "${cross_libc_shlibs}" libc_line REGEX "^libc 6 ")
+    string(REGEX MATCH "[(][^)]*[)]" libc_version "${libc_line}")
+    string(REGEX MATCH "^[0-9]+" cxx_major "${CMAKE_CXX_COMPILER_VERSION}")
+    set(CPACK_DEBIAN_TEMPERD_PACKAGE_DEPENDS
+        "libc6 ${libc_version}, libgcc-s1 (>= 3.0), libstdc++6 (>= ${cxx_major})")
+else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

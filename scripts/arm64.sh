@@ -1,7 +1,7 @@
 #!/bin/sh
 # temperd for a 64-bit Raspberry Pi, built on this machine: installs the cross compiler
 # and qemu-user, cross-builds the server and its tests into build-arm64/, runs the tests
-# under qemu (inside the namespace, as every test).
+# under qemu (inside the namespace, as every test) and packs build-arm64/temperd_*_arm64.deb.
 #   scripts/arm64.sh [--werror]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,3 +19,18 @@ cmake -S "$here" -B "$dir" --toolchain "$here/cmake/aarch64-linux-gnu.cmake" \
     -DNIVALIS_WERROR=$werror
 cmake --build "$dir" -j"$(nproc)"
 "$here/scripts/run-tests" "$dir"
+
+rm -f "$dir"/temperd_*_arm64.deb
+(cd "$dir" && cpack -G DEB)
+deb=$(ls "$dir"/temperd_*_arm64.deb)
+# A package that says arm64 but carries this machine's program would install and never run.
+arch=$(dpkg-deb -f "$deb" Architecture)
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+program=$(find "$unpacked" -type f -name temperd -perm -u+x)
+if [ "$arch" != arm64 ] || ! readelf -h "$program" | grep -q 'Machine:.*AArch64'; then
+    echo "arm64.sh: $deb is not an arm64 package of an AArch64 temperd" >&2
+    exit 1
+fi
+echo "arm64.sh: $deb (Depends: $(dpkg-deb -f "$deb" Depends))"
