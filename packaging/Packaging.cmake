@@ -40,16 +40,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_NIVALIS_PACKAGE_NAME nivalis)
 set(CPACK_DEBIAN_NIVALIS_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_NIVALIS_PACKAGE_RECOMMENDS "fonts-liberation")
-set(CPACK_DEBIAN_NIVALIS_PACKAGE_SUGGESTS "mate-screensaver | xscreensaver | xfce4-screensaver, temperd")
+set(CPACK_DEBIAN_NIVALIS_PACKAGE_SUGGESTS "mate-screensaver | xscreensaver, temperd")
 set(CPACK_DEBIAN_NIVALIS_DESCRIPTION
 "screen saver showing the outdoor temperature from a reading server
 Nivalis polls a reading server on your network over UDP port 25002 and shows
 the outdoor temperature as a large figure that jumps to a new place every ten
 seconds; when the reading gets old, its age is shown for a moment instead.
 .
-It runs under xscreensaver, mate-screensaver and xfce4-screensaver, or full
-screen by itself. nivalis and nivalisx are the same saver on two socket
-layers; letterfall installs two bold display fonts for the current user.")
+It runs under xscreensaver and mate-screensaver, or full screen by itself.
+nivalis and nivalisx are the same saver on two socket layers; letterfall
+installs two bold display fonts for the current user.")
 
 set(CPACK_DEBIAN_TEMPERD_PACKAGE_NAME temperd)
 set(CPACK_DEBIAN_TEMPERD_PACKAGE_SECTION net)
