@@ -480,6 +480,15 @@ QByteArray Garbage(qsizetype size)
     return bytes;
 }
 
+// What Qt says while a store is read: a saver's standard error ends up in the host's log at
+// every start.
+QStringList g_qtMessages;
+
+void KeepQtMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_qtMessages.append(message);
+}
+
 struct CorruptStore {
     const char *name;
     std::function<void(const QString &path)> make;
@@ -495,6 +504,7 @@ struct CorruptStore {
 TEST_F(SettingsTest, CorruptStoreStartsWithDefaultsAndRefusesWritesQuietly)
 {
     const CorruptStore cases[] = {
+        {"line without a key", [](const QString &p) { WriteFile(p, "=5\n[Settings]\nTimeOut=45\n"); }, 45, true},
         // Qt's reader takes what lines it can from garbage, and the file is then rewritten
         // from those with the reading added.
         {"binary garbage", [](const QString &p) { WriteFile(p, Garbage(65536)); }, 90, true},
@@ -511,7 +521,11 @@ TEST_F(SettingsTest, CorruptStoreStartsWithDefaultsAndRefusesWritesQuietly)
         QDir(path).removeRecursively();
         c.make(path);
         const QFileInfo before(path);
+        g_qtMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepQtMessage);
         Load();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(g_qtMessages.isEmpty()) << g_qtMessages.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(state.PollTimeout, c.pollTimeout);
         EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat),
                   QStringLiteral("-34.6"));
