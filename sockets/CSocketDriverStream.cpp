@@ -335,6 +335,10 @@ int32_t CSocketDriver::RecvDataToBuffer()
     m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
     if (count == posixsock::kSocketError) {
         const int32_t error = posixsock::LastError();
+        // An FD_READ that finds nothing after all (the end of the stream is reported
+        // by the receive itself, as FD_CLOSE) is not a failure.
+        if (error == kWouldBlock)
+            return 0;
         m_State = StateError;
         throw PlatformError(error, "CSocketDriver.RecvDataToBuffer");
     }

@@ -111,8 +111,10 @@ bool RegisterSocket(int32_t socketHandle, ISocketOwner *owner, bool requestEvent
     if (requestEvents) {
         int32_t rc = posixsock::kSocketError;
         if (s.window)
+            // The socket object receives on every FD_READ of a connection, so it learns
+            // of the end of the stream from its own receive, without a peek for each.
             rc = posixsock::AsyncSelect(socketHandle, EventLoop(), s.window->poster(), SocketEventMessage,
-                                        RequestedEvents);
+                                        RequestedEvents | posixsock::kOwnerReceivesOnRead);
         else
             posixsock::SetLastError(10022);
         if (rc != 0) {

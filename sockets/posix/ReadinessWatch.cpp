@@ -157,7 +157,7 @@ void ReadinessWatch::onReadable()
         post(FD_READ, 0);
         break;
     case SocketRole::Connected: {
-        if (!mayBeEnd_) {
+        if (!mayBeEnd_ || (events_ & kOwnerReceivesOnRead) != 0) {
             readArmed_ = false;
             post(FD_READ, 0);
             break;
@@ -217,7 +217,7 @@ void ReadinessWatch::reportClose(int32_t error)
 
 void ReadinessWatch::post(int32_t event, int32_t error)
 {
-    if ((events_ & event) == 0)
+    if ((events_ & event & FD_ALL_EVENTS) == 0)
         return;
     poster_->post(Message{msg_, fd_, event | (error << 16), stamp_});
 }

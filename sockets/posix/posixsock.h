@@ -20,7 +20,8 @@
 //    Accept, and again only after Send/SendTo failed with 10035 and space came free;
 //    FD_ACCEPT again only after Accept was called; FD_CONNECT once; FD_CLOSE once,
 //    when a peek or a Recv reads end-of-stream (error 0) or the connection fails
-//    (10054 on a reset). After a Recv that filled its whole buffer the next FD_READ
+//    (10054 on a reset); without the peek for an owner that selected
+//    kOwnerReceivesOnRead. After a Recv that filled its whole buffer the next FD_READ
 //    of a stream socket comes without a peek, so it may find only the end, which the
 //    Recv that follows it reports. A socket taken with Accept inherits the listening
 //    socket's selection.
@@ -60,6 +61,13 @@ constexpr int32_t FD_ACCEPT = 8;
 constexpr int32_t FD_CONNECT = 16;
 constexpr int32_t FD_CLOSE = 32;
 constexpr int32_t FD_ALL_EVENTS = FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
+// Not an event: added to the events of AsyncSelect by an owner that receives on every
+// FD_READ of a connected stream socket it is told of. Such an owner's receive finds
+// the end of the stream or a failure as soon as a peek would, and reports it as
+// FD_CLOSE, so the layer posts FD_READ without the peek that tells bytes from the
+// end; an FD_READ may then turn out to be for the end alone. Accepted sockets
+// inherit it with the rest of the selection.
+constexpr int32_t kOwnerReceivesOnRead = 1 << 12;
 
 constexpr uint32_t kLookupDoneMessage = 2048;
 constexpr uint32_t kSocketEventMessage = 2049;
