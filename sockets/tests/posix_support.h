@@ -34,9 +34,14 @@ inline bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 3000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
+    // The condition is asked once per round: some have side effects (a fresh connect).
+    for (;;) {
+        if (done())
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    }
 }
 
 // Runs the event loop for a while, so that anything pending gets its chance.

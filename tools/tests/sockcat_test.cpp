@@ -56,9 +56,14 @@ bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
+    // The condition is asked once per round: some have side effects (a fresh connect).
+    for (;;) {
+        if (done())
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
         QThread::msleep(5);
-    return done();
+    }
 }
 
 // Random bytes; with lines set, printable lines of up to 1000 bytes, each ending in
