@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -213,9 +214,11 @@ TEST_F(DialogLayout, EveryTextFitsItsControlAndNothingCoversIt)
 {
     m_dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
-    const QString shot = QStringLiteral(SHOT_DIR "/nivalis-options-%1dpi-x%2.png")
+    // The locale in the name: the same test runs at once in the users' locale.
+    const QString shot = QStringLiteral(SHOT_DIR "/nivalis-options-%1dpi-x%2-%3.png")
                              .arg(m_dialog->logicalDpiY())
-                             .arg(m_dialog->devicePixelRatioF());
+                             .arg(m_dialog->devicePixelRatioF())
+                             .arg(QLocale().name());
     EXPECT_TRUE(m_dialog->grab().save(shot));
     SCOPED_TRACE(Where().toStdString());
 

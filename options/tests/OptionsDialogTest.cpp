@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -515,7 +516,8 @@ TEST_F(OptionsDialog, Screenshot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QPixmap shot = dialog.grab();
     EXPECT_EQ(shot.size(), dialog.size());
-    EXPECT_TRUE(shot.save(QStringLiteral(SHOT_DIR "/nivalis-options.png")));
+    // The locale in the name: the same test runs at once in the users' locale.
+    EXPECT_TRUE(shot.save(QStringLiteral(SHOT_DIR "/nivalis-options-%1.png").arg(QLocale().name())));
     // A painted dialog, not an empty surface: frames, texts, the colour boxes.
     const QImage image = shot.toImage();
     QSet<QRgb> colours;

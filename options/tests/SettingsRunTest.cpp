@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
@@ -68,7 +69,8 @@ protected:
         ASSERT_FALSE(window.isEmpty()) << "the dialog did not come up";
 
         const QString shot = QDir(QStringLiteral(SHOT_DIR)).filePath(
-            QStringLiteral("options-dialog-%1.png").arg(QFileInfo(GetParam()).fileName()));
+            // The locale in the name: the same test runs at once in the users' locale.
+            QStringLiteral("options-dialog-%1-%2.png").arg(QFileInfo(GetParam()).fileName(), QLocale().name()));
         QFile::remove(shot);
         Tool(QStringLiteral("import"), {"-window", window, shot});
         EXPECT_TRUE(QFile::exists(shot)) << shot.toStdString();

@@ -5,6 +5,7 @@
 #include "saver_E2eSupport.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -84,7 +85,8 @@ protected:
 
     std::string Shot(const std::string &name)
     {
-        const std::string png = std::string(SHOT_DIR) + "/" + name + ".png";
+        // The locale in the name: the same test runs at once in the users' locale.
+        const std::string png = std::string(SHOT_DIR) + "/" + name + "-" + QLocale().name().toStdString() + ".png";
         RunCommand("import -display " + display.Name() + " -window root " + png);
         return png;
     }
