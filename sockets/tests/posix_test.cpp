@@ -627,3 +627,53 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
     service.setResolver(nullptr);
     EXPECT_TRUE(PumpUntil([&] { return service.workerCount() == 0; })) << "idle workers end";
 }
+
+namespace {
+
+// The Qt event loop, except that switching a notifier leaves errno changed, as toolkit
+// code that runs meanwhile (the dispatcher's wake-up, glib's bookkeeping) may leave it.
+class ErrnoChangingLoop : public IEventLoop {
+public:
+    explicit ErrnoChangingLoop(std::shared_ptr<IEventLoop> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override
+    {
+        return std::make_unique<Notifier>(inner_->watch(fd, kind, std::move(onReady)));
+    }
+    std::unique_ptr<ITimer> startTimer(int ms, std::function<void()> onTimeout) override
+    {
+        return inner_->startTimer(ms, std::move(onTimeout));
+    }
+    std::unique_ptr<INotificationSink> createSink() override { return inner_->createSink(); }
+
+private:
+    struct Notifier : INotifier {
+        explicit Notifier(std::unique_ptr<INotifier> n) : inner(std::move(n)) {}
+        void setEnabled(bool enabled) override
+        {
+            inner->setEnabled(enabled);
+            errno = EBADF;
+        }
+        bool isEnabled() const override { return inner->isEnabled(); }
+        std::unique_ptr<INotifier> inner;
+    };
+    std::shared_ptr<IEventLoop> inner_;
+};
+
+} // namespace
+
+// A send that would block switches the socket's write notifier on; the failure it
+// reports is the send's own, not whatever the notifier's code left in errno.
+TEST(PosixErrors, SendThatWouldBlockReports10035WhateverTheLoopLeftInErrno)
+{
+    RecordingSink sink;
+    StreamPair pair(sink);
+    ErrnoChangingLoop loop(sink.loop);
+    ASSERT_EQ(AsyncSelect(pair.client, loop, sink.sink->poster(), kSocketEventMessage, FD_ALL_EVENTS), 0);
+    const std::vector<char> block(1 << 20, 'x');
+    int32_t sent = 0;
+    // The peer never reads, so the connection fills within a few hundred MiB.
+    for (int i = 0; i < 1024 && sent != kSocketError; ++i)
+        sent = Send(pair.client, block.data(), static_cast<int32_t>(block.size()));
+    ASSERT_EQ(sent, kSocketError);
+    EXPECT_EQ(LastError(), 10035);
+}
