@@ -2,7 +2,9 @@
 #include "FontObject.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"
-#include "SettingsStore.h"
+#include "CoreQt.h"
+#include "IniSettingsStore.h"
+#include "SettingsKeys.h"
 #include "mPublic.h"
 
 #include <QSettings>
@@ -40,7 +42,7 @@ const QByteArray Reply("07.12.2012 09:24:00 -34.6");
 void ParseReply(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(mPublic::ParseReply(Reply));
+        benchmark::DoNotOptimize(mPublic::ParseReply(std::string_view(Reply.constData(), static_cast<std::size_t>(Reply.size()))));
 }
 BENCHMARK(ParseReply);
 
@@ -61,11 +63,11 @@ struct SettingsFile {
     QString path = dir.filePath(QStringLiteral("Temper.ini"));
     SettingsFile()
     {
-        SettingsStore store(path);
-        store.Write(mPublic::SectionSettings, QStringLiteral("TimeOut"), QStringLiteral("45"));
-        store.Write(mPublic::SectionSettings, QStringLiteral("Temper"), QStringLiteral("-2.5"));
-        store.Write(mPublic::SectionSSaver, QStringLiteral("SSFName"), QStringLiteral("PT Sans"));
-        store.Write(mPublic::SectionSSaver, QStringLiteral("SSTCol"), QStringLiteral("65280"));
+        IniSettingsStore store(path);
+        store.Write(mPublic::SectionSettings, "TimeOut", "45");
+        store.Write(mPublic::SectionSettings, "Temper", "-2.5");
+        store.Write(mPublic::SectionSSaver, "SSFName", "PT Sans");
+        store.Write(mPublic::SectionSSaver, "SSTCol", "65280");
     }
 };
 
@@ -73,8 +75,8 @@ struct SettingsFile {
 void ReadAllSettings(benchmark::State &state)
 {
     const SettingsFile file;
-    const SettingsStore store(file.path);
-    const QLocale locale = QLocale::c();
+    const IniSettingsStore store(file.path);
+    const LocaleInfo locale = CoreQt::ToLocaleInfo(QLocale::c());
     for (auto _ : state) {
         SaverState saver;
         ServerDirectory directory;

@@ -9,7 +9,7 @@ if(TARGET nivalisx)
         ${CMAKE_SOURCE_DIR}/screensaver/tests/saver_E2eSupport.cpp
     )
     target_include_directories(bench_saver_fullscreen PRIVATE ${CMAKE_SOURCE_DIR}/screensaver/tests)
-    target_link_libraries(bench_saver_fullscreen PRIVATE nivalis_core X11::X11 benchmark::benchmark)
+    target_link_libraries(bench_saver_fullscreen PRIVATE nivalis_coreqt X11::X11 benchmark::benchmark)
     target_compile_definitions(bench_saver_fullscreen PRIVATE
         NIVALISX_PATH="$<TARGET_FILE:nivalisx>"
         SAVER_EMPTYWINDOW_PATH="$<TARGET_FILE:bench_saver_emptywindow>")

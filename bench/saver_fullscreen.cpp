@@ -2,7 +2,8 @@
 // server every 5 s, against an empty full-screen Qt window; and the time from exec to
 // the first frame that shows the figure. Runs inside the loopback-only namespace:
 //   bench/run.sh bench_saver_fullscreen [-- --seconds=N]
-#include "SettingsStore.h"
+#include "IniSettingsStore.h"
+#include "SettingsKeys.h"
 #include "mPublic.h"
 #include "saver_E2eSupport.h"
 
@@ -224,7 +225,7 @@ int main(int argc, char **argv)
         return 2;
     }
     g_config = &config;
-    SettingsStore store(config.filePath(".config/Temper/Temper.ini"));
+    IniSettingsStore store(config.filePath(".config/Temper/Temper.ini"));
     store.Write(mPublic::SectionSettings, "NumIP", "0");
     store.Write(mPublic::SectionSettings, "TimeOut", "5");
 

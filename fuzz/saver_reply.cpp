@@ -2,14 +2,16 @@
 // time and temperature.
 #include "mPublic.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (!mPublic::ShouldReadReply(static_cast<qint64>(size)))
+    if (!mPublic::ShouldReadReply(static_cast<std::int64_t>(size)))
         return 0;
-    const QByteArray datagram(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const std::string_view datagram(reinterpret_cast<const char *>(data), size);
     const mPublic::ReplyResult result = mPublic::ParseReply(datagram);
     if (result.Complete() && !std::isfinite(*result.Temperature))
         __builtin_trap();  // the label must never be handed a NaN or an infinity

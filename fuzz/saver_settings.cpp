@@ -3,7 +3,8 @@
 #include "FontObject.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"
-#include "SettingsStore.h"
+#include "CoreQt.h"
+#include "IniSettingsStore.h"
 #include "mPublic.h"
 
 #include <QFile>
@@ -23,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
     }
     for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
-        const SettingsStore store(path);
+        const IniSettingsStore store(path);
         SaverState state;
         ServerDirectory directory;
         FontObject font;
-        mPublic::ReadSettings(store, locale, state, directory, font, 0);
+        mPublic::ReadSettings(store, CoreQt::ToLocaleInfo(locale), state, directory, font, 0);
     }
     return 0;
 }

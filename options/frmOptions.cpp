@@ -5,6 +5,8 @@
 #include "FontObject.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"
+#include "CoreQt.h"
+#include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SpinBar.h"
 #include "mColorSelect.h"
@@ -124,7 +126,8 @@ void GrowToText(QWidget *control)
 frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
                        const ServerDirectory &directory, QLocale locale, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_state(state), m_store(store), m_directory(directory), m_locale(std::move(locale))
+      m_state(state), m_store(store), m_directory(directory), m_locale(std::move(locale)),
+      m_localeInfo(CoreQt::ToLocaleInfo(m_locale))
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_dpi = screen->logicalDotsPerInchY();
@@ -374,13 +377,14 @@ void frmOptions::createControls()
 // brought to the nearest value the control can show.
 void frmOptions::load()
 {
-    m_cmbProv->addItems(m_directory.DisplayNames());
+    for (const std::string &name : m_directory.DisplayNames())
+        m_cmbProv->addItem(QString::fromStdString(name));
     m_cmbProv->setCurrentIndex(std::clamp<int>(m_state.ProviderIndex, 0, m_cmbProv->count() - 1));
 
     // The samples use the correction loaded at start, not the one being edited.
     const double sample = m_state.ReadingTemperature + m_state.TempCorrection;
     for (std::int16_t code = 0; code <= 9; ++code)
-        m_cmbFormat->addItem(mPublic::FormatTemperature(sample, code));
+        m_cmbFormat->addItem(QString::fromStdString(mPublic::FormatTemperature(sample, code)));
     m_cmbFormat->setCurrentIndex(std::clamp<int>(m_state.DisplayFormat, 0, 9));
     // The list height was laid out in pixels at 96 dpi, as were the box and its rows, which
     // all grow with the dpi here; scaling it too keeps all ten entries in view.
@@ -412,19 +416,17 @@ void frmOptions::load()
     m_chkIfNotUpdate->setChecked(m_state.AgeOnlyWhenStale);
 
     m_transStem = m_lblTrans->text();
-    const auto trans = mPublic::LocInt16(
-        m_store.Read(mPublic::SectionSSaver, QStringLiteral("SSTrans"), QStringLiteral("0")), m_locale);
-    m_scrlTrans->setValue(std::clamp<int>(trans.value_or(0), 0, 50));
+    // The two keys the saver's state does not carry, read as the saver reads them.
+    const SettingsSnapshot stored = m_store.ReadAll();
+    m_scrlTrans->setValue(std::clamp<int>(mPublic::Keys::SSTrans.Read(stored, m_localeInfo, 0), 0, 50));
     transChanged(m_scrlTrans->value());
 
-    const auto back = mPublic::LocInt32(
-        m_store.Read(mPublic::SectionSSaver, QStringLiteral("SSBCol"), QStringLiteral("0")), m_locale);
-    m_picBackColor->setColor(back.value_or(0));
+    m_picBackColor->setColor(mPublic::Keys::SSBCol.Read(stored, m_localeInfo, 0));
 }
 
 QString frmOptions::generalNumber(double value) const
 {
-    return mPublic::LocRealText(value, m_locale);
+    return QString::fromStdString(mPublic::LocRealText(value, m_localeInfo));
 }
 
 void frmOptions::timeOprosChanged(int position)
@@ -480,41 +482,46 @@ void frmOptions::onOk()
 {
     const int period = SecondsFromPollStep(m_scrlTimeOpros->position() + 64);
     // The correction is taken from the text shown, so the store holds what the user saw.
-    const double correction = mPublic::LocReal(m_lblTCor->text(), m_locale).value_or(0.0);
+    const double correction = mPublic::LocReal(m_lblTCor->text().toStdString(), m_localeInfo).value_or(0.0);
     const FontObject &font = *m_workFont;
-    const QString &S = mPublic::SectionSettings;
-    const QString &V = mPublic::SectionSSaver;
-    const auto num = [](auto value) { return QString::number(value); };
-    const auto check = [](const QCheckBox *box) {
-        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    namespace Keys = mPublic::Keys;
+    struct Write {
+        std::string_view section;
+        std::string_view key;
+        std::string text;
     };
+    const auto text = [this](const auto &key, const auto &value) {
+        return Write{key.Section, key.Key, key.Text(value, m_localeInfo)};
+    };
+    const auto index = [](const QComboBox *box) { return static_cast<std::int16_t>(box->currentIndex()); };
 
-    const std::array<std::array<QString, 3>, 17> writes = {{
-        {S, QStringLiteral("NumIP"), num(m_cmbProv->currentIndex())},
-        {S, QStringLiteral("TimeOut"), num(period)},
-        {S, QStringLiteral("TCorrect"), mPublic::LocRealText(correction, m_locale)},
-        {V, QStringLiteral("SSTCol"), num(m_picFontColor->color())},
-        {V, QStringLiteral("SSFBold"), mPublic::BoolText(font.Bold)},
-        {V, QStringLiteral("SSFName"), font.Name},
-        {V, QStringLiteral("SSFItal"), mPublic::BoolText(font.Italic)},
-        {V, QStringLiteral("SSFSize"), mPublic::FontSizeText(font.Size, m_locale)},
-        {V, QStringLiteral("SSFChar"), num(font.Charset)},
-        {V, QStringLiteral("TimeColor"), num(m_picMsgColor->color())},
-        {V, QStringLiteral("TViewPeriod"), num(m_scrlMsgPeriod->position())},
-        {V, QStringLiteral("TOutTime"), num(-m_scrlMsgTOut->position())},
-        {V, QStringLiteral("ViewDiffTime"), check(m_chkDiffTime)},
-        {V, QStringLiteral("IfNotUpd"), check(m_chkIfNotUpdate)},
-        {V, QStringLiteral("TmprFrmt"), num(m_cmbFormat->currentIndex())},
-        {V, QStringLiteral("SSTrans"), num(m_scrlTrans->value())},
-        {V, QStringLiteral("SSBCol"), num(m_picBackColor->color())},
+    // In the order the original dialog wrote them.
+    const std::array<Write, 17> writes = {{
+        text(Keys::NumIP, index(m_cmbProv)),
+        text(Keys::TimeOut, period),
+        text(Keys::TCorrect, correction),
+        text(Keys::SSTCol, m_picFontColor->color()),
+        text(Keys::SSFBold, font.Bold),
+        text(Keys::SSFName, font.Name),
+        text(Keys::SSFItal, font.Italic),
+        text(Keys::SSFSize, font.Size),
+        text(Keys::SSFChar, font.Charset),
+        text(Keys::TimeColor, m_picMsgColor->color()),
+        text(Keys::TViewPeriod, m_scrlMsgPeriod->position()),
+        text(Keys::TOutTime, -m_scrlMsgTOut->position()),
+        text(Keys::ViewDiffTime, std::int16_t{m_chkDiffTime->isChecked()}),
+        text(Keys::IfNotUpd, m_chkIfNotUpdate->isChecked()),
+        text(Keys::TmprFrmt, index(m_cmbFormat)),
+        text(Keys::SSTrans, static_cast<std::int16_t>(m_scrlTrans->value())),
+        text(Keys::SSBCol, m_picBackColor->color()),
     }};
-    for (const auto &[section, key, text] : writes) {
-        if (!m_store.Write(section, key, text)) {
+    for (const Write &write : writes) {
+        if (!m_store.Write(write.section, write.key, write.text)) {
             // Keep the dialog open: the user's choices are not lost and OK can be tried
             // again once the cause is removed.
             QMessageBox::critical(this, QStringLiteral("Настройки не сохранены"),
                                   QStringLiteral("Не удалось записать настройки (%1).\n%2")
-                                      .arg(key, m_store.LastError()));
+                                      .arg(CoreQt::ToQt(write.key), CoreQt::ToQt(m_store.LastError())));
             return;
         }
     }

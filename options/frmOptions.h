@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include "LocaleInfo.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -84,6 +86,7 @@ private:
     SettingsStore &m_store;
     const ServerDirectory &m_directory;
     QLocale m_locale;
+    LocaleInfo m_localeInfo; // the same locale, as the conversions take it
     double m_dpi = 96.0;
     bool m_modifierHeld = false;
     QString m_transStem;

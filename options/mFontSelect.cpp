@@ -95,11 +95,11 @@ LogFont ToLogFont(const FontObject &font)
     // The character set goes through untouched even without a face: Qt's dialog has
     // no notion of it and must not reset it.
     record.CharSet = font.Charset;
-    if (!font.Name.isEmpty()) {
+    if (!font.Name.empty()) {
         record.Italic = font.Italic;
         record.Underline = font.Underline;
         record.StrikeOut = font.Strikethrough;
-        StrToFaceBytes(font.Name, record.FaceName);
+        StrToFaceBytes(QString::fromStdString(font.Name), record.FaceName);
         record.Weight = font.Bold ? WeightBold : WeightNormal;
     }
     record.PointSizeTenths = static_cast<std::int32_t>(std::nearbyint(10.0 * font.Size));
@@ -140,7 +140,7 @@ void ApplyChoice(const LogFont &record, FontObject &font)
     font.Bold = record.Weight == WeightBold;
     font.Charset = record.CharSet;
     font.Italic = record.Italic;
-    font.Name = FaceBytesToStr(record.FaceName);
+    font.Name = FaceBytesToStr(record.FaceName).toStdString();
     font.Size = record.PointSizeTenths / 10.0;
     font.Strikethrough = record.StrikeOut;
     font.Underline = record.Underline;

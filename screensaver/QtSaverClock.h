@@ -1,10 +1,13 @@
 #pragma once
 
+#include "CoreQt.h"
 #include "SaverClock.h"
+
+#include <QDateTime>
 
 // The wall clock and timers on the Qt event loop.
 class QtSaverClock : public SaverClock {
 public:
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    DateTime Now() const override { return CoreQt::ToCore(QDateTime::currentDateTime()); }
     std::unique_ptr<SaverTimer> CreateTimer() override;
 };

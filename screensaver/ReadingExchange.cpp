@@ -10,7 +10,7 @@
 
 ReadingExchange::ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket,
                                  SaverClock &clock, TemperatureDisplay &display,
-                                 SettingsStore &store, ErrorPolicy policy, QLocale locale,
+                                 SettingsStore &store, ErrorPolicy policy, LocaleInfo locale,
                                  QObject *parent)
     : QObject(parent), m_state(state), m_directory(directory), m_socket(socket), m_clock(clock),
       m_display(display), m_store(store), m_policy(policy), m_locale(std::move(locale))
@@ -41,7 +41,7 @@ void ReadingExchange::Opros()
         return;
     if (m_replyWait && m_directory.Row(m_state.ProviderIndex).ServerCount > 1)
         m_replyWait->SetEnabled(true);
-    Send(m_state.RequestText.toLatin1());
+    Send(QByteArray::fromStdString(m_state.RequestText));
     m_state.LastPollTime = m_clock.Now();
 }
 
@@ -55,7 +55,7 @@ void ReadingExchange::Send(const QByteArray &data)
             m_socket.Bind();
             m_socketOpen = true;
         }
-        m_socket.SetRemoteHost(m_directory.Row(m_state.ProviderIndex).CurrentAddress());
+        m_socket.SetRemoteHost(QString::fromStdString(m_directory.Row(m_state.ProviderIndex).CurrentAddress()));
         m_socket.SetRemotePort(mPublic::ServerPort);
         m_socket.SendData(data);
     } catch (const SaverSocket::Failure &) {
@@ -98,7 +98,7 @@ void ReadingExchange::OnDataArrival(int bytesTotal)
 
     // The fields are stored one by one, so a reply whose time does not convert still
     // leaves its date behind; only a complete one reaches the label and the store.
-    const mPublic::ReplyResult reply = mPublic::ParseReply(datagram);
+    const mPublic::ReplyResult reply = mPublic::ParseReply(datagram.toStdString());
     if (!reply.Date)
         return;
     m_state.ReadingDate = *reply.Date;
@@ -108,7 +108,7 @@ void ReadingExchange::OnDataArrival(int bytesTotal)
     if (!reply.Temperature)
         return;
     m_state.ReadingTemperature = *reply.Temperature;
-    m_state.ReadingTime = QDateTime(m_state.ReadingDate, m_state.ReadingClock);
+    m_state.ReadingTime = DateTime(m_state.ReadingDate, m_state.ReadingClock);
     if (!m_state.AgeShown)
         m_display.ShowTemperature();
     m_lastSaveOk = mPublic::SaveTemper2Reg(m_store, m_state, m_locale);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QHash>
-#include <QLocale>
+#include "LocaleInfo.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -34,7 +35,7 @@ public:
 
     ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket,
                     SaverClock &clock, TemperatureDisplay &display, SettingsStore &store,
-                    ErrorPolicy policy, QLocale locale = QLocale(), QObject *parent = nullptr);
+                    ErrorPolicy policy, LocaleInfo locale, QObject *parent = nullptr);
     ~ReadingExchange() override;
 
     // Start-up: the reply wait timer, disabled, 2000 ms.
@@ -64,7 +65,7 @@ private:
     TemperatureDisplay &m_display;
     SettingsStore &m_store;
     ErrorPolicy m_policy;
-    QLocale m_locale;
+    LocaleInfo m_locale;
     std::unique_ptr<SaverTimer> m_replyWait; // tmr(3)
     QHash<int, QSet<QString>> m_polled;      // row -> addresses polled in it
     bool m_socketOpen = true;

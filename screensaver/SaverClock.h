@@ -2,7 +2,7 @@
 
 #include "SaverTimer.h"
 
-#include <QDateTime>
+#include "DateTime.h"
 
 #include <memory>
 
@@ -13,7 +13,8 @@ class SaverClock {
 public:
     virtual ~SaverClock() = default;
 
-    virtual QDateTime Now() const = 0;
+    // The local wall clock.
+    virtual DateTime Now() const = 0;
     // A new timer, disabled, interval 1000 ms.
     virtual std::unique_ptr<SaverTimer> CreateTimer() = 0;
 };

@@ -30,8 +30,8 @@ std::optional<SaverSocket::Failure> SaverEngine::Load()
 
     m_state.RequestText = mPublic::RequestText(m_tag);
 
-    if (loaded.NumIPText.isEmpty())
-        m_state.ProviderIndex = ServerDirectory::GuessProvider(m_socket.LocalIP());
+    if (loaded.NumIPText.empty())
+        m_state.ProviderIndex = ServerDirectory::GuessProvider(m_socket.LocalIP().toStdString());
 
     m_socket.SetProtocol(SaverSocket::ProtocolUdp);
     try {

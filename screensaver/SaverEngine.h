@@ -6,8 +6,9 @@
 #include "TemperatureDisplay.h"
 #include "TickLoop.h"
 
-#include <QLocale>
-#include <QString>
+#include "LocaleInfo.h"
+
+#include <string>
 
 #include <functional>
 #include <optional>
@@ -24,10 +25,10 @@ struct SaverState;
 class SaverEngine {
 public:
     struct Setup {
-        QString RequestTag;                 // "Scr_A " or "Scr_X "
+        std::string RequestTag;             // "Scr_A " or "Scr_X "
         ReadingExchange::ErrorPolicy Policy;
         std::function<double()> Random;     // uniform in [0, 1)
-        QLocale Locale = QLocale();
+        LocaleInfo Locale;                  // the user's
     };
 
     SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket,
@@ -53,8 +54,8 @@ private:
     SaverView &m_view;
     SaverSocket &m_socket;
     SettingsStore &m_store;
-    QString m_tag;
-    QLocale m_locale;
+    std::string m_tag;
+    LocaleInfo m_locale;
     ServerDirectory m_directory;
     TemperatureDisplay m_display;
     ReadingExchange m_exchange;

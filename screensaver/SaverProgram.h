@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <memory>
 
 class SaverSocket;
@@ -15,7 +16,7 @@ namespace SaverProgram {
 
 struct Variant {
     QString Name;
-    QString RequestTag;
+    std::string RequestTag;
     ReadingExchange::ErrorPolicy Policy;
     // Made once the application object exists.
     std::function<std::unique_ptr<SaverSocket>()> MakeSocket;

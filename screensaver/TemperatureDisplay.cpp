@@ -17,15 +17,14 @@ void TemperatureDisplay::ShowTemperature()
 {
     const double value = m_state.ReadingTemperature + m_state.TempCorrection;
     // The trailing blank keeps the italic figure's last glyph clear of the label's edge.
-    m_view.SetLabelText(mPublic::FormatTemperature(value, m_state.DisplayFormat)
-                        + QLatin1Char(' '));
+    m_view.SetLabelText(QString::fromStdString(mPublic::FormatTemperature(value, m_state.DisplayFormat) + ' '));
     m_view.ClearSurface();
     ClampLabelLeft();
 }
 
 void TemperatureDisplay::ShowDataAge()
 {
-    m_view.SetLabelText(mPublic::FormatAge(m_state.ReadingTime, m_clock.Now()) + QLatin1Char(' '));
+    m_view.SetLabelText(QString::fromStdString(mPublic::FormatAge(m_state.ReadingTime, m_clock.Now()) + ' '));
     ClampLabelLeft();
     m_view.SetLabelColor(m_state.AgeColor);
 }

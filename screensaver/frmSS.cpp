@@ -1,5 +1,6 @@
 #include "frmSS.h"
 
+#include "CoreQt.h"
 #include "PreviewScale.h"
 #include "SaverSocket.h"
 #include "platform/ParentWindowWatch.h"
@@ -34,7 +35,7 @@ QColor FromBgr(std::int32_t color)
 
 QFont ToQFont(const FontObject &font)
 {
-    QFont f(font.Name);
+    QFont f(QString::fromStdString(font.Name));
     f.setPointSizeF(std::max(font.Size, 1.0));
     f.setBold(font.Bold);
     f.setItalic(font.Italic);
@@ -59,7 +60,8 @@ frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
           std::chrono::system_clock::now().time_since_epoch().count())),
       lblTemper(new QLabel(this)),
       m_engine(m_state, m_font, *this, ws, m_clock, m_store,
-               {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); }}),
+               {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); },
+                CoreQt::ToLocaleInfo(QLocale())}),
       m_systemFlag(m_x11)
 {
     setWindowTitle(m_program.Name);
@@ -249,7 +251,7 @@ void frmSS::Unload()
     // The store flushes every write to its file before it returns.
     if (!m_engine.SaveReading())
         std::fprintf(stderr, "%s: the last reading was not saved: %s\n", qPrintable(m_program.Name),
-                     qPrintable(m_store.LastError()));
+                     m_store.LastError().c_str());
     // Nothing is torn down by hand: the timers, the socket and the windows go with the
     // process. Letting Qt unwind an embedded window can hang on the foreign parent.
     std::fflush(nullptr);

@@ -8,7 +8,7 @@
 #include "SaverEngine.h"
 #include "SaverState.h"
 #include "SaverView.h"
-#include "SettingsStore.h"
+#include "IniSettingsStore.h"
 #include "platform/ScreenSaverFlag.h"
 #include "platform/X11Connection.h"
 
@@ -33,7 +33,7 @@ class frmSS : public QWidget, public SaverView {
 public:
     struct Program {
         QString Name;                       // for messages: "nivalis", "nivalisx"
-        QString RequestTag;                 // "Scr_A " or "Scr_X "
+        std::string RequestTag;             // "Scr_A " or "Scr_X "
         ReadingExchange::ErrorPolicy Policy;
     };
 
@@ -84,7 +84,7 @@ private:
     double m_unscaledFontSize = 0.0;
     // Drawing on the root window: the whole desktop, where the figure keeps its size.
     bool m_onRootWindow = false;
-    SettingsStore m_store;
+    IniSettingsStore m_store;
     QtSaverClock m_clock;
     std::mt19937 m_random;
     std::uniform_real_distribution<double> m_unit{0.0, 1.0};

@@ -5,9 +5,11 @@
 #include "FontObject.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"
-#include "SettingsStore.h"
+#include "CoreQt.h"
+#include "IniSettingsStore.h"
 #include "TestPrinters.h"
 #include "frmOptions.h"
+#include "SettingsKeys.h"
 #include "mPublic.h"
 
 #include <QCheckBox>
@@ -171,12 +173,12 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         ASSERT_TRUE(m_dir.isValid());
-        m_store = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("Temper.ini")));
+        m_store = std::make_unique<IniSettingsStore>(m_dir.filePath(QStringLiteral("Temper.ini")));
         // The widest transparency text; a reading whose format samples are the widest.
-        ASSERT_TRUE(m_store->Write(mPublic::SectionSSaver, QStringLiteral("SSTrans"), QStringLiteral("50")));
-        ASSERT_TRUE(m_store->Write(mPublic::SectionSettings, QStringLiteral("Temper"), QStringLiteral("-38,8")));
+        ASSERT_TRUE(m_store->Write(mPublic::SectionSSaver, "SSTrans", "50"));
+        ASSERT_TRUE(m_store->Write(mPublic::SectionSettings, "Temper", "-38,8"));
         const QLocale locale;
-        mPublic::ReadSettings(*m_store, locale, m_state, m_directory, m_font, 0);
+        mPublic::ReadSettings(*m_store, CoreQt::ToLocaleInfo(locale), m_state, m_directory, m_font, 0);
         m_dialog = std::make_unique<frmOptions>(m_state, m_font, *m_store, m_directory, locale);
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
@@ -203,7 +205,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<IniSettingsStore> m_store;
     SaverState m_state;
     ServerDirectory m_directory;
     FontObject m_font;

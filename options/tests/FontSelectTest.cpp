@@ -63,7 +63,7 @@ TEST(FontSelect, OnlyWeightSevenHundredIsBold)
 TEST(FontSelect, PresetCutsTheFaceAndCarriesTheRest)
 {
     FontObject font;
-    font.Name = QString(40, QChar('n'));
+    font.Name = std::string(40, 'n');
     font.Size = 13.56;
     font.Bold = false;
     font.Italic = true;
@@ -83,7 +83,7 @@ TEST(FontSelect, PresetCutsTheFaceAndCarriesTheRest)
 TEST(FontSelect, CancelLeavesTheFontUntouched)
 {
     FontObject font;
-    font.Name = QStringLiteral("PT Sans");
+    font.Name = "PT Sans";
     font.Size = 48;
     font.Bold = true;
     font.Italic = false;
@@ -123,7 +123,7 @@ TEST(FontSelect, OkWritesTheChoiceAndHidesEffects)
     EXPECT_TRUE(shown.bold());
     EXPECT_TRUE(shown.italic());
     EXPECT_FALSE(effectsVisible);
-    EXPECT_EQ(font.Name, QStringLiteral("PT Sans"));
+    EXPECT_EQ(font.Name, "PT Sans");
     EXPECT_DOUBLE_EQ(font.Size, 20);
     EXPECT_TRUE(font.Bold);
     EXPECT_FALSE(font.Italic);
@@ -140,7 +140,7 @@ TEST(FontSelect, UntouchedFaceKeepsItsStoredName)
     } cases[] = {{nullptr, "Times New Roman"}, {"PT Sans", "PT Sans"}};
     for (const auto &c : cases) {
         FontObject font; // Times New Roman, not installed
-        ASSERT_NE(QFontInfo(QFont(font.Name)).family(), font.Name) << "the test needs a substituted face";
+        ASSERT_NE(QFontInfo(QFont(QString::fromStdString(font.Name))).family().toStdString(), font.Name) << "the test needs a substituted face";
         WhenModal<QFontDialog>([pick = c.pick](QFontDialog *d) {
             if (pick) {
                 QFont f = d->currentFont();
@@ -150,7 +150,7 @@ TEST(FontSelect, UntouchedFaceKeepsItsStoredName)
             d->accept();
         });
         EXPECT_TRUE(mFontSelect::SelectFont(font, nullptr));
-        EXPECT_EQ(font.Name, QString::fromLatin1(c.expected)) << (c.pick ? c.pick : "untouched");
+        EXPECT_EQ(font.Name, c.expected) << (c.pick ? c.pick : "untouched");
     }
 }
 
@@ -172,7 +172,7 @@ TEST(FontSelect, FractionalSizeSurvivesUnlessTheUserPicksASize)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.pick) << " " << c.size);
         FontObject font;
-        font.Name = QStringLiteral("PT Sans");
+        font.Name = "PT Sans";
         font.Size = 13.5;
         WhenModal<QFontDialog>([&c](QFontDialog *d) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(d));

@@ -3,9 +3,11 @@
 #include "TestPrinters.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"
-#include "SettingsStore.h"
+#include "CoreQt.h"
+#include "IniSettingsStore.h"
 #include "SpinBar.h"
 #include "frmOptions.h"
+#include "SettingsKeys.h"
 #include "mPublic.h"
 
 #include <QCheckBox>
@@ -48,17 +50,17 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("Temper.ini"));
-        m_store = std::make_unique<SettingsStore>(m_path);
+        m_store = std::make_unique<IniSettingsStore>(m_path);
     }
 
-    void Store(const QString &section, const QString &key, const QString &text)
+    void Store(std::string_view section, std::string_view key, const QString &text)
     {
-        ASSERT_TRUE(m_store->Write(section, key, text));
+        ASSERT_TRUE(m_store->Write(section, key, text.toStdString()));
     }
 
     frmOptions &Open(const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
     {
-        mPublic::ReadSettings(*m_store, locale, m_state, m_directory, m_font, 0);
+        mPublic::ReadSettings(*m_store, CoreQt::ToLocaleInfo(locale), m_state, m_directory, m_font, 0);
         m_dialog = std::make_unique<frmOptions>(m_state, m_font, *m_store, m_directory, locale);
         QFile::remove(m_path); // what the dialog writes is all that the file holds then
         return *m_dialog;
@@ -101,7 +103,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_path;
-    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<IniSettingsStore> m_store;
     SaverState m_state;
     ServerDirectory m_directory;
     FontObject m_font;
@@ -258,7 +260,7 @@ TEST_F(OptionsDialog, CorrectionUsesTheLocaleSeparatorAndReadsBack)
     ClickArrow(Child<SpinBar>("scrlT"), false);
     PressOk();
     EXPECT_EQ(Stored("Settings/TCorrect"), "-0,4");
-    EXPECT_EQ(mPublic::LocReal(Stored("Settings/TCorrect"), german), -0.4);
+    EXPECT_EQ(mPublic::LocReal(Stored("Settings/TCorrect").toStdString(), CoreQt::ToLocaleInfo(german)), -0.4);
 }
 
 TEST_F(OptionsDialog, MessageBarsShowFrequencyAndDuration)
@@ -368,7 +370,7 @@ TEST_F(OptionsDialog, CancelAfterAFontChangeStoresNothing)
         d->accept();
     });
     Child<QPushButton>("cmdFont")->click();
-    EXPECT_EQ(m_font.Name, QStringLiteral("PT Sans")); // the label's font itself changed
+    EXPECT_EQ(m_font.Name, "PT Sans"); // the label's font itself changed
     Child<QPushButton>("cmdOkCancel(0)")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(m_path));
@@ -421,7 +423,7 @@ TEST_F(OptionsDialog, FailedWriteIsReportedAndKeepsTheDialogOpen)
     QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SettingsStore broken(m_dir.filePath(QStringLiteral("blocker/Temper.ini")));
+    IniSettingsStore broken(m_dir.filePath(QStringLiteral("blocker/Temper.ini")));
     frmOptions dialog(m_state, m_font, broken, m_directory);
     QString message;
     WhenModal<QMessageBox>([&](QMessageBox *box) {
@@ -430,7 +432,7 @@ TEST_F(OptionsDialog, FailedWriteIsReportedAndKeepsTheDialogOpen)
     });
     dialog.findChild<QPushButton *>(QStringLiteral("cmdOkCancel(1)"))->click();
     EXPECT_TRUE(message.contains(QStringLiteral("NumIP"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(broken.LastError())) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(broken.LastError()))) << message.toStdString();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(m_state.PollTimeout, 90);
 }

@@ -18,13 +18,13 @@ void FakeClock::Advance(qint64 milliseconds)
         }
         if (!next)
             break;
-        m_now = m_now.addMSecs(next->m_due - m_elapsed);
+        m_now = m_now.AddMilliseconds(next->m_due - m_elapsed);
         m_elapsed = next->m_due;
         next->m_due += std::max(next->m_interval, 1);
         if (next->OnTimer)
             next->OnTimer();
     }
-    m_now = m_now.addMSecs(target - m_elapsed);
+    m_now = m_now.AddMilliseconds(target - m_elapsed);
     m_elapsed = target;
 }
 

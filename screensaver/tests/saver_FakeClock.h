@@ -2,7 +2,9 @@
 
 #include "SaverClock.h"
 
-#include <QDateTime>
+#include "DateTime.h"
+
+#include <QtGlobal>
 
 #include <vector>
 
@@ -12,9 +14,9 @@ class FakeTimer;
 // falls due on the way, in time order, one at a time, as the event loop would.
 class FakeClock : public SaverClock {
 public:
-    explicit FakeClock(QDateTime start) : m_now(std::move(start)) {}
+    explicit FakeClock(DateTime start) : m_now(start) {}
 
-    QDateTime Now() const override { return m_now; }
+    DateTime Now() const override { return m_now; }
     std::unique_ptr<SaverTimer> CreateTimer() override;
 
     void Advance(qint64 milliseconds);
@@ -23,7 +25,7 @@ public:
 
 private:
     friend class FakeTimer;
-    QDateTime m_now;
+    DateTime m_now;
     qint64 m_elapsed = 0;
     std::vector<FakeTimer *> m_timers;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "CoreQt.h"
 #include "FontObject.h"
 #include "SaverEngine.h"
 #include "SaverState.h"
-#include "SettingsStore.h"
+#include "IniSettingsStore.h"
+#include "SettingsKeys.h"
 #include "mPublic.h"
 #include "saver_FakeClock.h"
 #include "saver_FakeSocket.h"
@@ -17,27 +19,27 @@
 // folder, started on 1 March 2026 at noon. Settings are written before Load().
 struct SaverHarness {
     QTemporaryDir dir;
-    SettingsStore store{dir.filePath(QStringLiteral("Temper/Temper.ini"))};
+    IniSettingsStore store{dir.filePath(QStringLiteral("Temper/Temper.ini"))};
     SaverState state;
     FontObject font;
     FakeView view;
     FakeSocket socket;
-    FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0))};
+    FakeClock clock{DateTime(CalendarDate{2026, 3, 1}, ClockTime{12, 0, 0})};
     double random = 0.5;
     SaverEngine engine{state, font, view, socket, clock, store,
-                       {mPublic::TagNivalisX, ReadingExchange::ErrorPolicy::Rebind,
-                        [this] { return random; }, QLocale::c()}};
+                       {std::string(mPublic::TagNivalisX), ReadingExchange::ErrorPolicy::Rebind,
+                        [this] { return random; }, LocaleInfo::C()}};
 
-    void Set(const QString &section, const QString &key, const QString &text)
+    void Set(std::string_view section, std::string_view key, std::string_view text)
     {
         store.Write(section, key, text);
     }
     // The stored reading is as old as given.
     void StoreReadingAged(qint64 seconds)
     {
-        const QDateTime at = clock.Now().addSecs(-seconds);
-        Set(mPublic::SectionSettings, QStringLiteral("Date"), mPublic::DateText(at.date()));
-        Set(mPublic::SectionSettings, QStringLiteral("Time"), at.time().toString(QStringLiteral("HH:mm:ss")));
+        const DateTime at = clock.Now().AddSeconds(-seconds);
+        Set(mPublic::SectionSettings, "Date", mPublic::DateText(at.Date()));
+        Set(mPublic::SectionSettings, "Time", CoreQt::ToQt(at.Time()).toString(QStringLiteral("HH:mm:ss")).toStdString());
     }
     void Load()
     {

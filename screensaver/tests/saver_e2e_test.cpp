@@ -1,6 +1,8 @@
 // The real saver programs under a private Xvfb, inside the loopback-only namespace, with
 // a fake reading server standing on the built-in address 10.17.32.16.
-#include "SettingsStore.h"
+#include "CoreQt.h"
+#include "IniSettingsStore.h"
+#include "SettingsKeys.h"
 #include "mPublic.h"
 #include "saver_E2eSupport.h"
 
@@ -53,7 +55,7 @@ protected:
         x = XOpenDisplay(display.Name().c_str());
         ASSERT_NE(x, nullptr);
         ASSERT_TRUE(config.isValid());
-        SettingsStore store = Store();
+        IniSettingsStore store = Store();
         store.Write(mPublic::SectionSettings, "NumIP", "0");
         store.Write(mPublic::SectionSettings, "TimeOut", "5");
         served = QDateTime::currentDateTime();
@@ -66,11 +68,11 @@ protected:
             XCloseDisplay(x);
     }
 
-    SettingsStore Store() const { return SettingsStore(config.filePath(".config/Temper/Temper.ini")); }
-    QString Stored(const char *key) const { return Store().Read(mPublic::SectionSettings, key, {}); }
+    IniSettingsStore Store() const { return IniSettingsStore(config.filePath(".config/Temper/Temper.ini")); }
+    QString Stored(const char *key) const { return CoreQt::ToQt(Store().Read(mPublic::SectionSettings, key, {})); }
     // The stored reading as the program reads it back: the suite also runs in a comma
     // locale, where the program writes "-12,3".
-    std::optional<double> StoredTemperature() const { return mPublic::LocReal(Stored("Temper"), QLocale()); }
+    std::optional<double> StoredTemperature() const { return mPublic::LocReal(Stored("Temper").toStdString(), CoreQt::ToLocaleInfo(QLocale())); }
 
     std::map<std::string, std::string> Environment(const std::string &saverWindow = {}) const
     {

@@ -17,7 +17,7 @@ protected:
     }
     void LoadRow(int row)
     {
-        h.Set(mPublic::SectionSettings, QStringLiteral("NumIP"), QString::number(row));
+        h.Set(mPublic::SectionSettings, "NumIP", std::to_string(row));
         h.Load();
     }
     QStringList Hosts() const
@@ -63,7 +63,7 @@ TEST_F(ExchangeTest, ReplyFromTheSecondAddressEndsTheCycleAndIsStored)
     EXPECT_FALSE(h.engine.Exchange().CycleWaiting());
     EXPECT_EQ(h.engine.Directory().Row(0).CurrentIndex, 0);
     EXPECT_DOUBLE_EQ(h.state.ReadingTemperature, -2.5);
-    EXPECT_EQ(h.state.ReadingTime, QDateTime(QDate(2012, 12, 7), QTime(9, 24)));
+    EXPECT_EQ(h.state.ReadingTime, DateTime(CalendarDate{2012, 12, 7}, ClockTime{9, 24}));
     EXPECT_EQ(h.view.text, "-2.5 ");
     EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Date", {}), "07.12.2012");
     EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Time", {}), "9:24");
@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, DateThatConvertsIsKeptWhenTheTimeDoesNot)
 {
     LoadRow(1);
-    const QDateTime timeBefore = h.state.ReadingTime;
+    const DateTime timeBefore = h.state.ReadingTime;
     h.socket.Deliver("24.12.2020 99:99:99 +5.0", "192.168.3.42");
-    EXPECT_EQ(h.state.ReadingDate, QDate(2020, 12, 24));
+    EXPECT_EQ(h.state.ReadingDate, (CalendarDate{2020, 12, 24}));
     EXPECT_EQ(h.state.ReadingTime, timeBefore);
     EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Date", "absent"), "absent");
 }
@@ -157,7 +157,7 @@ TEST(ExchangeErrorPolicy, NivalisXOnlyCancelsTheBox)
 {
     SaverHarness h;
     ReadingExchange exchange(h.state, h.engine.Directory(), h.socket, h.clock, h.engine.Display(),
-                             h.store, ReadingExchange::ErrorPolicy::KeepSocket);
+                             h.store, ReadingExchange::ErrorPolicy::KeepSocket, LocaleInfo::C());
     bool cancel = false;
     exchange.OnSocketError(10054, "Connection reset by peer.", &cancel);
     EXPECT_TRUE(cancel);

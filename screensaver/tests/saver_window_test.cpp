@@ -40,7 +40,7 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
     FakeSocket ws;
     ws.failBind = true;
     ws.bindError = c.number;
-    frmSS form(ws, {QStringLiteral("nivalisx"), QStringLiteral("Scr_X "),
+    frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ",
                     ReadingExchange::ErrorPolicy::KeepSocket});
     QString title;
     QString text;
@@ -83,7 +83,7 @@ TEST(FailedBindStop, EndsWithStatusOneAndWritesNothing)
             FakeSocket ws;
             ws.failBind = true;
             ws.bindError = 10048;
-            frmSS form(ws, {QStringLiteral("nivalisx"), QStringLiteral("Scr_X "),
+            frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ",
                             ReadingExchange::ErrorPolicy::KeepSocket});
             QTimer::singleShot(0, [] {
                 if (QApplication::activeModalWidget())
@@ -105,7 +105,7 @@ TEST(FirstStart, FigureShowsTheDesignValueWithAPoint)
     qputenv("HOME", config.path().toUtf8());
 
     FakeSocket ws;
-    frmSS form(ws, {QStringLiteral("nivalisx"), QStringLiteral("Scr_X "),
+    frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ",
                     ReadingExchange::ErrorPolicy::KeepSocket});
     ASSERT_EQ(form.Load(CommandLine::Options{}), std::nullopt);
     const auto *label = form.findChild<QLabel *>(QStringLiteral("lblTemper"));

@@ -2,11 +2,11 @@
 
 #include "ProviderEntry.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // The five networks the saver knows and the reading server's addresses in each. Built
 // once at start-up from a flat list (name, count, that many addresses, per row).
@@ -19,21 +19,22 @@ public:
     // from the build configuration).
     ServerDirectory();
     // Any table of the same shape; throws std::invalid_argument when it is malformed.
-    explicit ServerDirectory(const QStringList &flatTable);
+    explicit ServerDirectory(const std::vector<std::string> &flatTable);
 
-    static QStringList BuiltInTable();
+    static std::vector<std::string> BuiltInTable();
 
     // A non-empty "InetIP" replaces the first address of the Internet row only.
-    void ApplyInetIP(const QString &inetIp);
+    void ApplyInetIP(const std::string &inetIp);
 
-    // Row 1 for a 192.x address, row 2 for 10.0.x, row 0 otherwise.
-    static std::int16_t GuessProvider(const QString &localAddress);
+    // Row 1 for a 192.x address, row 2 for 10.0.x, row 0 otherwise; the address is the
+    // computer's own, as dotted text.
+    static std::int16_t GuessProvider(std::string_view localAddress);
 
     // Rows by index 0..4; throws std::out_of_range for any other.
     ProviderEntry &Row(int index);
     const ProviderEntry &Row(int index) const;
 
-    QStringList DisplayNames() const;
+    std::vector<std::string> DisplayNames() const;
 
 private:
     std::array<ProviderEntry, RowCount> m_rows;

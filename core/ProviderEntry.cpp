@@ -1,8 +1,8 @@
 #include "ProviderEntry.h"
 
-const QString &ProviderEntry::CurrentAddress() const
+const std::string &ProviderEntry::CurrentAddress() const
 {
-    return ServerAddresses.at(CurrentIndex);
+    return ServerAddresses.at(static_cast<std::size_t>(CurrentIndex));
 }
 
 bool ProviderEntry::Advance()

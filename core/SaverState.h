@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QDate>
-#include <QDateTime>
-#include <QString>
-#include <QTime>
+#include "DateTime.h"
 
 #include <cstdint>
+#include <string>
 
 // The screen saver's one process-wide record: the settings as read at start-up, the
 // last reading, the run-mode flags, the request text and the poll and data-age state.
@@ -15,10 +13,10 @@ struct SaverState {
     std::int32_t PollTimeout = 0;      // seconds between regular polls
     double TempCorrection = 0.0;       // degrees Celsius added before display
 
-    QDate ReadingDate;                 // date of the last reading
-    QTime ReadingClock;                // time of day of the last reading
+    CalendarDate ReadingDate;          // date of the last reading
+    ClockTime ReadingClock;            // time of day of the last reading
     double ReadingTemperature = 0.0;   // raw degrees Celsius, without correction
-    QDateTime ReadingTime;             // ReadingDate at ReadingClock; the data age counts from it
+    DateTime ReadingTime;              // ReadingDate at ReadingClock; the data age counts from it
 
     std::int16_t DisplayFormat = 0;    // temperature format code 0..9
     bool AgeOnlyWhenStale = false;     // age message only for readings older than 1020 s
@@ -33,8 +31,8 @@ struct SaverState {
     bool AgeShown = false;             // the age message is on the label now
     bool AgeTimerLoaded = false;       // the age message timer exists
 
-    QString RequestText;               // the poll request, one byte per character
-    QDateTime LastPollTime;            // when the last poll was sent
+    std::string RequestText;           // the poll request, as the bytes that go out
+    DateTime LastPollTime;             // when the last poll was sent; never is long ago
 
     bool IsPreview = false;            // the window is embedded; input is ignored
     std::int32_t PreviewParent = 0;    // window handle from the command line

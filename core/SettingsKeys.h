@@ -1,0 +1,124 @@
+#pragma once
+
+#include "DateTime.h"
+#include "LocaleInfo.h"
+#include "SettingsStore.h"
+#include "mPublic.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The settings keys, each once: its section, name, the text a store without it reads
+// as, how its text becomes a value and how a value is written. The saver's start-up read
+// and the settings dialog both go through this table, so they cannot disagree on a key.
+namespace mPublic {
+
+inline constexpr std::string_view SectionSettings = "Settings";
+inline constexpr std::string_view SectionSSaver = "SSaver";
+
+template <typename T>
+struct SettingKey {
+    using Value = T;
+
+    std::string_view Section;
+    std::string_view Key;
+    // The default of a key whose default depends on nothing else; a key whose default is
+    // worked out at the read (the font's, the window's, the reading's) has it passed in.
+    std::string_view DefaultText;
+    std::optional<T> (*FromText)(std::string_view text, const LocaleInfo &locale);
+    std::string (*ToText)(const T &value, const LocaleInfo &locale);
+
+    std::optional<T> Convert(std::string_view text, const LocaleInfo &locale) const { return FromText(text, locale); }
+    std::string Text(const T &value, const LocaleInfo &locale) const { return ToText(value, locale); }
+
+    // The key's value in the store, or fallback when its text (the stored one or the
+    // default text) does not convert: only a hand-edited store holds such a text.
+    T Read(const SettingsSnapshot &store, const LocaleInfo &locale, const T &fallback) const
+    {
+        return ReadWithDefault(store, locale, DefaultText, fallback);
+    }
+    T ReadWithDefault(const SettingsSnapshot &store, const LocaleInfo &locale, std::string_view defaultText,
+                      const T &fallback) const
+    {
+        return Convert(store.Read(Section, Key, defaultText), locale).value_or(fallback);
+    }
+    // The raw text, defaultText when the store does not hold the key.
+    std::string RawText(const SettingsSnapshot &store) const { return store.Read(Section, Key, DefaultText); }
+};
+
+namespace KeyConversion {
+
+inline std::optional<std::int16_t> LeadInt16(std::string_view t, const LocaleInfo &) { return mPublic::LeadInt16(t); }
+inline std::optional<std::int32_t> LeadInt32(std::string_view t, const LocaleInfo &) { return mPublic::LeadInt32(t); }
+inline std::optional<double> LeadReal(std::string_view t, const LocaleInfo &) { return mPublic::LeadReal(t); }
+// A leading number rounded to an integer, as the font's character set is read.
+inline std::optional<std::int32_t> LeadRealToInt32(std::string_view t, const LocaleInfo &)
+{
+    const auto v = mPublic::LeadReal(t);
+    return v ? RoundToInt32(*v) : std::nullopt;
+}
+inline std::optional<std::int16_t> LocInt16(std::string_view t, const LocaleInfo &l) { return mPublic::LocInt16(t, l); }
+inline std::optional<std::int32_t> LocInt32(std::string_view t, const LocaleInfo &l) { return mPublic::LocInt32(t, l); }
+inline std::optional<double> LocReal(std::string_view t, const LocaleInfo &l) { return mPublic::LocReal(t, l); }
+inline std::optional<bool> Bool(std::string_view t, const LocaleInfo &l) { return ToBool(t, l); }
+inline std::optional<CalendarDate> Date(std::string_view t, const LocaleInfo &l) { return ToDate(t, l); }
+inline std::optional<ClockTime> Time(std::string_view t, const LocaleInfo &l) { return ToTime(t, l); }
+inline std::optional<std::string> Text(std::string_view t, const LocaleInfo &) { return std::string(t); }
+
+template <typename Int>
+std::string IntegerOut(const Int &v, const LocaleInfo &) { return IntegerText(v); }
+inline std::string RealOut(const double &v, const LocaleInfo &l) { return LocRealText(v, l); }
+inline std::string FontSizeOut(const double &v, const LocaleInfo &l) { return FontSizeText(v, l); }
+inline std::string BoolOut(const bool &v, const LocaleInfo &) { return BoolText(v); }
+// A check box's state as the dialog writes it: "1" or "0".
+inline std::string FlagOut(const bool &v, const LocaleInfo &) { return v ? "1" : "0"; }
+inline std::string DateOut(const CalendarDate &v, const LocaleInfo &) { return DateText(v); }
+inline std::string ClockOut(const ClockTime &v, const LocaleInfo &) { return ClockText(v); }
+inline std::string TextOut(const std::string &v, const LocaleInfo &) { return v; }
+
+} // namespace KeyConversion
+
+namespace Keys {
+
+namespace C = KeyConversion;
+inline constexpr std::string_view S = SectionSettings;
+inline constexpr std::string_view V = SectionSSaver;
+
+// Section "Settings".
+inline constexpr SettingKey<std::string> InetIP{S, "InetIP", "", C::Text, C::TextOut};
+// Zero or nothing is the old way of saying "not set": 90 seconds then.
+inline constexpr SettingKey<std::int32_t> TimeOut{S, "TimeOut", "", C::LeadInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<double> TCorrect{S, "TCorrect", "0", C::LocReal, C::RealOut};
+inline constexpr SettingKey<CalendarDate> Date{S, "Date", "07.12.2012", C::Date, C::DateOut};
+inline constexpr SettingKey<ClockTime> Time{S, "Time", "09:24:00", C::Time, C::ClockOut};
+// Default: the design value -34.6 less the correction, in the user's locale.
+inline constexpr SettingKey<double> Temper{S, "Temper", "", C::LocReal, C::RealOut};
+// Empty means the row is guessed from the computer's address.
+inline constexpr SettingKey<std::int16_t> NumIP{S, "NumIP", "", C::LeadInt16, C::IntegerOut<std::int16_t>};
+
+// Section "SSaver".
+inline constexpr SettingKey<std::int32_t> SSTCol{V, "SSTCol", "65280", C::LocInt32, C::IntegerOut<std::int32_t>};
+// Defaults of the five font keys: the font object's own values.
+inline constexpr SettingKey<bool> SSFBold{V, "SSFBold", "True", C::Bool, C::BoolOut};
+inline constexpr SettingKey<std::string> SSFName{V, "SSFName", "Times New Roman", C::Text, C::TextOut};
+inline constexpr SettingKey<bool> SSFItal{V, "SSFItal", "True", C::Bool, C::BoolOut};
+// Read as a leading number, which knows only the point; written in the user's locale.
+inline constexpr SettingKey<double> SSFSize{V, "SSFSize", "120", C::LeadReal, C::FontSizeOut};
+inline constexpr SettingKey<std::int32_t> SSFChar{V, "SSFChar", "204", C::LeadRealToInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> TimeColor{V, "TimeColor", "255", C::LocInt32, C::IntegerOut<std::int32_t>};
+// The position 1..6 of the age check's period.
+inline constexpr SettingKey<std::int32_t> TViewPeriod{V, "TViewPeriod", "4", C::LocInt32, C::IntegerOut<std::int32_t>};
+// Half-seconds the age message stays.
+inline constexpr SettingKey<std::int32_t> TOutTime{V, "TOutTime", "3", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int16_t> ViewDiffTime{V, "ViewDiffTime", "1", C::LocInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<bool> IfNotUpd{V, "IfNotUpd", "True", C::Bool, C::FlagOut};
+inline constexpr SettingKey<std::int16_t> TmprFrmt{V, "TmprFrmt", "0", C::LeadInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<std::int16_t> SSTrans{V, "SSTrans", "0", C::LocInt16, C::IntegerOut<std::int16_t>};
+// Default: the window's background colour, black in the design.
+inline constexpr SettingKey<std::int32_t> SSBCol{V, "SSBCol", "0", C::LocInt32, C::IntegerOut<std::int32_t>};
+
+} // namespace Keys
+
+} // namespace mPublic

@@ -1,0 +1,373 @@
+#include "FontObject.h"
+#include "MemoryStore.h"
+#include "SaverState.h"
+#include "ServerDirectory.h"
+#include "SettingsKeys.h"
+#include "TestLocales.h"
+#include "mPublic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+using namespace mPublic;
+
+namespace {
+
+constexpr CalendarDate Dec7{2012, 12, 7};
+
+class SettingsTest : public ::testing::Test {
+protected:
+    MemoryStore store;
+    SaverState state;
+    ServerDirectory directory;
+    FontObject font;
+    LoadedSettings loaded;
+
+    void Load(const LocaleInfo &locale = LocaleInfo::C(), std::int32_t background = 0)
+    {
+        state = SaverState{};
+        font = FontObject{};
+        directory = ServerDirectory{};
+        loaded = ReadSettings(store, locale, state, directory, font, background);
+    }
+
+    void Put(std::string_view section, std::string_view key, std::string_view text)
+    {
+        ASSERT_TRUE(store.Write(section, key, text)) << store.LastError();
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsTest, EmptyStoreGivesTheFirstStartValues)
+{
+    Load(LocaleInfo::C(), 0x112233);
+    EXPECT_EQ(state.PollTimeout, 90);
+    EXPECT_EQ(state.TempCorrection, 0.0);
+    EXPECT_EQ(state.ReadingDate, Dec7);
+    EXPECT_EQ(state.ReadingClock, (ClockTime{9, 24}));
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.6);
+    EXPECT_EQ(state.ReadingTime, DateTime(Dec7, ClockTime{9, 24}));
+    EXPECT_EQ(state.DisplayFormat, 0);
+    EXPECT_TRUE(state.AgeOnlyWhenStale);
+    EXPECT_EQ(state.AgeColor, 255);
+    EXPECT_EQ(state.AgeMessageMs, 1500);
+    EXPECT_EQ(state.AgeCheckMs, 15000);
+    EXPECT_EQ(state.ShowAge, 1);
+    EXPECT_EQ(state.MoveEvery, 10);
+    EXPECT_EQ(state.ProviderIndex, 0);
+    EXPECT_TRUE(loaded.NumIPText.empty());
+    EXPECT_EQ(state.TemperatureColor, 65280);
+    EXPECT_EQ(state.Transparency, 0);
+    EXPECT_EQ(loaded.BackgroundColor, 0x112233);
+    const FontObject design;
+    EXPECT_EQ(font.Name, design.Name);
+    EXPECT_EQ(font.Size, 120.0);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_TRUE(font.Italic);
+    EXPECT_EQ(font.Charset, 204);
+    EXPECT_EQ(directory.Row(3).ServerAddresses.at(0), NIVALIS_SERVER_HOST);
+    EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat), "-34.6");
+    EXPECT_EQ(store.Writes, 0) << "reading must not write";
+    EXPECT_EQ(store.Reads, 1) << "all keys come from one read of the store";
+}
+
+// The table's default texts are what the read falls back to, and each converts to the
+// value the read uses when even the default cannot be had.
+TEST(SettingsKeys, DefaultTextsConvertToTheFirstStartValues)
+{
+    const LocaleInfo c = LocaleInfo::C();
+    EXPECT_EQ(Keys::TCorrect.Convert(Keys::TCorrect.DefaultText, c), 0.0);
+    EXPECT_EQ(Keys::Date.Convert(Keys::Date.DefaultText, c), Dec7);
+    EXPECT_EQ(Keys::Time.Convert(Keys::Time.DefaultText, c), (ClockTime{9, 24}));
+    EXPECT_EQ(Keys::TmprFrmt.Convert(Keys::TmprFrmt.DefaultText, c), 0);
+    EXPECT_EQ(Keys::IfNotUpd.Convert(Keys::IfNotUpd.DefaultText, c), true);
+    EXPECT_EQ(Keys::TimeColor.Convert(Keys::TimeColor.DefaultText, c), 255);
+    EXPECT_EQ(Keys::TOutTime.Convert(Keys::TOutTime.DefaultText, c), 3);
+    EXPECT_EQ(Keys::TViewPeriod.Convert(Keys::TViewPeriod.DefaultText, c), 4);
+    EXPECT_EQ(Keys::ViewDiffTime.Convert(Keys::ViewDiffTime.DefaultText, c), 1);
+    EXPECT_EQ(Keys::SSTCol.Convert(Keys::SSTCol.DefaultText, c), 65280);
+    EXPECT_EQ(Keys::SSTrans.Convert(Keys::SSTrans.DefaultText, c), 0);
+    EXPECT_EQ(Keys::SSBCol.Convert(Keys::SSBCol.DefaultText, c), 0);
+    const FontObject design;
+    EXPECT_EQ(Keys::SSFBold.Convert(Keys::SSFBold.DefaultText, c), design.Bold);
+    EXPECT_EQ(Keys::SSFItal.Convert(Keys::SSFItal.DefaultText, c), design.Italic);
+    EXPECT_EQ(Keys::SSFName.DefaultText, design.Name);
+    EXPECT_EQ(Keys::SSFSize.Convert(Keys::SSFSize.DefaultText, c), design.Size);
+    EXPECT_EQ(Keys::SSFChar.Convert(Keys::SSFChar.DefaultText, c), design.Charset);
+
+    // Every key once, in the section it belongs to.
+    const std::pair<std::string_view, std::string_view> all[] = {
+        {Keys::InetIP.Section, Keys::InetIP.Key}, {Keys::TimeOut.Section, Keys::TimeOut.Key},
+        {Keys::TCorrect.Section, Keys::TCorrect.Key}, {Keys::Date.Section, Keys::Date.Key},
+        {Keys::Time.Section, Keys::Time.Key}, {Keys::Temper.Section, Keys::Temper.Key},
+        {Keys::NumIP.Section, Keys::NumIP.Key}, {Keys::SSTCol.Section, Keys::SSTCol.Key},
+        {Keys::SSFBold.Section, Keys::SSFBold.Key}, {Keys::SSFName.Section, Keys::SSFName.Key},
+        {Keys::SSFItal.Section, Keys::SSFItal.Key}, {Keys::SSFSize.Section, Keys::SSFSize.Key},
+        {Keys::SSFChar.Section, Keys::SSFChar.Key}, {Keys::TimeColor.Section, Keys::TimeColor.Key},
+        {Keys::TViewPeriod.Section, Keys::TViewPeriod.Key}, {Keys::TOutTime.Section, Keys::TOutTime.Key},
+        {Keys::ViewDiffTime.Section, Keys::ViewDiffTime.Key}, {Keys::IfNotUpd.Section, Keys::IfNotUpd.Key},
+        {Keys::TmprFrmt.Section, Keys::TmprFrmt.Key}, {Keys::SSTrans.Section, Keys::SSTrans.Key},
+        {Keys::SSBCol.Section, Keys::SSBCol.Key},
+    };
+    std::set<std::string_view> names;
+    for (const auto &[section, key] : all) {
+        EXPECT_TRUE(names.insert(key).second) << key;
+        const bool reading = key == "InetIP" || key == "TimeOut" || key == "TCorrect" || key == "Date"
+            || key == "Time" || key == "Temper" || key == "NumIP";
+        EXPECT_EQ(section, reading ? SectionSettings : SectionSSaver) << key;
+    }
+}
+
+TEST_F(SettingsTest, TimeOutTexts)
+{
+    const struct { const char *text; int seconds; } cases[] = {
+        {"0", 90}, {"", 90}, {"abc", 90}, {"45", 45}, {"45.5", 46}, {"-5", 90}, {"99999999999", 90},
+    };
+    for (const auto &c : cases) {
+        Put(SectionSettings, "TimeOut", c.text);
+        Load();
+        EXPECT_EQ(state.PollTimeout, c.seconds) << c.text;
+    }
+}
+
+TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
+{
+    Put(SectionSettings, "TCorrect", "1.5");
+    Load();
+    // Without a stored reading the shown value is still the design value.
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature + state.TempCorrection, -34.6);
+
+    state.ReadingDate = CalendarDate{2013, 1, 2};
+    state.ReadingClock = ClockTime{9, 24, 59};
+    state.ReadingTemperature = -2.5;
+    const int writes = store.Writes;
+    ASSERT_TRUE(SaveTemper2Reg(store, state, LocaleInfo::C()));
+    EXPECT_EQ(store.Writes, writes + 1) << "the three keys are one write";
+    EXPECT_EQ(store.Read(SectionSettings, "Date", {}), "02.01.2013");
+    EXPECT_EQ(store.Read(SectionSettings, "Time", {}), "9:24");
+    EXPECT_EQ(store.Read(SectionSettings, "Temper", {}), "-2.5");
+    Load();
+    EXPECT_EQ(state.ReadingClock, (ClockTime{9, 24, 0}));
+    EXPECT_EQ(state.ReadingTime, DateTime(CalendarDate{2013, 1, 2}, ClockTime{9, 24}));
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -2.5);
+    EXPECT_DOUBLE_EQ(state.TempCorrection, 1.5);
+
+    store.Broken = true;
+    EXPECT_FALSE(SaveTemper2Reg(store, state, LocaleInfo::C()));
+    EXPECT_FALSE(store.LastError().empty());
+}
+
+TEST_F(SettingsTest, CommaLocaleCorrectionAndFontSize)
+{
+    const LocaleInfo russian = TestLocales::Russian();
+    Put(SectionSettings, "TCorrect", LocRealText(-0.5, russian));
+    Put(SectionSSaver, "SSFSize", FontSizeText(13.5, russian));
+    EXPECT_EQ(store.Read(SectionSettings, "TCorrect", {}), "-0,5");
+    Load(russian);
+    EXPECT_DOUBLE_EQ(state.TempCorrection, -0.5);
+    EXPECT_EQ(font.Size, 13.0); // the leading number stops at the comma
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.1);
+    ASSERT_TRUE(SaveTemper2Reg(store, state, russian));
+    EXPECT_EQ(store.Read(SectionSettings, "Temper", {}), "-34,1");
+    Load(russian);
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.1);
+}
+
+TEST_F(SettingsTest, UnconvertibleAndOutOfRangeTextsReadAsDefaults)
+{
+    const struct { std::string_view section; const char *key; const char *text; } edits[] = {
+        {SectionSettings, "TCorrect", "warm"}, {SectionSettings, "Date", "yesterday"},
+        {SectionSettings, "Time", "noon"}, {SectionSettings, "Temper", "cold"}, {SectionSSaver, "TmprFrmt", "99999"},
+        {SectionSSaver, "IfNotUpd", "maybe"}, {SectionSSaver, "TimeColor", "red"},
+        {SectionSSaver, "TOutTime", "99999999"}, {SectionSSaver, "TViewPeriod", "7"},
+        {SectionSSaver, "ViewDiffTime", "on"}, {SectionSettings, "NumIP", "5"}, {SectionSSaver, "SSTCol", "1e99"},
+        {SectionSSaver, "SSFBold", "x"}, {SectionSSaver, "SSFSize", "-3"}, {SectionSSaver, "SSFChar", "1e20"},
+        {SectionSSaver, "SSTrans", "half"}, {SectionSSaver, "SSBCol", "none"},
+    };
+    for (const auto &e : edits)
+        Put(e.section, e.key, e.text);
+    Load();
+    EXPECT_EQ(state.TempCorrection, 0.0);
+    EXPECT_EQ(state.ReadingTime, DateTime(Dec7, ClockTime{9, 24}));
+    EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.6);
+    EXPECT_EQ(state.DisplayFormat, 0);
+    EXPECT_TRUE(state.AgeOnlyWhenStale);
+    EXPECT_EQ(state.AgeColor, 255);
+    EXPECT_EQ(state.AgeMessageMs, 1500);
+    EXPECT_EQ(state.AgeCheckMs, 15000);
+    EXPECT_EQ(state.ShowAge, 1);
+    EXPECT_TRUE(loaded.NumIPText.empty()) << "an unknown row is guessed again";
+    EXPECT_EQ(state.TemperatureColor, 65280);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_EQ(font.Size, 120.0);
+    EXPECT_EQ(font.Charset, 204);
+    EXPECT_EQ(state.Transparency, 0);
+    EXPECT_EQ(loaded.BackgroundColor, 0);
+}
+
+TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
+{
+    const struct { std::string_view section; const char *key; const char *text; } keys[] = {
+        {SectionSettings, "InetIP", "198.51.100.7"}, {SectionSettings, "NumIP", "4"}, {SectionSSaver, "TmprFrmt", "9"},
+        {SectionSSaver, "IfNotUpd", "0"}, {SectionSSaver, "TimeColor", "16711680"}, {SectionSSaver, "TOutTime", "6"},
+        {SectionSSaver, "TViewPeriod", "1"}, {SectionSSaver, "ViewDiffTime", "0"}, {SectionSSaver, "SSTCol", "-1"},
+        {SectionSSaver, "SSFBold", "False"}, {SectionSSaver, "SSFName", "PT Sans Кириллица"},
+        {SectionSSaver, "SSFItal", "false"}, {SectionSSaver, "SSFSize", "48.12346"}, {SectionSSaver, "SSFChar", "0"},
+        {SectionSSaver, "SSTrans", "25"}, {SectionSSaver, "SSBCol", "8421504"},
+    };
+    for (const auto &k : keys)
+        Put(k.section, k.key, k.text);
+    Load();
+    EXPECT_EQ(directory.Row(3).ServerAddresses.at(0), "198.51.100.7");
+    EXPECT_EQ(loaded.NumIPText, "4");
+    EXPECT_EQ(state.ProviderIndex, 4);
+    EXPECT_EQ(state.DisplayFormat, 9);
+    EXPECT_FALSE(state.AgeOnlyWhenStale);
+    EXPECT_EQ(state.AgeColor, 16711680);
+    EXPECT_EQ(state.AgeMessageMs, 3000);
+    EXPECT_EQ(state.AgeCheckMs, 3000);
+    EXPECT_EQ(state.ShowAge, 0);
+    EXPECT_EQ(state.TemperatureColor, -1);
+    EXPECT_FALSE(font.Bold);
+    EXPECT_FALSE(font.Italic);
+    EXPECT_EQ(font.Name, "PT Sans Кириллица");
+    EXPECT_DOUBLE_EQ(font.Size, 48.1235);
+    EXPECT_EQ(font.Charset, 0);
+    EXPECT_EQ(state.Transparency, 25);
+    EXPECT_EQ(loaded.BackgroundColor, 8421504);
+}
+
+namespace {
+
+struct StoredValues {
+    double correction;
+    double temperature;
+    std::int32_t color;
+    double fontSize;
+    std::int16_t format;
+    std::int32_t halfSeconds;
+    std::int32_t periodPosition;
+    bool flag;
+    std::int16_t transparency;
+    std::int16_t row;
+    std::int32_t seconds;
+};
+
+} // namespace
+
+// Every text the program writes reads back through its key's conversion, in every
+// locale: negative, zero, positive and fractional values, and the largest double.
+TEST_F(SettingsTest, EveryWrittenTextReadsBackInEveryLocale)
+{
+    const StoredValues table[] = {
+        {-10.0, -34.6, -1, 13.5, 9, 1, 1, false, 0, 0, 5},
+        {-0.5, -0.04, 0, 120.0, 0, 6, 6, true, 50, 4, 1800},
+        {0.0, 0.0, 255, 9.1235, 4, 3, 4, true, 25, 3, 90},
+        {1.5, 12.25, 16777215, 48.0, 5, 2, 2, false, 1, 1, 45},
+        {10.0, 1.7976931348623157e308, 65280, 7.25, 7, 4, 5, true, 13, 2, 600},
+        {-7.3, -1.7976931348623157e308, 8421504, 200.0625, 1, 5, 3, false, 49, 0, 1230},
+    };
+    for (const auto &[name, locale] : TestLocales::RoundTripLocales()) {
+        for (const StoredValues &v : table) {
+            SCOPED_TRACE(std::string(name) + ", row " + std::to_string(&v - table));
+            store.Clear();
+            // The texts as the settings dialog writes them at OK, through the key table.
+            const auto put = [&](const auto &key, const auto &value) { Put(key.Section, key.Key, key.Text(value, locale)); };
+            put(Keys::NumIP, v.row);
+            put(Keys::TimeOut, v.seconds);
+            put(Keys::TCorrect, v.correction);
+            put(Keys::SSTCol, v.color);
+            put(Keys::SSFBold, v.flag);
+            put(Keys::SSFItal, !v.flag);
+            put(Keys::SSFSize, v.fontSize);
+            put(Keys::SSFChar, std::int32_t{v.row});
+            put(Keys::TimeColor, v.color);
+            put(Keys::TViewPeriod, v.periodPosition);
+            put(Keys::TOutTime, v.halfSeconds);
+            put(Keys::ViewDiffTime, std::int16_t{v.flag});
+            put(Keys::IfNotUpd, !v.flag);
+            put(Keys::TmprFrmt, v.format);
+            put(Keys::SSTrans, v.transparency);
+            put(Keys::SSBCol, v.color);
+
+            // Without a stored reading, the default shows the design value.
+            Load(locale);
+            EXPECT_DOUBLE_EQ(state.TempCorrection, v.correction);
+            EXPECT_NEAR(state.ReadingTemperature + state.TempCorrection, -34.6, 1e-9);
+
+            // The reading as the saver writes it after a reply.
+            state.ReadingDate = CalendarDate{2026, 12, 13};
+            state.ReadingClock = ClockTime{7, 5};
+            state.ReadingTemperature = v.temperature;
+            ASSERT_TRUE(SaveTemper2Reg(store, state, locale));
+            Load(locale);
+            EXPECT_EQ(state.ReadingTime, DateTime(CalendarDate{2026, 12, 13}, ClockTime{7, 5}));
+            EXPECT_NEAR(state.ReadingTemperature, v.temperature, std::fabs(v.temperature) * 1e-14)
+                << store.Read(SectionSettings, "Temper", {});
+            EXPECT_EQ(state.ProviderIndex, v.row);
+            EXPECT_EQ(state.PollTimeout, v.seconds);
+            EXPECT_EQ(state.TemperatureColor, v.color);
+            EXPECT_EQ(state.AgeColor, v.color);
+            EXPECT_EQ(loaded.BackgroundColor, v.color);
+            EXPECT_EQ(font.Bold, v.flag);
+            EXPECT_EQ(font.Italic, !v.flag);
+            // The size is a leading number, which knows only the point: a comma locale
+            // keeps the whole points.
+            const bool pointLocale = locale.DecimalPoint == ".";
+            EXPECT_DOUBLE_EQ(font.Size, pointLocale ? v.fontSize : std::trunc(v.fontSize));
+            EXPECT_EQ(font.Charset, v.row);
+            EXPECT_EQ(state.AgeCheckMs, *AgeCheckPeriodMs(v.periodPosition));
+            EXPECT_EQ(state.AgeMessageMs, v.halfSeconds * 500);
+            EXPECT_EQ(state.ShowAge, v.flag ? 1 : 0);
+            EXPECT_EQ(state.AgeOnlyWhenStale, !v.flag);
+            EXPECT_EQ(state.DisplayFormat, v.format);
+            EXPECT_EQ(state.Transparency, v.transparency);
+        }
+    }
+}
+
+// A first start in each locale shows the design value: the default "Temper" text,
+// made in the locale, must convert back.
+TEST_F(SettingsTest, FirstStartShowsTheDesignValueInEveryLocale)
+{
+    for (const auto &[name, locale] : TestLocales::RoundTripLocales()) {
+        Load(locale);
+        EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat), "-34.6")
+            << name;
+    }
+}
+
+// A hand-edited correction so large that the default reading (-34.6 minus it) sits at
+// the top of the double range: its default text must still convert back.
+TEST_F(SettingsTest, ExtremeCorrectionStillGivesTheDefaultReading)
+{
+    const struct { const char *text; double value; } cases[] = {
+        {"-1.7976931348623157e308", -1.7976931348623157e308}, {"1.7976931348623157e308", 1.7976931348623157e308},
+    };
+    for (const auto &c : cases) {
+        Put(SectionSettings, "TCorrect", c.text);
+        Load();
+        EXPECT_EQ(state.TempCorrection, c.value);
+        // The default text has at most 15 digits, so it is as near as those allow.
+        EXPECT_NEAR(state.ReadingTemperature, -34.6 - c.value, std::fabs(c.value) * 1e-14) << c.text;
+    }
+}
+
+// The size must be a positive, finite number once rounded to the font's four decimals;
+// otherwise the design size stays.
+TEST_F(SettingsTest, FontSizeIsCheckedAfterRounding)
+{
+    const struct { const char *text; double size; } cases[] = {
+        {"0.00001", 120.0}, {"0.00004", 120.0}, {"0.0001", 0.0001}, {"1e305", 120.0},
+        {"-0.00001", 120.0}, {"72.00004", 72.0},
+    };
+    for (const auto &c : cases) {
+        Put(SectionSSaver, "SSFSize", c.text);
+        Load();
+        EXPECT_EQ(font.Size, c.size) << c.text;
+    }
+}
