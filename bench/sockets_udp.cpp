@@ -1,6 +1,8 @@
 // UDP request/reply round trips per second on loopback, in one process and one
 // thread: a 13-byte request and a 24-byte reply, like the saver's poll.
-//   CSocketDriver   two socket objects, the reply sent from the DataArrival handler
+//   CSocketDriver   two socket objects, the reply sent from the DataArrival handler, on
+//                   Qt's event loop (as in the Qt programs)
+//   CSocketDriverOwnLoop  the same on the library's own poll loop
 //   SocketControl   the same through two Socket controls (what the saver holds)
 //   RawPoll         two non-blocking POSIX sockets and poll(), the floor: the reply is
 //                   read without waiting, since on loopback it is already there
@@ -9,7 +11,9 @@
 //                   event-driven program
 //   QUdpSocket      two QUdpSockets on Qt's event loop
 #include "CSocketDriver.h"
+#include "EventLoopFactory.h"
 #include "Socket.h"
+#include "modSocketDriver.h"
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>
@@ -31,6 +35,12 @@ void PumpUntil(const bool &done)
 {
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void PumpOwnLoopUntil(const bool &done)
+{
+    while (!done)
+        modSocketDriver::EventLoop().processEvents(1000);
 }
 
 // Answers each datagram from the DataArrival handler, as a server object would.
@@ -62,8 +72,10 @@ struct Client : Echo {
     bool done = false;
 };
 
-void BM_UdpRoundTrip_CSocketDriver(benchmark::State &state)
+// The dispatcher's loop is chosen while no socket is registered: between benchmarks.
+void RoundTrips(benchmark::State &state, bool ownLoop)
 {
+    modSocketDriver::SetEventLoop(ownLoop ? socklayer::CreatePlatformEventLoop() : qtbridge::CreateEventLoop());
     CSocketDriver server, client;
     Echo echo(server);
     Client waiter(client);
@@ -80,13 +92,21 @@ void BM_UdpRoundTrip_CSocketDriver(benchmark::State &state)
     for (auto _ : state) {
         waiter.done = false;
         client.SendData(request);
-        PumpUntil(waiter.done);
+        if (ownLoop)
+            PumpOwnLoopUntil(waiter.done);
+        else
+            PumpUntil(waiter.done);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_UdpRoundTrip_CSocketDriver(benchmark::State &state) { RoundTrips(state, false); }
+
+void BM_UdpRoundTrip_CSocketDriverOwnLoop(benchmark::State &state) { RoundTrips(state, true); }
+
 void BM_UdpRoundTrip_SocketControl(benchmark::State &state)
 {
+    modSocketDriver::SetEventLoop(qtbridge::CreateEventLoop());
     Socket server, client;
     bool done = false;
     QObject::connect(&server, &Socket::DataArrival, [&](int32_t) {
@@ -233,6 +253,7 @@ void BM_UdpRoundTrip_QUdpSocket(benchmark::State &state)
 BENCHMARK(BM_UdpRoundTrip_RawPoll)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_RawEventLoop)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_CSocketDriver)->MinTime(2.0);
+BENCHMARK(BM_UdpRoundTrip_CSocketDriverOwnLoop)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_SocketControl)->MinTime(2.0);
 BENCHMARK(BM_UdpRoundTrip_QUdpSocket)->MinTime(2.0);
 

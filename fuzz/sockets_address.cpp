@@ -1,5 +1,5 @@
 // The socket library's address texts: inet_addr's forms, and back to dotted text.
-#include "posix/posixsock.h"
+#include "SocketLayer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    const std::uint32_t address = posixsock::InetAddr(text);
-    if (address != posixsock::kInaddrNone && posixsock::InetAddr(posixsock::InetNtoa(address)) != address)
+    const std::uint32_t address = socklayer::InetAddr(text);
+    if (address != socklayer::kInaddrNone && socklayer::InetAddr(socklayer::InetNtoa(address)) != address)
         __builtin_trap();  // the dotted text of an address must read back as that address
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "ControlSaverSocket.h"
+#include "SocketErrors.h"
 
 #include "ErrorTexts.h"
 #include "Socket.h"
 #include "SocketError.h"
-#include "posix/posixsock.h"
+#include "SocketLayer.h"
 
 namespace {
 
@@ -61,12 +62,12 @@ QString ControlSaverSocket::LocalIP() const
 void ControlSaverSocket::SendData(const QByteArray &data)
 {
     if (m_remoteHost.isEmpty())
-        throw Failure{10047, QStringLiteral("Address family not supported by protocol family.")};
+        throw Failure{sockerr::AddressFamilyNotSupported, QStringLiteral("Address family not supported by protocol family.")};
     // A poll still waiting for its name when the next one goes out is dropped: by then
     // it counts as unanswered.
     m_lookup.Cancel();
     const std::string host = m_remoteHost.toStdString();
-    if (const uint32_t dotted = posixsock::InetAddr(host); dotted != posixsock::kInaddrNone) {
+    if (const uint32_t dotted = socklayer::InetAddr(host); dotted != socklayer::kInaddrNone) {
         SendTo(dotted, m_remotePort, data);
         return;
     }
@@ -86,7 +87,7 @@ void ControlSaverSocket::SendData(const QByteArray &data)
 
 void ControlSaverSocket::SendTo(uint32_t address, int port, const QByteArray &data)
 {
-    const QString dotted = QString::fromStdString(posixsock::InetNtoa(address));
+    const QString dotted = QString::fromStdString(socklayer::InetNtoa(address));
     try {
         ws->SetRemoteHost(dotted);
         ws->SetRemotePort(port);

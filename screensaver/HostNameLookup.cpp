@@ -1,15 +1,21 @@
 #include "HostNameLookup.h"
+#include "SocketErrors.h"
 
+#include "EventLoopFactory.h"
 #include "modSocketDriver.h"
-#include "posix/posixsock.h"
+#include "SocketLayer.h"
 
 namespace {
 
-constexpr int32_t kNoData = 11004;
+constexpr int32_t kNoData = sockerr::NoData;
 
 } // namespace
 
-HostNameLookup::HostNameLookup() : m_buffer(std::make_unique<uint8_t[]>(posixsock::kHostEntryBufferSize)) {}
+HostNameLookup::HostNameLookup() : m_buffer(std::make_unique<uint8_t[]>(socklayer::kHostEntryBufferSize))
+{
+    // The saver is a Qt program: the look-up's completion comes through Qt's loop.
+    qtbridge::UseQtEventLoop();
+}
 
 HostNameLookup::~HostNameLookup() { Cancel(); }
 
@@ -18,7 +24,7 @@ int32_t HostNameLookup::Start(const std::string &name, Done done)
     Cancel();
     const int32_t handle = modSocketDriver::RegisterResolution(name, m_buffer.get(), this);
     if (handle == 0)
-        return posixsock::LastError();
+        return socklayer::LastError();
     m_handle = handle;
     m_done = std::move(done);
     return 0;
@@ -30,7 +36,7 @@ void HostNameLookup::Cancel()
         return;
     // After the cancel the worker no longer writes into the block and the completion,
     // even one already posted, is not delivered.
-    posixsock::CancelAsyncRequest(m_handle);
+    socklayer::CancelAsyncRequest(m_handle);
     modSocketDriver::UnregisterResolution(m_handle);
     m_handle = 0;
     m_done = nullptr;
@@ -45,9 +51,9 @@ int32_t HostNameLookup::WndProc(int32_t, uint32_t uMsg, int32_t wParam, int32_t 
     int32_t error = modSocketDriver::HiWord(lParam);
     uint32_t address = 0;
     if (error == 0) {
-        address = posixsock::FirstHostEntryAddress(m_buffer.get());
+        address = socklayer::FirstHostEntryAddress(m_buffer.get());
         // A name with no IPv4 address is a failed look-up, not a way to 255.255.255.255.
-        if (address == posixsock::kInaddrNone)
+        if (address == socklayer::kInaddrNone)
             error = kNoData;
     }
     // The handler may start the next look-up, which replaces m_done.

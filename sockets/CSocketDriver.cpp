@@ -1,8 +1,9 @@
 #include "CSocketDriver.h"
+#include "SocketErrors.h"
 
 #include "CSocketDriverTexts.h"
 #include "modSocketDriver.h"
-#include "posix/posixsock.h"
+#include "SocketLayer.h"
 
 #include <cstdio>
 
@@ -108,11 +109,11 @@ bool CSocketDriver::SocketExists()
 {
     if (m_SocketHandle != -1)
         return true;
-    const int32_t handle = posixsock::CreateSocket(IsTcp() ? posixsock::SocketKind::Stream
-                                                           : posixsock::SocketKind::Datagram);
-    if (handle == posixsock::kInvalidSocket) {
+    const int32_t handle = socklayer::CreateSocket(IsTcp() ? socklayer::SocketKind::Stream
+                                                           : socklayer::SocketKind::Datagram);
+    if (handle == socklayer::kInvalidSocket) {
         m_State = StateError;
-        ReportError(posixsock::LastError(), "CSocketDriver.SocketExists");
+        ReportError(socklayer::LastError(), "CSocketDriver.SocketExists");
         return false;
     }
     m_SocketHandle = handle;
@@ -122,11 +123,11 @@ bool CSocketDriver::SocketExists()
 
 void CSocketDriver::ProcessOptions()
 {
-    using posixsock::SocketOption;
+    using socklayer::SocketOption;
     auto query = [this](SocketOption option) {
         int32_t value = 0;
-        if (posixsock::GetOption(m_SocketHandle, option, &value) == posixsock::kSocketError)
-            throw PlatformError(posixsock::LastError(), "CSocketDriver.ProcessOptions");
+        if (socklayer::GetOption(m_SocketHandle, option, &value) == socklayer::kSocketError)
+            throw PlatformError(socklayer::LastError(), "CSocketDriver.ProcessOptions");
         return value;
     };
     if (IsTcp()) {
@@ -134,7 +135,7 @@ void CSocketDriver::ProcessOptions()
         m_SendChunkSize = query(SocketOption::SendBuffer);
     } else {
         // Datagrams may go to broadcast addresses; a refusal changes nothing else.
-        posixsock::SetOption(m_SocketHandle, SocketOption::Broadcast, 1);
+        socklayer::SetOption(m_SocketHandle, SocketOption::Broadcast, 1);
         const int32_t size = query(SocketOption::MaxMessageSize);
         m_ReceiveChunkSize = size;
         m_SendChunkSize = size;
@@ -145,9 +146,9 @@ void CSocketDriver::DestroySocket()
 {
     if (m_SocketHandle == -1)
         return;
-    if (posixsock::CloseSocket(m_SocketHandle) == posixsock::kSocketError) {
+    if (socklayer::CloseSocket(m_SocketHandle) == socklayer::kSocketError) {
         m_State = StateError;
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.DestroySocket");
+        throw PlatformError(socklayer::LastError(), "CSocketDriver.DestroySocket");
     }
     modSocketDriver::UnregisterSocket(m_SocketHandle);
     m_SocketHandle = -1;
@@ -190,29 +191,29 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
         return;
     }
     switch (event) {
-    case posixsock::FD_READ:
+    case socklayer::FD_READ:
         if (IsTcp() && m_State == StateConnected) {
             OnStreamReadable();
         } else if (!IsTcp() && m_State == StateOpen) {
             OnDatagramArrival();
         }
         break;
-    case posixsock::FD_WRITE:
+    case socklayer::FD_WRITE:
         // After the peer's close (state 8) it may still read: a half-close ends only its
         // sending side. Bytes already queued for it go out, or they would be lost and the
         // send would never complete.
         if ((m_State == StateConnected || m_State == StateClosing) && !m_SendBuffer.empty())
             FlushSendBuffer();
         break;
-    case posixsock::FD_ACCEPT:
+    case socklayer::FD_ACCEPT:
         if (m_State == StateListening)
             OnConnectionOffer();
         break;
-    case posixsock::FD_CONNECT:
+    case socklayer::FD_CONNECT:
         if (m_State == StateConnecting)
             OnConnected();
         break;
-    case posixsock::FD_CLOSE:
+    case socklayer::FD_CLOSE:
         if (m_State == StateConnected) {
             m_State = StateClosing;
             if (m_listener)
@@ -264,8 +265,8 @@ void CSocketDriver::ReportError(int32_t code, const std::string &source, bool en
 std::string CSocketDriver::GetLocalHostName()
 {
     std::string name;
-    if (posixsock::GetHostName(&name) == posixsock::kSocketError)
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.GetLocalHostName");
+    if (socklayer::GetHostName(&name) == socklayer::kSocketError)
+        throw PlatformError(socklayer::LastError(), "CSocketDriver.GetLocalHostName");
     return name.substr(0, name.find('\0'));
 }
 
@@ -275,53 +276,53 @@ std::string CSocketDriver::GetLocalHostName()
 std::string CSocketDriver::GetLocalIP()
 {
     uint32_t address = 0;
-    if (posixsock::GetMachineAddress(&address) == posixsock::kSocketError)
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.GetLocalIP");
-    return posixsock::InetNtoa(address);
+    if (socklayer::GetMachineAddress(&address) == socklayer::kSocketError)
+        throw PlatformError(socklayer::LastError(), "CSocketDriver.GetLocalIP");
+    return socklayer::InetNtoa(address);
 }
 
 CSocketDriver::HostAddress CSocketDriver::GetHostAddress(const std::string &host)
 {
     HostAddress result;
     if (host.empty()) {
-        result.error = 10047;
+        result.error = sockerr::AddressFamilyNotSupported;
         return result;
     }
-    const uint32_t dotted = posixsock::InetAddr(host);
-    if (dotted != posixsock::kInaddrNone) {
+    const uint32_t dotted = socklayer::InetAddr(host);
+    if (dotted != socklayer::kInaddrNone) {
         result.address = dotted;
         result.text = host;
         return result;
     }
     uint32_t address = 0;
-    const int32_t error = posixsock::GetHostByName(host, &address);
+    const int32_t error = socklayer::GetHostByName(host, &address);
     if (error != 0) {
         result.error = error;
         return result;
     }
     result.address = address;
-    result.text = posixsock::InetNtoa(address);
+    result.text = socklayer::InetNtoa(address);
     return result;
 }
 
 bool CSocketDriver::GetPeerInfo(int32_t handle, int32_t &port, std::string &addressText, std::string &hostText)
 {
-    posixsock::SocketAddress peer;
-    if (posixsock::GetPeerName(handle, &peer) == posixsock::kSocketError) {
+    socklayer::SocketAddress peer;
+    if (socklayer::GetPeerName(handle, &peer) == socklayer::kSocketError) {
         port = 0;
         addressText.clear();
         hostText.clear();
         return false;
     }
     port = peer.port;
-    addressText = posixsock::InetNtoa(peer.address);
+    addressText = socklayer::InetNtoa(peer.address);
     return true;
 }
 
 int32_t CSocketDriver::GetBoundPort(int32_t handle)
 {
-    posixsock::SocketAddress local;
-    if (posixsock::GetSockName(handle, &local) == posixsock::kSocketError)
+    socklayer::SocketAddress local;
+    if (socklayer::GetSockName(handle, &local) == socklayer::kSocketError)
         return -1;
     return local.port;
 }
@@ -331,7 +332,7 @@ int32_t CSocketDriver::PendingBytes() const
     if (HeldDatagramWaiting())
         return m_held->size;
     uint32_t count = 0;
-    if (m_SocketHandle == -1 || posixsock::PendingBytes(m_SocketHandle, &count) == posixsock::kSocketError)
+    if (m_SocketHandle == -1 || socklayer::PendingBytes(m_SocketHandle, &count) == socklayer::kSocketError)
         return 0;
     return static_cast<int32_t>(count);
 }

@@ -1,9 +1,10 @@
 // Binding, the datagram path and the data-transfer methods both protocols share.
 #include "CSocketDriver.h"
+#include "SocketErrors.h"
 
 #include "CSocketDriverTexts.h"
 #include "modSocketDriver.h"
-#include "posix/posixsock.h"
+#include "SocketLayer.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,9 +13,9 @@ using namespace CSocketDriverTexts;
 
 namespace {
 
-constexpr int32_t kAddressFamilyNotSupported = 10047;
-constexpr int32_t kMessageTooLong = 10040;
-constexpr int32_t kShutDown = 10058;
+constexpr int32_t kAddressFamilyNotSupported = sockerr::AddressFamilyNotSupported;
+constexpr int32_t kMessageTooLong = sockerr::MessageTooLong;
+constexpr int32_t kShutDown = sockerr::AfterShutdown;
 // Room for the largest datagram IPv4 carries.
 constexpr size_t kDatagramBufferSize = 65536;
 
@@ -55,15 +56,15 @@ bool CSocketDriver::BindInternal(const std::optional<DataValue> &port, const std
 
     if (!SocketExists())
         return false;
-    if (posixsock::Bind(m_SocketHandle, {local.address, static_cast<uint16_t>(portNumber)}) == posixsock::kSocketError)
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.BindInternal");
+    if (socklayer::Bind(m_SocketHandle, {local.address, static_cast<uint16_t>(portNumber)}) == socklayer::kSocketError)
+        throw PlatformError(socklayer::LastError(), "CSocketDriver.BindInternal");
     m_LocalIP = local.text;
     if (portNumber != 0) {
         m_LocalPort = portNumber;
     } else {
         const int32_t bound = GetBoundPort(m_SocketHandle);
         if (bound == -1)
-            throw PlatformError(posixsock::LastError(), "CSocketDriver.BindInternal");
+            throw PlatformError(socklayer::LastError(), "CSocketDriver.BindInternal");
         m_BoundPort = bound;
     }
     return true;
@@ -117,11 +118,11 @@ void CSocketDriver::SendBufferedDataUDP(std::span<const uint8_t> bytes)
             throw PlatformError(kAddressFamilyNotSupported, "CSocketDriver.SendBufferedDataUDP");
         throw SocketError(kBadArgument, "CSocketDriver.SendBufferedDataUDP", kInvalidArgumentText);
     }
-    const posixsock::SocketAddress destination{remote.address, static_cast<uint16_t>(m_RemotePort)};
+    const socklayer::SocketAddress destination{remote.address, static_cast<uint16_t>(m_RemotePort)};
     // One datagram, never retried: a failure loses it.
-    if (posixsock::SendTo(m_SocketHandle, bytes.data(), static_cast<int32_t>(bytes.size()), destination)
-        == posixsock::kSocketError)
-        ReportError(posixsock::LastError(), "CSocketDriver.SendBufferedDataUDP");
+    if (socklayer::SendTo(m_SocketHandle, bytes.data(), static_cast<int32_t>(bytes.size()), destination)
+        == socklayer::kSocketError)
+        ReportError(socklayer::LastError(), "CSocketDriver.SendBufferedDataUDP");
 }
 
 // The arrival takes the datagram off the socket and offers it to the handler; one
@@ -136,13 +137,13 @@ void CSocketDriver::OnDatagramArrival()
 {
     if (m_datagramBuffer.empty())
         m_datagramBuffer.resize(kDatagramBufferSize);
-    posixsock::SocketAddress sender;
-    const int32_t received = posixsock::RecvFrom(m_SocketHandle, m_datagramBuffer.data(),
+    socklayer::SocketAddress sender;
+    const int32_t received = socklayer::RecvFrom(m_SocketHandle, m_datagramBuffer.data(),
                                                  static_cast<int32_t>(m_datagramBuffer.size()), false, &sender,
                                                  false);
     // Nothing queued after all, or an empty datagram that has nothing to offer.
     if (received <= 0) {
-        posixsock::RearmRead(m_SocketHandle);
+        socklayer::RearmRead(m_SocketHandle);
         return;
     }
     struct HeldScope {
@@ -165,7 +166,7 @@ void CSocketDriver::ReleaseHeldDatagram()
         return;
     m_held->released = true;
     if (m_SocketHandle != -1)
-        posixsock::RearmRead(m_SocketHandle);
+        socklayer::RearmRead(m_SocketHandle);
 }
 
 void CSocketDriver::DiscardDatagram()
@@ -177,7 +178,7 @@ void CSocketDriver::DiscardDatagram()
     }
     uint8_t scratch = 0;
     if (m_SocketHandle != -1)
-        posixsock::Recv(m_SocketHandle, &scratch, 1, false);
+        socklayer::Recv(m_SocketHandle, &scratch, 1, false);
 }
 
 void CSocketDriver::GetData(DataValue &data, const std::optional<DataValue> &varType,
@@ -297,7 +298,7 @@ DataValue::Bytes CSocketDriver::FetchData(size_t count, bool peek, int32_t &erro
         return bytes;
     }
     DataValue::Bytes bytes(count, 0);
-    posixsock::SocketAddress sender;
+    socklayer::SocketAddress sender;
     if (HeldDatagramWaiting()) {
         const size_t size = static_cast<size_t>(m_held->size);
         std::copy_n(m_datagramBuffer.data(), std::min(count, size), bytes.begin());
@@ -309,14 +310,14 @@ DataValue::Bytes CSocketDriver::FetchData(size_t count, bool peek, int32_t &erro
             ReleaseHeldDatagram();
         }
     } else {
-        const int32_t received = posixsock::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek,
+        const int32_t received = socklayer::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek,
                                                      &sender);
-        if (received == posixsock::kSocketError)
-            error = posixsock::LastError();
+        if (received == socklayer::kSocketError)
+            error = socklayer::LastError();
     }
     if (sender.address != m_senderAddress) {
         m_senderAddress = sender.address;
-        m_senderText = posixsock::InetNtoa(sender.address);
+        m_senderText = socklayer::InetNtoa(sender.address);
     }
     m_RemotePort = sender.port;
     m_RemoteHostIP = m_senderText;

@@ -1,10 +1,11 @@
 // The stream path: connecting with name resolution, listening, the accept hand-over,
 // buffered sending and receiving.
 #include "CSocketDriver.h"
+#include "SocketErrors.h"
 
 #include "CSocketDriverTexts.h"
 #include "modSocketDriver.h"
-#include "posix/posixsock.h"
+#include "SocketLayer.h"
 
 #include <algorithm>
 #include <new>
@@ -14,11 +15,11 @@ using namespace CSocketDriverTexts;
 
 namespace {
 
-constexpr int32_t kTooManyFiles = 10024;
-constexpr int32_t kWouldBlock = 10035;
-constexpr int32_t kAddressNotAvailable = 10049;
-constexpr int32_t kNoBuffers = 10055;
-constexpr int32_t kNoData = 11004;
+constexpr int32_t kTooManyFiles = sockerr::TooManyOpenFiles;
+constexpr int32_t kWouldBlock = sockerr::WouldBlock;
+constexpr int32_t kAddressNotAvailable = sockerr::AddressNotAvailable;
+constexpr int32_t kNoBuffers = sockerr::NoBufferSpace;
+constexpr int32_t kNoData = sockerr::NoData;
 // What ResolveIfHostname gives when no address is available now. It is also the
 // value of the dotted address 1.0.0.0, which therefore never starts a connect.
 constexpr uint32_t kNoAddressYet = 1;
@@ -56,8 +57,8 @@ void CSocketDriver::Connect(const std::optional<DataValue> &RemoteHost, const st
 
 uint32_t CSocketDriver::ResolveIfHostname(const std::string &host, int32_t purpose)
 {
-    const uint32_t dotted = posixsock::InetAddr(host);
-    if (dotted != posixsock::kInaddrNone)
+    const uint32_t dotted = socklayer::InetAddr(host);
+    if (dotted != socklayer::kInaddrNone)
         return dotted;
     m_State = StateResolvingHost;
     if (!AllocateLookupBuffer()) {
@@ -69,7 +70,7 @@ uint32_t CSocketDriver::ResolveIfHostname(const std::string &host, int32_t purpo
         m_PendingLookups[handle] = purpose;
         return kNoAddressYet;
     }
-    const int32_t error = posixsock::LastError();
+    const int32_t error = socklayer::LastError();
     FreeLookupBuffer();
     ReportError(error, "CSocketDriver.ResolveIfHostname");
     return kNoAddressYet;
@@ -77,7 +78,7 @@ uint32_t CSocketDriver::ResolveIfHostname(const std::string &host, int32_t purpo
 
 bool CSocketDriver::AllocateLookupBuffer()
 {
-    m_LookupBuffer.reset(new (std::nothrow) uint8_t[posixsock::kHostEntryBufferSize]);
+    m_LookupBuffer.reset(new (std::nothrow) uint8_t[socklayer::kHostEntryBufferSize]);
     return m_LookupBuffer != nullptr;
 }
 
@@ -100,13 +101,13 @@ void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
         return;
     }
     m_State = StateHostResolved;
-    const uint32_t address = posixsock::FirstHostEntryAddress(m_LookupBuffer.get());
+    const uint32_t address = socklayer::FirstHostEntryAddress(m_LookupBuffer.get());
     FreeLookupBuffer();
     if (purpose != kConnectWhenResolved)
         return;
     // A name that resolves to no IPv4 address is a failed look-up, not a connect to
     // 255.255.255.255.
-    if (address == posixsock::kInaddrNone) {
+    if (address == socklayer::kInaddrNone) {
         ConnectToIP(kNoAddressYet, kNoData);
         return;
     }
@@ -124,7 +125,7 @@ void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
 void CSocketDriver::CancelPendingLookups()
 {
     for (const auto &[handle, purpose] : m_PendingLookups) {
-        posixsock::CancelAsyncRequest(handle);
+        socklayer::CancelAsyncRequest(handle);
         modSocketDriver::UnregisterResolution(handle);
     }
     m_PendingLookups.clear();
@@ -140,9 +141,9 @@ void CSocketDriver::ConnectToIP(uint32_t address, int32_t error)
     if (!BindInternal())
         return;
     m_State = StateConnecting;
-    if (posixsock::Connect(m_SocketHandle, {address, static_cast<uint16_t>(m_RemotePort)}) != posixsock::kSocketError)
+    if (socklayer::Connect(m_SocketHandle, {address, static_cast<uint16_t>(m_RemotePort)}) != socklayer::kSocketError)
         return;
-    const int32_t failure = posixsock::LastError();
+    const int32_t failure = socklayer::LastError();
     if (failure == kWouldBlock)
         return;
     if (failure == kAddressNotAvailable)
@@ -181,16 +182,16 @@ void CSocketDriver::Listen()
         return;
     if (!BindInternal())
         return;
-    if (posixsock::Listen(m_SocketHandle, kListenBacklog) == posixsock::kSocketError)
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.Listen");
+    if (socklayer::Listen(m_SocketHandle, kListenBacklog) == socklayer::kSocketError)
+        throw PlatformError(socklayer::LastError(), "CSocketDriver.Listen");
     m_State = StateListening;
 }
 
 void CSocketDriver::OnConnectionOffer()
 {
-    const int32_t handle = posixsock::Accept(m_SocketHandle, nullptr);
-    if (handle == posixsock::kInvalidSocket) {
-        const int32_t error = posixsock::LastError();
+    const int32_t handle = socklayer::Accept(m_SocketHandle, nullptr);
+    if (handle == socklayer::kInvalidSocket) {
+        const int32_t error = socklayer::LastError();
         // Out of descriptors or memory: the socket layer holds further offers back
         // until a descriptor closes or a moment has passed, and the listener goes on
         // listening. Told once through the Error event, not for every retry, and
@@ -217,7 +218,7 @@ void CSocketDriver::OnConnectionOffer()
         m_RemoteHostIP = savedHostIP;
     }
     if (modSocketDriver::IsAcceptRegistered(handle)) {
-        posixsock::CloseSocket(handle);
+        socklayer::CloseSocket(handle);
         modSocketDriver::UnregisterSocket(handle);
         modSocketDriver::UnregisterAccept(handle);
     }
@@ -266,16 +267,16 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
     modSocketDriver::UnregisterAccept(requestID);
     auto *holder = static_cast<CSocketDriver *>(owner.get());
 
-    posixsock::SocketAddress local;
-    if (posixsock::GetSockName(m_SocketHandle, &local) == posixsock::kSocketError) {
-        const int32_t error = posixsock::LastError();
+    socklayer::SocketAddress local;
+    if (socklayer::GetSockName(m_SocketHandle, &local) == socklayer::kSocketError) {
+        const int32_t error = socklayer::LastError();
         // The holder goes with this call; its events must reach the object that now
         // holds the handle, which CloseSck can then close.
         modSocketDriver::ChangeSocketOwner(requestID, this);
         throw PlatformError(error, "CSocketDriver.Accept");
     }
     m_BoundPort = local.port;
-    m_LocalIP = posixsock::InetNtoa(local.address);
+    m_LocalIP = socklayer::InetNtoa(local.address);
     GetPeerInfo(m_SocketHandle, m_RemotePort, m_RemoteHostIP, m_RemoteHost);
     m_State = StateConnected;
     if (holder->BytesReceived() > 0) {
@@ -315,10 +316,10 @@ void CSocketDriver::OnStreamReadable()
         // (Linux: from 128 KiB at accept to megabytes), and the chunk follows it, up to
         // what ReceiveBuffer may hold: a larger receive would only overshoot it.
         int32_t size = 0;
-        if (posixsock::GetOption(m_SocketHandle, posixsock::SocketOption::ReceiveBuffer, &size) == 0)
+        if (socklayer::GetOption(m_SocketHandle, socklayer::SocketOption::ReceiveBuffer, &size) == 0)
             m_ReceiveChunkSize = std::max(m_ReceiveChunkSize, std::min(size, m_ReceiveBufferLimit));
         uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(m_ReceiveChunkSize));
-        count = posixsock::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
+        count = socklayer::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
         // A failure here, the end of the stream included, reaches the object as its
         // own FD_CLOSE record, after the bytes received so far.
         m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
@@ -331,10 +332,10 @@ int32_t CSocketDriver::RecvDataToBuffer()
 {
     // Straight into the end of ReceiveBuffer, so that a byte is copied once less.
     uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(m_ReceiveChunkSize));
-    const int32_t count = posixsock::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
+    const int32_t count = socklayer::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
     m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
-    if (count == posixsock::kSocketError) {
-        const int32_t error = posixsock::LastError();
+    if (count == socklayer::kSocketError) {
+        const int32_t error = socklayer::LastError();
         // An FD_READ that finds nothing after all (the end of the stream is reported
         // by the receive itself, as FD_CLOSE) is not a failure.
         if (error == kWouldBlock)
@@ -353,7 +354,7 @@ void CSocketDriver::ResumeReceiving()
         return;
     m_receivePaused = false;
     if (m_SocketHandle != -1)
-        posixsock::RearmRead(m_SocketHandle);
+        socklayer::RearmRead(m_SocketHandle);
 }
 
 void CSocketDriver::SetReceiveBufferLimit(int32_t bytes)
@@ -389,14 +390,14 @@ void CSocketDriver::SendBufferedData()
 {
     const SendLoopScope loop(m_sendLoopRunning);
     const size_t chunk = m_SendChunkSize > 0 ? static_cast<size_t>(m_SendChunkSize) : 0;
-    std::span<const uint8_t> pieces[posixsock::kMaxGatherPieces];
+    std::span<const uint8_t> pieces[socklayer::kMaxGatherPieces];
     int64_t sent = 0;
     while (!m_SendBuffer.empty() && m_SocketHandle != -1) {
         // At most SendChunkSize bytes per call, gathered across queued values.
-        const size_t count = m_SendBuffer.gather(pieces, posixsock::kMaxGatherPieces, chunk);
-        const int32_t last = posixsock::SendGather(m_SocketHandle, pieces, count);
-        if (last == posixsock::kSocketError) {
-            const int32_t error = posixsock::LastError();
+        const size_t count = m_SendBuffer.gather(pieces, socklayer::kMaxGatherPieces, chunk);
+        const int32_t last = socklayer::SendGather(m_SocketHandle, pieces, count);
+        if (last == socklayer::kSocketError) {
+            const int32_t error = socklayer::LastError();
             if (error != kWouldBlock)
                 ReportError(error, "CSocketDriver.SendBufferedData");
             else if (sent > 0 && m_listener)
@@ -427,9 +428,9 @@ void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uin
     while (offset < bytes.size()) {
         const size_t left = bytes.size() - offset;
         const size_t piece = m_SendChunkSize > 0 ? std::min(left, static_cast<size_t>(m_SendChunkSize)) : left;
-        const int32_t last = posixsock::Send(m_SocketHandle, bytes.data() + offset, static_cast<int32_t>(piece));
-        if (last == posixsock::kSocketError) {
-            const int32_t error = posixsock::LastError();
+        const int32_t last = socklayer::Send(m_SocketHandle, bytes.data() + offset, static_cast<int32_t>(piece));
+        if (last == socklayer::kSocketError) {
+            const int32_t error = socklayer::LastError();
             m_SendBuffer.append(value, offset);
             if (error != kWouldBlock)
                 ReportError(error, "CSocketDriver.SendBufferedData");
@@ -456,9 +457,9 @@ void CSocketDriver::ShutdownSend()
     m_shutdownWanted = true;
     if (!m_SendBuffer.empty())
         return; // the send loop shuts down once the last byte has gone
-    if (posixsock::Shutdown(m_SocketHandle) == posixsock::kSocketError) {
+    if (socklayer::Shutdown(m_SocketHandle) == socklayer::kSocketError) {
         m_shutdownWanted = false;
-        throw PlatformError(posixsock::LastError(), "CSocketDriver.ShutdownSend");
+        throw PlatformError(socklayer::LastError(), "CSocketDriver.ShutdownSend");
     }
     m_sendShutDown = true;
 }
@@ -469,8 +470,8 @@ void CSocketDriver::ShutdownWhenSent()
     if (!m_shutdownWanted || m_sendShutDown)
         return;
     m_sendShutDown = true;
-    if (posixsock::Shutdown(m_SocketHandle) == posixsock::kSocketError)
-        ReportError(posixsock::LastError(), "CSocketDriver.ShutdownSend");
+    if (socklayer::Shutdown(m_SocketHandle) == socklayer::kSocketError)
+        ReportError(socklayer::LastError(), "CSocketDriver.ShutdownSend");
 }
 
 int32_t CSocketDriver::Count(size_t bytes)

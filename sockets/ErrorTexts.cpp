@@ -1,68 +1,37 @@
 #include "ErrorTexts.h"
 
+#include "SocketErrors.h"
+
 #include <algorithm>
-#include <array>
-#include <utility>
+#include <iterator>
 
 namespace modSocketDriver {
 
 namespace {
 
-// Sorted by number so that a look-up is a binary search.
-constexpr std::array<std::pair<int32_t, const char *>, 40> kTexts{{
-    {10004, "Interrupted function call."},
-    {10013, "Permission denied."},
-    {10014, "Bad address."},
-    {10022, "Invalid argument."},
-    {10024, "Too many open files."},
-    {10035, "Resource temporarily unavailable."},
-    {10036, "Operation now in progress."},
-    {10037, "Operation already in progress."},
-    {10038, "Socket operation on nonsocket."},
-    {10039, "Destination address required."},
-    {10040, "Message too long."},
-    {10041, "Protocol wrong type for socket."},
-    {10042, "Bad protocol option."},
-    {10043, "Protocol not supported."},
-    {10044, "Socket type not supported."},
-    {10045, "Operation not supported."},
-    {10046, "Protocol family not supported."},
-    {10047, "Address family not supported by protocol family."},
-    {10048, "Address already in use."},
-    {10049, "Cannot assign requested address."},
-    {10050, "Network is down."},
-    {10051, "Network is unreachable."},
-    {10052, "Network dropped connection on reset."},
-    {10053, "Software caused connection abort."},
-    {10054, "Connection reset by peer."},
-    {10055, "No buffer space available."},
-    {10056, "Socket is already connected."},
-    {10057, "Socket is not connected."},
-    {10058, "Cannot send after socket shutdown."},
-    {10060, "Connection timed out."},
-    {10061, "Connection refused."},
-    {10065, "No route to host."},
-    {10067, "Too many processes."},
-    {10091, "Network subsystem is unavailable."},
-    {10092, "Winsock.dll version out of range."},
-    {10093, "Successful WSAStartup not yet performed."},
-    {11001, "Host not found."},
-    {11002, "Nonauthoritative host not found."},
-    {11003, "This is a nonrecoverable error."},
-    {11004, "Valid name, no data record of requested type."},
-}};
+struct Row {
+    int32_t number;
+    const char *text;
+};
 
-static_assert(std::is_sorted(kTexts.begin(), kTexts.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; }));
+// Sorted by number so that a look-up is a binary search.
+constexpr Row kTexts[] = {
+#define NIVALIS_SOCKET_ERROR_ROW(number, constant, name, text) {number, text},
+    NIVALIS_SOCKET_ERRORS(NIVALIS_SOCKET_ERROR_ROW)
+#undef NIVALIS_SOCKET_ERROR_ROW
+};
+
+static_assert(std::is_sorted(std::begin(kTexts), std::end(kTexts),
+                             [](const Row &a, const Row &b) { return a.number < b.number; }));
 
 } // namespace
 
 std::string GetErrorDescription(int32_t number)
 {
-    const auto it = std::lower_bound(kTexts.begin(), kTexts.end(), number,
-                                     [](const auto &row, int32_t n) { return row.first < n; });
-    if (it != kTexts.end() && it->first == number)
-        return it->second;
+    const auto it = std::lower_bound(std::begin(kTexts), std::end(kTexts), number,
+                                     [](const Row &row, int32_t n) { return row.number < n; });
+    if (it != std::end(kTexts) && it->number == number)
+        return it->text;
     return "Unknown error.";
 }
 

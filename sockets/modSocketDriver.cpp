@@ -1,7 +1,7 @@
 #include "modSocketDriver.h"
+#include "SocketErrors.h"
 
-#include "posix/posixsock.h"
-#include "qt/EventLoopFactory.h"
+#include "SocketLayer.h"
 
 #include <map>
 
@@ -15,8 +15,8 @@ using AcceptMap = std::map<std::string, std::shared_ptr<ISocketOwner>>;
 struct ModuleState {
     bool started = false;
     int32_t userCount = 0;
-    std::shared_ptr<posixsock::IEventLoop> loop;
-    std::unique_ptr<posixsock::INotificationSink> window;
+    std::shared_ptr<socklayer::IEventLoop> loop;
+    std::unique_ptr<socklayer::INotificationSink> window;
     HandleTable socketTable;
     HandleTable resolutionTable;
     std::unique_ptr<Registry> socketRegistry;
@@ -24,7 +24,7 @@ struct ModuleState {
     AcceptHolderFactory acceptFactory;
     bool dispatcherBuilt = false;
     int32_t attachedWindow = 0;
-    posixsock::MessageHandler previousHandling;
+    socklayer::MessageHandler previousHandling;
 };
 
 // Never destroyed: socket objects and the Qt application may outlive static
@@ -45,14 +45,14 @@ std::string Key(int32_t handle)
 }
 
 // The dispatcher: a straight search of one table, then the owner's WndProc.
-int32_t Dispatch(const posixsock::Message &m)
+int32_t Dispatch(const socklayer::Message &m)
 {
     ModuleState &s = S();
     if (m.msg != LookupDoneMessage && m.msg != SocketEventMessage)
         return s.previousHandling ? s.previousHandling(m) : 0;
     // Records for a socket closed since they were posted, and completions of
     // cancelled look-ups, belong to nobody any more.
-    if (!posixsock::IsCurrent(m))
+    if (!socklayer::IsCurrent(m))
         return 0;
     const HandleTable &table = m.msg == LookupDoneMessage ? s.resolutionTable : s.socketTable;
     ISocketOwner *owner = table.Find(m.wParam);
@@ -77,7 +77,7 @@ int32_t InitiateProcesses()
         return 0;
     BuildDispatcher();
     s.started = true;
-    const int32_t code = posixsock::Startup();
+    const int32_t code = socklayer::Startup();
     if (code != 0)
         throw SocketError(code, "modSocketDriver.InitiateProcesses", GetErrorDescription(code));
     return 0;
@@ -88,8 +88,8 @@ int32_t FinalizeProcesses()
     ModuleState &s = S();
     --s.userCount;
     if (s.started && s.userCount == 0) {
-        if (posixsock::Cleanup() != 0) {
-            const int32_t number = posixsock::LastError();
+        if (socklayer::Cleanup() != 0) {
+            const int32_t number = socklayer::LastError();
             throw SocketError(number, "modSocketDriver.FinalizeProcesses", GetErrorDescription(number));
         }
         ReleaseDispatcher();
@@ -109,16 +109,16 @@ bool RegisterSocket(int32_t socketHandle, ISocketOwner *owner, bool requestEvent
     }
     s.socketTable.Add(socketHandle, owner);
     if (requestEvents) {
-        int32_t rc = posixsock::kSocketError;
+        int32_t rc = socklayer::kSocketError;
         if (s.window)
             // The socket object receives on every FD_READ of a connection, so it learns
             // of the end of the stream from its own receive, without a peek for each.
-            rc = posixsock::AsyncSelect(socketHandle, EventLoop(), s.window->poster(), SocketEventMessage,
-                                        RequestedEvents | posixsock::kOwnerReceivesOnRead);
+            rc = socklayer::AsyncSelect(socketHandle, EventLoop(), s.window->poster(), SocketEventMessage,
+                                        RequestedEvents | socklayer::kOwnerReceivesOnRead);
         else
-            posixsock::SetLastError(10022);
+            socklayer::SetLastError(sockerr::InvalidArgument);
         if (rc != 0) {
-            const int32_t number = posixsock::LastError();
+            const int32_t number = socklayer::LastError();
             throw SocketError(number, "modSocketDriver.RegisterSocket", GetErrorDescription(number));
         }
     }
@@ -155,11 +155,11 @@ int32_t RegisterResolution(const std::string &hostName, void *buffer, ISocketOwn
 {
     ModuleState &s = S();
     if (!s.window) {
-        posixsock::SetLastError(10022);
+        socklayer::SetLastError(sockerr::InvalidArgument);
         return 0;
     }
-    const int32_t handle = posixsock::AsyncGetHostByName(s.window->poster(), LookupDoneMessage, hostName, buffer,
-                                                         posixsock::kHostEntryBufferSize);
+    const int32_t handle = socklayer::AsyncGetHostByName(s.window->poster(), LookupDoneMessage, hostName, buffer,
+                                                         socklayer::kHostEntryBufferSize);
     if (handle != 0)
         s.resolutionTable.Add(handle, owner);
     return handle;
@@ -173,7 +173,7 @@ void RegisterAccept(int32_t socketHandle)
 {
     ModuleState &s = S();
     if (!s.acceptFactory)
-        throw SocketError(10045, "modSocketDriver.RegisterAccept", GetErrorDescription(10045));
+        throw SocketError(sockerr::OperationNotSupported, "modSocketDriver.RegisterAccept", GetErrorDescription(sockerr::OperationNotSupported));
     // The holder is made before the list, so that a factory that fails leaves no
     // empty list behind; nothing can look at the list in between.
     std::shared_ptr<ISocketOwner> holder = s.acceptFactory(socketHandle);
@@ -219,7 +219,7 @@ void UnregisterAccept(int32_t socketHandle)
 int32_t CreateSocketMessageWindow()
 {
     ModuleState &s = S();
-    std::unique_ptr<posixsock::INotificationSink> sink;
+    std::unique_ptr<socklayer::INotificationSink> sink;
     try {
         sink = EventLoop().createSink();
     } catch (const std::exception &) {
@@ -247,7 +247,7 @@ int32_t NotificationWindow()
 bool PostNotification(uint32_t msg, int32_t wParam, int32_t lParam)
 {
     const ModuleState &s = S();
-    return s.window && s.window->poster()->post(posixsock::Message{msg, wParam, lParam, 0});
+    return s.window && s.window->poster()->post(socklayer::Message{msg, wParam, lParam, 0});
 }
 
 void BuildDispatcher() { S().dispatcherBuilt = true; }
@@ -302,13 +302,15 @@ int16_t UnsignedToInteger(int32_t value)
 
 std::string StringFromPointer(const char *text) { return text ? std::string(text) : std::string(); }
 
-void SetEventLoop(std::shared_ptr<posixsock::IEventLoop> loop) { S().loop = std::move(loop); }
+void SetEventLoop(std::shared_ptr<socklayer::IEventLoop> loop) { S().loop = std::move(loop); }
 
-posixsock::IEventLoop &EventLoop()
+bool HasEventLoop() { return S().loop != nullptr; }
+
+socklayer::IEventLoop &EventLoop()
 {
     ModuleState &s = S();
     if (!s.loop)
-        s.loop = qtbridge::CreateEventLoop();
+        s.loop = socklayer::CreatePlatformEventLoop();
     return *s.loop;
 }
 

@@ -1,5 +1,6 @@
 #include "Socket.h"
 
+#include "EventLoopFactory.h"
 #include "PropertyBag.h"
 #include "SocketEventRelay.h"
 #include "SocketMessageBox.h"
@@ -18,6 +19,8 @@ Socket::Socket(QWidget *parent)
       m_messageBox(std::make_unique<SocketMessageBox>(this)),
       cmSocket(std::make_unique<CSocketDriver>(m_relay.get()))
 {
+    // The control lives in a Qt program, whose loop is Qt's.
+    qtbridge::UseQtEventLoop();
     cmSocket->SetMessageBox(m_messageBox.get());
     setObjectName(QStringLiteral("Socket"));
     setFixedSize(FixedPixelSize());

@@ -1,9 +1,11 @@
-#include "posixsock.h"
+#include "SocketLayer.h"
+#include "ErrorMapping.h"
+#include "SocketErrors.h"
 
 #include <cerrno>
 #include <netdb.h>
 
-namespace posixsock {
+namespace socklayer {
 
 namespace {
 // Like WSAGetLastError, per thread: the look-up workers never disturb the UI
@@ -19,53 +21,53 @@ int32_t ErrnoToWinsock(int errnoValue)
 {
     switch (errnoValue) {
     case 0: return 0;
-    case EINTR: return 10004;
+    case EINTR: return sockerr::Interrupted;
     case EPERM:
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
+    case EACCES: return sockerr::AccessDenied;
+    case EFAULT: return sockerr::BadAddress;
+    case EINVAL: return sockerr::InvalidArgument;
     case EMFILE:
-    case ENFILE: return 10024;
+    case ENFILE: return sockerr::TooManyOpenFiles;
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-    case EAGAIN: return 10035;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
+    case EAGAIN: return sockerr::WouldBlock;
+    case EINPROGRESS: return sockerr::InProgress;
+    case EALREADY: return sockerr::AlreadyInProgress;
     case EBADF:
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
+    case ENOTSOCK: return sockerr::NotASocket;
+    case EDESTADDRREQ: return sockerr::DestinationRequired;
+    case EMSGSIZE: return sockerr::MessageTooLong;
+    case EPROTOTYPE: return sockerr::WrongProtocolType;
+    case ENOPROTOOPT: return sockerr::BadProtocolOption;
+    case EPROTONOSUPPORT: return sockerr::ProtocolNotSupported;
+    case ESOCKTNOSUPPORT: return sockerr::SocketTypeNotSupported;
+    case EOPNOTSUPP: return sockerr::OperationNotSupported;
+    case EPFNOSUPPORT: return sockerr::ProtocolFamilyNotSupported;
+    case EAFNOSUPPORT: return sockerr::AddressFamilyNotSupported;
+    case EADDRINUSE: return sockerr::AddressInUse;
+    case EADDRNOTAVAIL: return sockerr::AddressNotAvailable;
+    case ENETDOWN: return sockerr::NetworkDown;
+    case ENETUNREACH: return sockerr::NetworkUnreachable;
+    case ENETRESET: return sockerr::NetworkReset;
+    case ECONNABORTED: return sockerr::ConnectionAborted;
+    case ECONNRESET: return sockerr::ConnectionReset;
     case ENOBUFS:
-    case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
+    case ENOMEM: return sockerr::NoBufferSpace;
+    case EISCONN: return sockerr::AlreadyConnected;
+    case ENOTCONN: return sockerr::NotConnected;
     // Linux reports a send on a socket whose sending side is shut down as EPIPE.
     case EPIPE:
-    case ESHUTDOWN: return 10058;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
+    case ESHUTDOWN: return sockerr::AfterShutdown;
+    case ETIMEDOUT: return sockerr::TimedOut;
+    case ECONNREFUSED: return sockerr::ConnectionRefused;
     case ELOOP: return 10062;
     case ENAMETOOLONG: return 10063;
     case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
+    case EHOSTUNREACH: return sockerr::HostUnreachable;
     default:
         // No Windows Sockets number fits; the call still must not look successful.
-        return 10022;
+        return sockerr::InvalidArgument;
     }
 }
 
@@ -73,23 +75,23 @@ int32_t GaiToWinsock(int gaiError)
 {
     switch (gaiError) {
     case 0: return 0;
-    case EAI_NONAME: return 11001;
-    case EAI_AGAIN: return 11002;
-    case EAI_FAIL: return 11003;
+    case EAI_NONAME: return sockerr::HostNotFound;
+    case EAI_AGAIN: return sockerr::TryAgain;
+    case EAI_FAIL: return sockerr::NoRecovery;
     // A name that exists but has no IPv4 address is "valid name, no data".
     case EAI_NODATA:
-    case EAI_ADDRFAMILY: return 11004;
-    case EAI_FAMILY: return 10047;
-    case EAI_SOCKTYPE: return 10044;
-    case EAI_BADFLAGS: return 10022;
-    case EAI_MEMORY: return 10055;
+    case EAI_ADDRFAMILY: return sockerr::NoData;
+    case EAI_FAMILY: return sockerr::AddressFamilyNotSupported;
+    case EAI_SOCKTYPE: return sockerr::SocketTypeNotSupported;
+    case EAI_BADFLAGS: return sockerr::InvalidArgument;
+    case EAI_MEMORY: return sockerr::NoBufferSpace;
     case EAI_SYSTEM: {
         // A system failure without errno must still read as a failure.
         const int32_t mapped = ErrnoToWinsock(errno);
-        return mapped != 0 ? mapped : 11003;
+        return mapped != 0 ? mapped : sockerr::NoRecovery;
     }
-    default: return 11003;
+    default: return sockerr::NoRecovery;
     }
 }
 
-} // namespace posixsock
+} // namespace socklayer

@@ -1,6 +1,8 @@
 #include "LookupService.h"
+#include "SocketErrors.h"
 
-#include "posixsock.h"
+#include "SocketLayer.h"
+#include "ErrorMapping.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -10,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace posixsock {
+namespace socklayer {
 
 namespace {
 
@@ -21,14 +23,14 @@ int32_t WriteHostEntry(void *buffer, int32_t length, const std::string &name, co
 {
     auto base = static_cast<char *>(buffer);
     if (reinterpret_cast<uintptr_t>(base) % alignof(hostent) != 0)
-        return 10014;
+        return sockerr::BadAddress;
     const size_t count = addresses.size();
     const size_t aliasesAt = sizeof(hostent);
     const size_t listAt = aliasesAt + sizeof(char *);
     const size_t bytesAt = listAt + (count + 1) * sizeof(char *);
     const size_t nameAt = bytesAt + count * sizeof(uint32_t);
     if (nameAt + name.size() + 1 > static_cast<size_t>(length))
-        return 10055;
+        return sockerr::NoBufferSpace;
 
     auto aliases = reinterpret_cast<char **>(base + aliasesAt);
     aliases[0] = nullptr;
@@ -68,7 +70,7 @@ int32_t Resolve(const std::string &name, std::string &canonical, std::vector<uin
             addresses.push_back(a);
     }
     ::freeaddrinfo(result);
-    return addresses.empty() ? 11004 : 0;
+    return addresses.empty() ? sockerr::NoData : 0;
 }
 
 } // namespace
@@ -86,7 +88,7 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
                              int32_t length)
 {
     if (!poster || !buffer || length <= 0) {
-        SetLastError(10014);
+        SetLastError(sockerr::BadAddress);
         return 0;
     }
     std::lock_guard lock(mutex_);
@@ -110,7 +112,7 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
         } catch (const std::system_error &) {
             if (workers_ == 0) {
                 queue_.pop_back();
-                SetLastError(10055);
+                SetLastError(sockerr::NoBufferSpace);
                 return 0;
             }
             // The workers there are take it in turn.
@@ -165,7 +167,7 @@ int32_t LookupService::cancel(int32_t handle)
     const auto it = jobs_.find(handle);
     const bool posted = posted_.erase(handle) > 0;
     if (it == jobs_.end() && !posted) {
-        SetLastError(10022);
+        SetLastError(sockerr::InvalidArgument);
         return -1;
     }
     if (it != jobs_.end()) {
@@ -203,4 +205,4 @@ size_t LookupService::workerCount()
     return workers_;
 }
 
-} // namespace posixsock
+} // namespace socklayer

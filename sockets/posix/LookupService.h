@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace posixsock {
+namespace socklayer {
 
 // Host-name look-ups on a small pool of worker threads (getaddrinfo blocks, so nobody
 // should wait for one). The pool never grows past kMaxWorkers: look-ups beyond wait
@@ -81,4 +81,4 @@ private:
     Resolver resolver_;
 };
 
-} // namespace posixsock
+} // namespace socklayer

@@ -1,11 +1,12 @@
 #include "ReadinessWatch.h"
 
-#include "posixsock.h"
+#include "SocketLayer.h"
+#include "ErrorMapping.h"
 
 #include <cerrno>
 #include <sys/socket.h>
 
-namespace posixsock {
+namespace socklayer {
 
 ReadinessWatch::ReadinessWatch(int fd, uint64_t stamp, SocketRole role, IEventLoop &loop,
                                std::shared_ptr<IMessagePoster> poster, uint32_t msg, int32_t events)
@@ -222,4 +223,4 @@ void ReadinessWatch::post(int32_t event, int32_t error)
     poster_->post(Message{msg_, fd_, event | (error << 16), stamp_});
 }
 
-} // namespace posixsock
+} // namespace socklayer

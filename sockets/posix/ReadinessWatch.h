@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace posixsock {
+namespace socklayer {
 
 // What a descriptor is doing, as far as readiness is concerned.
 enum class SocketRole { Idle, Connecting, Connected, Listening, Datagram, Failed };
@@ -87,4 +87,4 @@ private:
     std::unique_ptr<ITimer> acceptTimer_;
 };
 
-} // namespace posixsock
+} // namespace socklayer

@@ -4,25 +4,40 @@
 #include "QtNotificationSink.h"
 #include "QtNotifier.h"
 #include "QtTimer.h"
+#include "modSocketDriver.h"
 
-std::unique_ptr<posixsock::INotifier> QtEventLoop::watch(int fd, posixsock::WatchKind kind,
+#include <QCoreApplication>
+#include <QEventLoop>
+
+std::unique_ptr<socklayer::INotifier> QtEventLoop::watch(int fd, socklayer::WatchKind kind,
                                                          std::function<void()> onReady)
 {
     return std::make_unique<QtNotifier>(fd, kind, std::move(onReady));
 }
 
-std::unique_ptr<posixsock::ITimer> QtEventLoop::startTimer(int milliseconds, std::function<void()> onTimeout)
+std::unique_ptr<socklayer::ITimer> QtEventLoop::startTimer(int milliseconds, std::function<void()> onTimeout)
 {
     return std::make_unique<QtTimer>(milliseconds, std::move(onTimeout));
 }
 
-std::unique_ptr<posixsock::INotificationSink> QtEventLoop::createSink()
+std::unique_ptr<socklayer::INotificationSink> QtEventLoop::createSink()
 {
     return std::make_unique<QtNotificationSink>();
 }
 
+void QtEventLoop::processEvents(int maxWaitMs)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, maxWaitMs);
+}
+
 namespace qtbridge {
 
-std::shared_ptr<posixsock::IEventLoop> CreateEventLoop() { return std::make_shared<QtEventLoop>(); }
+std::shared_ptr<socklayer::IEventLoop> CreateEventLoop() { return std::make_shared<QtEventLoop>(); }
+
+void UseQtEventLoop()
+{
+    if (!modSocketDriver::HasEventLoop())
+        modSocketDriver::SetEventLoop(CreateEventLoop());
+}
 
 } // namespace qtbridge

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "posix/EventLoop.h"
+#include "EventLoop.h"
 
 // The socket layer's event loop on Qt's loop of the thread that created it.
-class QtEventLoop : public posixsock::IEventLoop {
+class QtEventLoop : public socklayer::IEventLoop {
 public:
-    std::unique_ptr<posixsock::INotifier> watch(int fd, posixsock::WatchKind kind,
+    std::unique_ptr<socklayer::INotifier> watch(int fd, socklayer::WatchKind kind,
                                                 std::function<void()> onReady) override;
-    std::unique_ptr<posixsock::ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) override;
-    std::unique_ptr<posixsock::INotificationSink> createSink() override;
+    std::unique_ptr<socklayer::ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) override;
+    std::unique_ptr<socklayer::INotificationSink> createSink() override;
+    void processEvents(int maxWaitMs) override;
 };

@@ -12,7 +12,7 @@ QtMessageQueue::QtMessageQueue(QtNotificationSink *sink)
 {
 }
 
-bool QtMessageQueue::post(const posixsock::Message &message)
+bool QtMessageQueue::post(const socklayer::Message &message)
 {
     std::lock_guard lock(mutex_);
     if (!sink_)
@@ -39,7 +39,7 @@ void QtMessageQueue::drain()
 {
     const auto keepAlive = shared_from_this();
     while (true) {
-        posixsock::Message message;
+        socklayer::Message message;
         QtNotificationSink *sink = nullptr;
         {
             std::lock_guard lock(mutex_);

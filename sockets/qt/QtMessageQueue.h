@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix/EventLoop.h"
+#include "EventLoop.h"
 
 #include <QObject>
 #include <deque>
@@ -18,11 +18,11 @@ class QtNotificationSink;
 // as soon as that notifier returns to the event loop, without a wake-up of the
 // loop; any other record makes the loop drain the queue through a posted event.
 // Either way delivery happens from the event loop, never from inside post().
-class QtMessageQueue : public posixsock::IMessagePoster, public std::enable_shared_from_this<QtMessageQueue> {
+class QtMessageQueue : public socklayer::IMessagePoster, public std::enable_shared_from_this<QtMessageQueue> {
 public:
     explicit QtMessageQueue(QtNotificationSink *sink);
 
-    bool post(const posixsock::Message &message) override;
+    bool post(const socklayer::Message &message) override;
     void detach();
     // Hands the queued records to the sink one at a time until the queue is empty
     // or the sink is gone (a handler may destroy it). UI thread only.
@@ -30,7 +30,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::deque<posixsock::Message> queue_;
+    std::deque<socklayer::Message> queue_;
     QtNotificationSink *sink_;
     QObject *pump_;
     std::thread::id thread_;

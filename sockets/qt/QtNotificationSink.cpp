@@ -16,19 +16,19 @@ QtNotificationSink::~QtNotificationSink()
     queue_->detach();
 }
 
-std::shared_ptr<posixsock::IMessagePoster> QtNotificationSink::poster() { return queue_; }
+std::shared_ptr<socklayer::IMessagePoster> QtNotificationSink::poster() { return queue_; }
 
-posixsock::MessageHandler QtNotificationSink::setHandler(posixsock::MessageHandler handler)
+socklayer::MessageHandler QtNotificationSink::setHandler(socklayer::MessageHandler handler)
 {
     std::swap(handler_, handler);
     return handler;
 }
 
-void QtNotificationSink::deliver(const posixsock::Message &message)
+void QtNotificationSink::deliver(const socklayer::Message &message)
 {
     // Without a handler the sink's own handling drops the record. The copy keeps
     // the handler alive if it destroys this sink.
-    const posixsock::MessageHandler handler = handler_;
+    const socklayer::MessageHandler handler = handler_;
     if (!handler)
         return;
     try {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix/EventLoop.h"
+#include "EventLoop.h"
 
 #include <memory>
 
@@ -8,23 +8,23 @@ class QtMessageQueue;
 
 // The notification "window": records posted to its queue are handed, one at a
 // time and in arrival order, to its current handler on the UI thread.
-class QtNotificationSink : public posixsock::INotificationSink {
+class QtNotificationSink : public socklayer::INotificationSink {
 public:
     QtNotificationSink();
     QtNotificationSink(const QtNotificationSink &) = delete;
     QtNotificationSink &operator=(const QtNotificationSink &) = delete;
     ~QtNotificationSink() override;
 
-    std::shared_ptr<posixsock::IMessagePoster> poster() override;
-    posixsock::MessageHandler setHandler(posixsock::MessageHandler handler) override;
+    std::shared_ptr<socklayer::IMessagePoster> poster() override;
+    socklayer::MessageHandler setHandler(socklayer::MessageHandler handler) override;
     int32_t id() const override { return id_; }
 
     // Runs the handler for one record. The sink may be destroyed by the handler;
     // nothing of it is touched after the call.
-    void deliver(const posixsock::Message &message);
+    void deliver(const socklayer::Message &message);
 
 private:
     int32_t id_;
-    posixsock::MessageHandler handler_;
+    socklayer::MessageHandler handler_;
     std::shared_ptr<QtMessageQueue> queue_;
 };

@@ -2,8 +2,8 @@
 
 #include "NotifierScope.h"
 
-QtNotifier::QtNotifier(int fd, posixsock::WatchKind kind, std::function<void()> onReady)
-    : notifier_(new QSocketNotifier(fd, kind == posixsock::WatchKind::Read ? QSocketNotifier::Read
+QtNotifier::QtNotifier(int fd, socklayer::WatchKind kind, std::function<void()> onReady)
+    : notifier_(new QSocketNotifier(fd, kind == socklayer::WatchKind::Read ? QSocketNotifier::Read
                                                                            : QSocketNotifier::Write)),
       onReady_(std::move(onReady))
 {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "posix/EventLoop.h"
+#include "EventLoop.h"
 
 #include <QSocketNotifier>
 #include <functional>
 
 // A descriptor watch on QSocketNotifier.
-class QtNotifier : public posixsock::INotifier {
+class QtNotifier : public socklayer::INotifier {
 public:
-    QtNotifier(int fd, posixsock::WatchKind kind, std::function<void()> onReady);
+    QtNotifier(int fd, socklayer::WatchKind kind, std::function<void()> onReady);
     QtNotifier(const QtNotifier &) = delete;
     QtNotifier &operator=(const QtNotifier &) = delete;
     ~QtNotifier() override;

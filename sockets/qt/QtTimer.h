@@ -1,13 +1,13 @@
 #pragma once
 
-#include "posix/EventLoop.h"
+#include "EventLoop.h"
 
 #include <functional>
 
 class QTimer;
 
 // A one-shot timer on QTimer.
-class QtTimer : public posixsock::ITimer {
+class QtTimer : public socklayer::ITimer {
 public:
     QtTimer(int milliseconds, std::function<void()> onTimeout);
     QtTimer(const QtTimer &) = delete;

@@ -1,4 +1,6 @@
-#include "posixsock.h"
+#include "SocketLayer.h"
+#include "ErrorMapping.h"
+#include "SocketErrors.h"
 
 #include "LookupService.h"
 #include "MachineAddress.h"
@@ -17,7 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace posixsock {
+namespace socklayer {
 
 namespace {
 
@@ -115,43 +117,6 @@ int32_t Adopt(int fd, SocketKind kind, SocketRole role)
     return fd;
 }
 
-// Parses one part of an inet_addr text: decimal, octal with a leading 0, or hex
-// with 0x. Gives false for an empty or malformed part or one above limit.
-bool ParsePart(std::string_view part, uint64_t limit, uint32_t &value)
-{
-    if (part.empty())
-        return false;
-    unsigned base = 10;
-    if (part.size() > 1 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
-        base = 16;
-        part.remove_prefix(2);
-        if (part.empty())
-            return false;
-    } else if (part.size() > 1 && part[0] == '0') {
-        base = 8;
-        part.remove_prefix(1);
-    }
-    uint64_t v = 0;
-    for (char c : part) {
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return false;
-        if (digit >= base)
-            return false;
-        v = v * base + digit;
-        if (v > limit)
-            return false;
-    }
-    value = static_cast<uint32_t>(v);
-    return true;
-}
-
 } // namespace
 
 int32_t Startup()
@@ -182,7 +147,7 @@ int32_t CloseSocket(int32_t h)
         std::lock_guard lock(tableMutex);
         const auto it = descriptors.find(h);
         if (it == descriptors.end())
-            return Fail(10038);
+            return Fail(sockerr::NotASocket);
         watch = std::move(it->second.watch);
         descriptors.erase(it);
     }
@@ -225,7 +190,7 @@ int32_t Connect(int32_t h, SocketAddress remote)
     const int e = errno;
     if (e == EINPROGRESS) {
         SetRole(h, SocketRole::Connecting);
-        return Fail(10035);
+        return Fail(sockerr::WouldBlock);
     }
     if (e == ECONNREFUSED || e == ETIMEDOUT || e == ENETUNREACH || e == EHOSTUNREACH) {
         // Windows reports these through FD_CONNECT; do the same when the socket is
@@ -236,7 +201,7 @@ int32_t Connect(int32_t h, SocketAddress remote)
             w.connectFailed(ErrnoToWinsock(e));
         });
         if (watched)
-            return Fail(10035);
+            return Fail(sockerr::WouldBlock);
     }
     return Fail(ErrnoToWinsock(e));
 }
@@ -344,7 +309,7 @@ int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddre
         return Fail(ErrnoToWinsock(e));
     // A datagram cut off by a short buffer is an error on Windows, not a success.
     if (m.msg_flags & MSG_TRUNC)
-        return Fail(10040);
+        return Fail(sockerr::MessageTooLong);
     return static_cast<int32_t>(n);
 }
 
@@ -355,7 +320,7 @@ int32_t GetSockName(int32_t h, SocketAddress *local)
     if (::getsockname(h, reinterpret_cast<sockaddr *>(&s), &length) != 0)
         return FailErrno();
     if (s.sin_family != AF_INET)
-        return Fail(10047);
+        return Fail(sockerr::AddressFamilyNotSupported);
     if (local)
         *local = FromSockaddr(s);
     return 0;
@@ -368,7 +333,7 @@ int32_t GetPeerName(int32_t h, SocketAddress *peer)
     if (::getpeername(h, reinterpret_cast<sockaddr *>(&s), &length) != 0)
         return FailErrno();
     if (s.sin_family != AF_INET)
-        return Fail(10047);
+        return Fail(sockerr::AddressFamilyNotSupported);
     if (peer)
         *peer = FromSockaddr(s);
     return 0;
@@ -397,7 +362,7 @@ int32_t GetOption(int32_t h, SocketOption option, int32_t *value)
             return FailErrno();
         // Only message-oriented sockets have a largest message.
         if (type != SOCK_DGRAM)
-            return Fail(10042);
+            return Fail(sockerr::BadProtocolOption);
         *value = kMaxUdpPayload;
         return 0;
     }
@@ -412,7 +377,7 @@ int32_t GetOption(int32_t h, SocketOption option, int32_t *value)
 int32_t SetOption(int32_t h, SocketOption option, int32_t value)
 {
     if (option == SocketOption::MaxMessageSize || option == SocketOption::Error)
-        return Fail(10042);
+        return Fail(sockerr::BadProtocolOption);
     const int v = value;
     if (::setsockopt(h, SOL_SOCKET, NativeOption(option), &v, sizeof v) != 0)
         return FailErrno();
@@ -426,41 +391,6 @@ int32_t PendingBytes(int32_t h, uint32_t *count)
         return FailErrno();
     *count = static_cast<uint32_t>(n);
     return 0;
-}
-
-uint32_t InetAddr(std::string_view text)
-{
-    uint32_t parts[4] = {};
-    size_t count = 0;
-    while (true) {
-        const size_t dot = text.find('.');
-        const std::string_view part = text.substr(0, dot);
-        if (count == 4)
-            return kInaddrNone;
-        // Every part but the last is one byte; the last fills the bytes left.
-        const bool last = dot == std::string_view::npos;
-        const uint64_t limit = last ? (count == 0 ? 0xFFFFFFFFull : (1ull << (8 * (4 - count))) - 1) : 0xFF;
-        if (!ParsePart(part, limit, parts[count]))
-            return kInaddrNone;
-        ++count;
-        if (last)
-            break;
-        text.remove_prefix(dot + 1);
-    }
-    uint32_t host = 0;
-    for (size_t i = 0; i + 1 < count; ++i)
-        host |= parts[i] << (8 * (3 - i));
-    host |= parts[count - 1];
-    return htonl(host);
-}
-
-std::string InetNtoa(uint32_t address)
-{
-    in_addr a{};
-    a.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
 }
 
 int32_t GetHostByName(std::string_view name, uint32_t *address)
@@ -503,9 +433,9 @@ int32_t AsyncSelect(int32_t h, IEventLoop &loop, std::shared_ptr<IMessagePoster>
     std::lock_guard lock(tableMutex);
     Descriptor *d = Find(h);
     if (!d)
-        return Fail(10038);
+        return Fail(sockerr::NotASocket);
     if (events != 0 && !poster)
-        return Fail(10022);
+        return Fail(sockerr::InvalidArgument);
     old = std::move(d->watch);
     // A watch learns of a completed connect before anybody else; keep what it knew.
     if (old)
@@ -544,4 +474,4 @@ uint32_t FirstHostEntryAddress(const void *buffer)
     return address;
 }
 
-} // namespace posixsock
+} // namespace socklayer

@@ -2,15 +2,12 @@
 
 // Shared by the socket object's tests: a listener that records every event and can
 // run a handler inside it, a message box that records what it was asked to show,
-// and a plain POSIX UDP peer on loopback to check what goes over the wire.
+// and a plain UDP peer on loopback to check what goes over the wire.
 
 #include "CSocketDriver.h"
-#include "posix_support.h"
+#include "LayerSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "RawSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -85,40 +82,18 @@ struct BoxRecorder : CSocketDriverMessageBox {
     std::vector<std::pair<std::string, std::string>> shown;
 };
 
-// A blocking-free plain UDP socket bound to 127.0.0.1 on a port of the system's choice.
+// A plain UDP socket bound to 127.0.0.1 on a port of the system's choice.
 class RawUdp {
 public:
-    RawUdp()
-    {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~RawUdp() { ::close(fd); }
-    RawUdp(const RawUdp &) = delete;
-    RawUdp &operator=(const RawUdp &) = delete;
-
-    void sendTo(uint16_t toPort, const std::string &bytes) const
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(toPort);
-        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    }
+    void sendTo(uint16_t toPort, const std::string &bytes) { peer.socket.SendTo(toPort, bytes); }
     // The next datagram, waiting for it through the event loop; empty optional if none came.
-    std::optional<std::vector<uint8_t>> receive(int timeoutMs = 2000) const
+    std::optional<std::vector<uint8_t>> receive(int timeoutMs = 2000)
     {
         std::vector<uint8_t> buf(70000);
-        ssize_t n = -1;
+        long long n = -1;
         testsupport::PumpUntil([&] {
             if (n < 0)
-                n = ::recv(fd, buf.data(), buf.size(), 0);
+                n = peer.socket.Receive(buf.data(), buf.size(), true);
             return n >= 0;
         }, timeoutMs);
         if (n < 0)
@@ -127,15 +102,14 @@ public:
         return buf;
     }
 
-    int fd = -1;
-    uint16_t port = 0;
+    testsupport::UdpPeer peer;
+    const uint16_t port = peer.port;
 };
 
 // A UDP socket object bound to a free port, with its recorder as listener.
 struct BoundUdp {
     BoundUdp()
     {
-        testsupport::EnsureApp();
         sock.SetProtocol(CSocketDriver::ProtocolUdp);
         sock.Bind();
         sock.SetRemoteHost("127.0.0.1");

@@ -1,8 +1,8 @@
 // The choice of the computer's LAN address from what the system lists. The system query
 // itself is tested on a namespace set up as a home machine (saver_lan).
-#include "posix/MachineAddress.h"
+#include "MachineAddress.h"
+#include "SocketLayer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 using MachineAddress::DefaultRoute;
@@ -12,15 +12,14 @@ namespace {
 
 InterfaceAddress Up(const char *name, const char *address, bool loopback = false)
 {
-    return {name, inet_addr(address), true, loopback};
+    return {name, socklayer::InetAddr(address), true, loopback};
 }
 
-InterfaceAddress Down(const char *name, const char *address) { return {name, inet_addr(address), false, false}; }
+InterfaceAddress Down(const char *name, const char *address) { return {name, socklayer::InetAddr(address), false, false}; }
 
 std::string Dotted(uint32_t address)
 {
-    in_addr a{address};
-    return inet_ntoa(a);
+    return socklayer::InetNtoa(address);
 }
 
 TEST(MachineAddress, ChoosesByDefaultRouteThenFirstUpInterfaceThenLoopback)

@@ -1,21 +1,32 @@
 #include "MachineAddress.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <ifaddrs.h>
-#include <iterator>
-#include <net/if.h>
-#include <net/route.h>
-#include <netinet/in.h>
+#include <cstring>
 
 namespace MachineAddress {
 
 namespace {
 
-bool InLoopbackNet(uint32_t address) { return (ntohl(address) >> 24) == 127; }
+// Addresses are kept in network byte order: the first octet is the first byte in memory.
+bool InLoopbackNet(uint32_t address)
+{
+    unsigned char octets[4];
+    std::memcpy(octets, &address, sizeof octets);
+    return octets[0] == 127;
+}
+
+uint32_t Loopback()
+{
+    const unsigned char octets[4] = {127, 0, 0, 1};
+    uint32_t address = 0;
+    std::memcpy(&address, octets, sizeof address);
+    return address;
+}
+
+// Route flags of /proc/net/route (RTF_UP and RTF_REJECT of <net/route.h>).
+constexpr uint32_t kRouteUp = 0x0001;
+constexpr uint32_t kRouteReject = 0x0200;
 
 std::vector<std::string_view> Fields(std::string_view line)
 {
@@ -38,35 +49,6 @@ bool ParseNumber(std::string_view text, int base, uint32_t *value)
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::vector<InterfaceAddress> ListAddresses(int *error)
-{
-    std::vector<InterfaceAddress> addresses;
-    ifaddrs *list = nullptr;
-    if (::getifaddrs(&list) != 0) {
-        *error = errno;
-        return addresses;
-    }
-    for (const ifaddrs *entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        InterfaceAddress item;
-        item.interfaceName = entry->ifa_name ? entry->ifa_name : "";
-        item.address = reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr;
-        item.up = (entry->ifa_flags & IFF_UP) != 0;
-        item.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
-        addresses.push_back(std::move(item));
-    }
-    ::freeifaddrs(list);
-    *error = 0;
-    return addresses;
-}
-
-std::string ReadRouteTable()
-{
-    std::ifstream in("/proc/net/route");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 uint32_t Choose(const std::vector<InterfaceAddress> &addresses, const std::vector<DefaultRoute> &defaultRoutes)
@@ -81,7 +63,7 @@ uint32_t Choose(const std::vector<InterfaceAddress> &addresses, const std::vecto
         if (item.up && !item.loopback && !InLoopbackNet(item.address))
             return item.address;
     }
-    return htonl(INADDR_LOOPBACK);
+    return Loopback();
 }
 
 std::vector<DefaultRoute> ParseDefaultRoutes(std::string_view routeTable)
@@ -100,23 +82,13 @@ std::vector<DefaultRoute> ParseDefaultRoutes(std::string_view routeTable)
         if (!ParseNumber(fields[1], 16, &destination) || !ParseNumber(fields[3], 16, &flags)
             || !ParseNumber(fields[6], 10, &metric) || !ParseNumber(fields[7], 16, &mask))
             continue;
-        if (destination != 0 || mask != 0 || (flags & RTF_UP) == 0 || (flags & RTF_REJECT) != 0)
+        if (destination != 0 || mask != 0 || (flags & kRouteUp) == 0 || (flags & kRouteReject) != 0)
             continue;
         routes.push_back({std::string(fields[0]), metric});
     }
     std::stable_sort(routes.begin(), routes.end(),
                      [](const DefaultRoute &a, const DefaultRoute &b) { return a.metric < b.metric; });
     return routes;
-}
-
-int Find(uint32_t *address)
-{
-    int error = 0;
-    const std::vector<InterfaceAddress> addresses = ListAddresses(&error);
-    if (error != 0)
-        return error;
-    *address = Choose(addresses, ParseDefaultRoutes(ReadRouteTable()));
-    return 0;
 }
 
 } // namespace MachineAddress

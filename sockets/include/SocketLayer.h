@@ -44,7 +44,7 @@
 #include <string>
 #include <string_view>
 
-namespace posixsock {
+namespace socklayer {
 
 constexpr int32_t kSocketError = -1;
 constexpr int32_t kInvalidSocket = -1;
@@ -91,8 +91,6 @@ enum class SocketOption { ReceiveBuffer, SendBuffer, Broadcast, MaxMessageSize, 
 // Error numbers -----------------------------------------------------------------
 int32_t LastError();
 void SetLastError(int32_t number);
-int32_t ErrnoToWinsock(int errnoValue);
-int32_t GaiToWinsock(int gaiError);
 
 // Library life (WSAStartup / WSACleanup). Cleanup cancels every pending look-up
 // without waiting for its worker.
@@ -169,4 +167,4 @@ int32_t CancelAsyncRequest(int32_t lookupHandle);
 // block, kInaddrNone when it holds none.
 uint32_t FirstHostEntryAddress(const void *buffer);
 
-} // namespace posixsock
+} // namespace socklayer

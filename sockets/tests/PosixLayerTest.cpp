@@ -1,5 +1,6 @@
-#include "posix_support.h"
+#include "LayerSupport.h"
 
+#include "posix/ErrorMapping.h"
 #include "posix/LookupService.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace posixsock;
+using namespace socklayer;
 using testsupport::Loopback;
 using testsupport::PortOf;
 using testsupport::PumpUntil;
@@ -421,8 +422,8 @@ TEST(PosixReadiness, RecordsOfAClosedDescriptorAreNotCurrent)
     SendTo(s, "x", 1, Loopback(PortOf(u)));
     // Let the record be posted but not delivered: the notifier runs, the sink's
     // queue is not drained because the handler is swapped out meanwhile.
-    std::vector<posixsock::Message> held;
-    auto previous = sink.sink->setHandler([&](const posixsock::Message &m) {
+    std::vector<socklayer::Message> held;
+    auto previous = sink.sink->setHandler([&](const socklayer::Message &m) {
         held.push_back(m);
         return 0;
     });
@@ -491,8 +492,8 @@ TEST_F(PosixLookup, UnknownNameCompletesWith11001)
 TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
 {
     // Records are kept raw here, so that a completion posted by mistake shows.
-    std::vector<posixsock::Message> raw;
-    sink.sink->setHandler([&](const posixsock::Message &m) {
+    std::vector<socklayer::Message> raw;
+    sink.sink->setHandler([&](const socklayer::Message &m) {
         raw.push_back(m);
         return 0;
     });
@@ -500,7 +501,7 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
         for (const auto &m : raw)
             if (m.msg == kLookupDoneMessage && m.wParam == h)
                 return &m;
-        return static_cast<const posixsock::Message *>(nullptr);
+        return static_cast<const socklayer::Message *>(nullptr);
     };
 
     // Cancelled while its resolver is at work: nothing is posted, the block stays as it
@@ -553,7 +554,7 @@ TEST_F(PosixLookup, CompletionIsActedOnOnce)
 {
     const int32_t h = start("localhost");
     ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
-    const posixsock::Message copy = sink.records.back();
+    const socklayer::Message copy = sink.records.back();
     EXPECT_FALSE(IsCurrent(copy)) << "a completion is claimed by its first delivery";
 }
 
@@ -630,20 +631,21 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
 
 namespace {
 
-// The Qt event loop, except that switching a notifier leaves errno changed, as toolkit
+// The test's event loop, except that switching a notifier leaves errno changed, as toolkit
 // code that runs meanwhile (the dispatcher's wake-up, glib's bookkeeping) may leave it.
 class ErrnoChangingLoop : public IEventLoop {
 public:
-    explicit ErrnoChangingLoop(std::shared_ptr<IEventLoop> inner) : inner_(std::move(inner)) {}
+    explicit ErrnoChangingLoop(IEventLoop &inner) : inner_(inner) {}
     std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override
     {
-        return std::make_unique<Notifier>(inner_->watch(fd, kind, std::move(onReady)));
+        return std::make_unique<Notifier>(inner_.watch(fd, kind, std::move(onReady)));
     }
     std::unique_ptr<ITimer> startTimer(int ms, std::function<void()> onTimeout) override
     {
-        return inner_->startTimer(ms, std::move(onTimeout));
+        return inner_.startTimer(ms, std::move(onTimeout));
     }
-    std::unique_ptr<INotificationSink> createSink() override { return inner_->createSink(); }
+    std::unique_ptr<INotificationSink> createSink() override { return inner_.createSink(); }
+    void processEvents(int maxWaitMs) override { inner_.processEvents(maxWaitMs); }
 
 private:
     struct Notifier : INotifier {
@@ -656,7 +658,7 @@ private:
         bool isEnabled() const override { return inner->isEnabled(); }
         std::unique_ptr<INotifier> inner;
     };
-    std::shared_ptr<IEventLoop> inner_;
+    IEventLoop &inner_;
 };
 
 } // namespace

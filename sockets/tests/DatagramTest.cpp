@@ -1,6 +1,6 @@
 // The datagram path on real loopback sockets: binding, byte images on the wire,
 // arrival and fetching, and the failures a UDP user sees.
-#include "driver_support.h"
+#include "DriverSupport.h"
 
 #include "modSocketDriver.h"
 
@@ -15,7 +15,6 @@ std::string AsText(const std::vector<uint8_t> &bytes) { return {bytes.begin(), b
 
 TEST(DatagramBind, PortZeroThenLocalPortAndSecondBindRefused)
 {
-    testsupport::EnsureApp();
     CSocketDriver sock;
     sock.SetProtocol(CSocketDriver::ProtocolUdp);
     sock.Bind();
@@ -36,7 +35,6 @@ TEST(DatagramBind, PortZeroThenLocalPortAndSecondBindRefused)
 
 TEST(DatagramBind, ExplicitPortIsKeptAndATakenPortFails)
 {
-    testsupport::EnsureApp();
     int32_t port = 0;
     {
         BoundUdp probe;
@@ -63,7 +61,6 @@ TEST(DatagramBind, ExplicitPortIsKeptAndATakenPortFails)
 
 TEST(DatagramBind, BadArgumentsCreateNoSocket)
 {
-    testsupport::EnsureApp();
     struct Case {
         std::optional<DataValue> port, address;
         int32_t number;
@@ -118,7 +115,6 @@ TEST(DatagramSend, ByteImagesOnTheWire)
 
 TEST(DatagramSend, EmptyTextOnFreshObjectBindsAndSendsNothing)
 {
-    testsupport::EnsureApp();
     RawUdp peer;
     CSocketDriver sock;
     sock.SetProtocol(CSocketDriver::ProtocolUdp);
@@ -380,11 +376,11 @@ TEST(DatagramEvents, ReadinessErrorMovesUdpObjectTo9)
     BoundUdp udp;
     const int32_t h = udp.sock.SocketHandle();
     udp.sock.WndProc(0, 3000, h, 1);
-    udp.sock.WndProc(0, modSocketDriver::SocketEventMessage, h, posixsock::FD_WRITE);
+    udp.sock.WndProc(0, modSocketDriver::SocketEventMessage, h, socklayer::FD_WRITE);
     EXPECT_TRUE(udp.events.log.empty());
     EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
 
-    udp.sock.WndProc(0, modSocketDriver::SocketEventMessage, h, posixsock::FD_READ | (10054 << 16));
+    udp.sock.WndProc(0, modSocketDriver::SocketEventMessage, h, socklayer::FD_READ | (10054 << 16));
     EXPECT_EQ(udp.sock.State(), CSocketDriver::StateError);
     ASSERT_EQ(udp.events.errors.size(), 1u);
     EXPECT_EQ(udp.events.errors[0].number, 10054);
@@ -405,7 +401,7 @@ TEST(DatagramEvents, MessageBoxOnlyWhenTheListenerAsks)
         udp.events.setCancelDisplay = c.cancel;
         udp.events.replaceDescription = "changed by the handler";
         udp.sock.WndProc(0, modSocketDriver::SocketEventMessage, udp.sock.SocketHandle(),
-                         posixsock::FD_READ | (10061 << 16));
+                         socklayer::FD_READ | (10061 << 16));
         ASSERT_EQ(box.shown.size(), c.shown ? 1u : 0u);
         if (c.shown) {
             EXPECT_EQ(box.shown[0].first, "Connection refused.");
@@ -451,7 +447,6 @@ TEST(DatagramProperties, RefusalsStateBeforeRange)
 
 TEST(DatagramLibrary, StartedWhileAnyObjectLives)
 {
-    testsupport::EnsureApp();
     const int32_t before = modSocketDriver::UserCount();
     auto first = std::make_unique<CSocketDriver>();
     auto second = std::make_unique<CSocketDriver>();

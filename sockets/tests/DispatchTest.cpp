@@ -1,5 +1,5 @@
 #include "modSocketDriver.h"
-#include "posix_support.h"
+#include "LayerSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,6 @@ class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testsupport::EnsureApp();
         InitiateProcesses();
     }
     void TearDown() override
@@ -221,14 +220,15 @@ TEST_F(Dispatch, FailedReadinessRequestLeavesTheHandleUnregistered)
 
 namespace {
 // An event loop that cannot make a notification sink.
-class SinklessLoop : public posixsock::IEventLoop {
+class SinklessLoop : public socklayer::IEventLoop {
 public:
-    std::unique_ptr<posixsock::INotifier> watch(int, posixsock::WatchKind, std::function<void()>) override
+    std::unique_ptr<socklayer::INotifier> watch(int, socklayer::WatchKind, std::function<void()>) override
     {
         return nullptr;
     }
-    std::unique_ptr<posixsock::ITimer> startTimer(int, std::function<void()>) override { return nullptr; }
-    std::unique_ptr<posixsock::INotificationSink> createSink() override { return nullptr; }
+    std::unique_ptr<socklayer::ITimer> startTimer(int, std::function<void()>) override { return nullptr; }
+    std::unique_ptr<socklayer::INotificationSink> createSink() override { return nullptr; }
+    void processEvents(int) override {}
 };
 } // namespace
 
@@ -250,7 +250,7 @@ TEST_F(Dispatch, WindowThatCannotBeCreatedIsOutOfMemory)
     EXPECT_TRUE(IsSocketRegistered(6));
     EXPECT_EQ(NotificationWindow(), 0);
     UnregisterSocket(6);
-    SetEventLoop(qtbridge::CreateEventLoop());
+    SetEventLoop(testsupport::TestEventLoop());
     RegisterSocket(6, &owner, false);
     EXPECT_NE(NotificationWindow(), 0);
     UnregisterSocket(6);
@@ -270,18 +270,18 @@ TEST_F(Dispatch, FailureInsideWndProcEndsOnlyThatHandling)
 TEST_F(Dispatch, RealSocketReadinessReachesTheOwner)
 {
     RecordingOwner owner;
-    const int32_t u = posixsock::CreateSocket(posixsock::SocketKind::Datagram);
-    ASSERT_EQ(posixsock::Bind(u, Loopback(0)), 0);
+    const int32_t u = socklayer::CreateSocket(socklayer::SocketKind::Datagram);
+    ASSERT_EQ(socklayer::Bind(u, Loopback(0)), 0);
     RegisterSocket(u, &owner, true);
-    const int32_t s = posixsock::CreateSocket(posixsock::SocketKind::Datagram);
-    posixsock::SendTo(s, "ping", 4, Loopback(PortOf(u)));
+    const int32_t s = socklayer::CreateSocket(socklayer::SocketKind::Datagram);
+    socklayer::SendTo(s, "ping", 4, Loopback(PortOf(u)));
     ASSERT_TRUE(PumpUntil([&] { return !owner.calls.empty(); }));
     EXPECT_EQ(owner.calls[0].wParam, u);
-    EXPECT_EQ(owner.calls[0].lParam, posixsock::FD_READ);
+    EXPECT_EQ(owner.calls[0].lParam, socklayer::FD_READ);
 
-    posixsock::CloseSocket(u);
+    socklayer::CloseSocket(u);
     UnregisterSocket(u);
-    posixsock::CloseSocket(s);
+    socklayer::CloseSocket(s);
 }
 
 TEST_F(Dispatch, OwnerMayCloseAndUnregisterTheLastSocketWhileHandlingItsEvent)
@@ -290,39 +290,39 @@ TEST_F(Dispatch, OwnerMayCloseAndUnregisterTheLastSocketWhileHandlingItsEvent)
     // That destroys the socket's watch and, being the last socket, the window that
     // is delivering the event; records queued behind it go with the window.
     RecordingOwner owner;
-    const int32_t u = posixsock::CreateSocket(posixsock::SocketKind::Datagram);
-    ASSERT_EQ(posixsock::Bind(u, Loopback(0)), 0);
+    const int32_t u = socklayer::CreateSocket(socklayer::SocketKind::Datagram);
+    ASSERT_EQ(socklayer::Bind(u, Loopback(0)), 0);
     RegisterSocket(u, &owner, true);
     owner.onCall = [&] {
         PostNotification(SocketEventMessage, u, 1);
-        posixsock::CloseSocket(u);
+        socklayer::CloseSocket(u);
         UnregisterSocket(u);
     };
-    const int32_t s = posixsock::CreateSocket(posixsock::SocketKind::Datagram);
-    posixsock::SendTo(s, "bye", 3, Loopback(PortOf(u)));
+    const int32_t s = socklayer::CreateSocket(socklayer::SocketKind::Datagram);
+    socklayer::SendTo(s, "bye", 3, Loopback(PortOf(u)));
     ASSERT_TRUE(PumpUntil([&] { return !owner.calls.empty(); }));
     testsupport::Pump();
     EXPECT_EQ(owner.calls.size(), 1u);
     EXPECT_EQ(NotificationWindow(), 0);
-    posixsock::CloseSocket(s);
+    socklayer::CloseSocket(s);
 }
 
 TEST_F(Dispatch, LookUpsCompleteToTheirOwnerUnlessUnregistered)
 {
     RecordingOwner socketOwner, resolver, cancelled;
     RegisterSocket(5, &socketOwner, false);
-    alignas(8) char block[posixsock::kHostEntryBufferSize] = {};
-    alignas(8) char other[posixsock::kHostEntryBufferSize] = {};
+    alignas(8) char block[socklayer::kHostEntryBufferSize] = {};
+    alignas(8) char other[socklayer::kHostEntryBufferSize] = {};
     const int32_t h = RegisterResolution("localhost", block, &resolver);
     ASSERT_NE(h, 0);
     const int32_t gone = RegisterResolution("localhost", other, &cancelled);
-    posixsock::CancelAsyncRequest(gone);
+    socklayer::CancelAsyncRequest(gone);
     UnregisterResolution(gone);
     ASSERT_TRUE(PumpUntil([&] { return !resolver.calls.empty(); }));
     EXPECT_EQ(resolver.calls[0].msg, LookupDoneMessage);
     EXPECT_EQ(resolver.calls[0].wParam, h);
     EXPECT_EQ(HiWord(resolver.calls[0].lParam), 0);
-    EXPECT_EQ(posixsock::InetNtoa(posixsock::FirstHostEntryAddress(block)), "127.0.0.1");
+    EXPECT_EQ(socklayer::InetNtoa(socklayer::FirstHostEntryAddress(block)), "127.0.0.1");
     testsupport::Pump();
     EXPECT_TRUE(cancelled.calls.empty());
     EXPECT_TRUE(socketOwner.calls.empty());
@@ -368,7 +368,6 @@ TEST_F(Dispatch, AcceptListOwnsHoldersUntilTaken)
 
 TEST(DispatchLibraryEnd, TablesShrinkWhenTheLibraryStops)
 {
-    testsupport::EnsureApp();
     InitiateProcesses();
     RecordingOwner owner;
     for (int32_t h : {5, 6, 7})

@@ -1,14 +1,15 @@
 #pragma once
 
 // The abstract event loop that the socket layer runs on. The socket layer and the
-// dispatcher only see these interfaces; sockets/qt/ implements them on Qt's loop, so
-// no Qt header is needed anywhere else in sockets/.
+// dispatcher only see these interfaces. Each platform has a loop of its own
+// (posix/PollEventLoop, win32/Win32EventLoop); sockets/qt/ implements them on Qt's
+// loop for Qt programs, so no Qt header is needed anywhere else in sockets/.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-namespace posixsock {
+namespace socklayer {
 
 // One notification record, as the platform posts them to the notification sink:
 // msg 2048 (look-up done) or 2049 (socket event), wParam the look-up or socket
@@ -71,10 +72,20 @@ public:
 class IEventLoop {
 public:
     virtual ~IEventLoop() = default;
+    // Only the POSIX layer asks for descriptor watches. Windows Sockets posts readiness
+    // to a window itself, so a loop made for Windows gives nullptr.
     virtual std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) = 0;
     virtual std::unique_ptr<ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) = 0;
     // Gives nullptr when no sink can be made (the caller reports "Out of memory").
     virtual std::unique_ptr<INotificationSink> createSink() = 0;
+    // Handles what is ready, waiting up to maxWaitMs for something to become ready
+    // when nothing is. For programs and tests that run the loop themselves; a Qt
+    // program's loop is run by Qt.
+    virtual void processEvents(int maxWaitMs) = 0;
 };
 
-} // namespace posixsock
+// The platform's own loop for the calling thread (a poll loop on POSIX, a message
+// loop on Windows). Defined by the platform layer.
+std::shared_ptr<IEventLoop> CreatePlatformEventLoop();
+
+} // namespace socklayer

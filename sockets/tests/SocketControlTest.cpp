@@ -3,9 +3,9 @@
 #include "PropertyBag.h"
 #include "Socket.h"
 #include "SocketEventRelay.h"
+#include "Wait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMetaClassInfo>
 #include <QTimer>
@@ -26,16 +26,7 @@ void EnsureApp()
 
 bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 3000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    // The condition is asked once per round: some have side effects (a fresh connect).
-    for (;;) {
-        if (done())
-            return true;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    return testsupport::WaitUntil(done, timeoutMs, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
 SocketError Raised(const std::function<void()> &f)

@@ -7,7 +7,7 @@
 #include "DataValue.h"
 #include "ISocketOwner.h"
 #include "SocketError.h"
-#include "posix/posixsock.h"
+#include "SocketLayer.h"
 
 #include <cstdint>
 #include <map>
@@ -211,7 +211,7 @@ private:
     // a receive, and leaves the datagram queued behind it for its own event.
     struct HeldDatagram {
         int32_t size = 0;
-        posixsock::SocketAddress sender;
+        socklayer::SocketAddress sender;
         bool taken = false;
         // The next datagram's FD_READ was asked for again.
         bool released = false;

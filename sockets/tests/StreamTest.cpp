@@ -1,12 +1,14 @@
 // The stream path on real loopback sockets: connecting by address and by name, the
 // failures of a connect, listening and the accept hand-over, buffered sending and
 // the peer's close.
-#include "driver_support.h"
+#include "DriverSupport.h"
 
 #include "modSocketDriver.h"
 
-#include <QElapsedTimer>
+#include "Memory.h"
+#include "RawSocket.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,30 +20,17 @@ namespace {
 
 DataValue Text(const std::string &s) { return DataValue::FromString(s); }
 
+using testsupport::RawSocket;
+
 // A free TCP port on loopback with nothing listening on it.
-int32_t UnusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+int32_t UnusedPort() { return testsupport::ClosedTcpPort(); }
 
 // A plain blocking TCP client for the other end.
-int RawConnect(int32_t port)
+RawSocket RawConnect(int32_t port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    return fd;
+    RawSocket s(RawSocket::Kind::Stream);
+    EXPECT_TRUE(s.Connect(static_cast<uint16_t>(port)));
+    return s;
 }
 
 // A listening object whose ConnectionRequest handler accepts every offer on a new
@@ -49,7 +38,6 @@ int RawConnect(int32_t port)
 struct TcpFixture : ::testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureApp();
         listener.Listen();
         port = listener.LocalPort();
         listenerEvents.onRequest = [this](int32_t id) {
@@ -291,17 +279,11 @@ TEST_F(TcpFixture, SendingAgainFromSendCompleteKeepsTheStackFlat)
 struct RawPeerFixture : TcpFixture {
     void ConnectToRawPeer()
     {
-        listening = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        ASSERT_EQ(::listen(listening, 1), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(listening, reinterpret_cast<sockaddr *>(&a), &len);
-        client.Connect(Text("127.0.0.1"), DataValue::FromLong(ntohs(a.sin_port)));
-        peer = ::accept(listening, nullptr, nullptr);
-        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(listening.Bind(0));
+        ASSERT_TRUE(listening.Listen(1));
+        client.Connect(Text("127.0.0.1"), DataValue::FromLong(listening.LocalPort()));
+        peer = listening.Accept();
+        ASSERT_TRUE(peer.IsOpen());
         ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
     }
 
@@ -309,22 +291,14 @@ struct RawPeerFixture : TcpFixture {
     bool DrainPeer(std::string &into)
     {
         char buffer[65536];
-        ssize_t n = 0;
-        while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        long long n = 0;
+        while ((n = peer.Receive(buffer, sizeof buffer, true)) > 0)
             into.append(buffer, static_cast<size_t>(n));
         return n != 0;
     }
 
-    void TearDown() override
-    {
-        if (peer >= 0)
-            ::close(peer);
-        if (listening >= 0)
-            ::close(listening);
-    }
-
-    int listening = -1;
-    int peer = -1;
+    RawSocket listening{RawSocket::Kind::Stream};
+    RawSocket peer{RawSocket::Kind::Stream};
 };
 
 // Mended: once the peer had shut its sending side (state 8) SendData was refused, so
@@ -340,13 +314,13 @@ TEST_F(RawPeerFixture, TheAnswerReachesAPeerThatHalfClosedAfterItsRequest)
     // than the connection holds at once, so that the answer also waits for FD_WRITE.
     clientEvents.onClose = [&] { client.SendData(Text(std::string(4, 'a') + gathered + gathered)); };
     for (size_t at = 0; at < request.size();) {
-        const ssize_t n = ::send(peer, request.data() + at, request.size() - at, MSG_DONTWAIT);
+        const long long n = peer.Send(request.data() + at, request.size() - at, true);
         if (n > 0)
             at += static_cast<size_t>(n);
         else
             testsupport::Pump(5);
     }
-    ::shutdown(peer, SHUT_WR);
+    peer.ShutdownSend();
     std::string answer;
     ASSERT_TRUE(PumpUntil([&] {
         DrainPeer(answer);
@@ -375,8 +349,8 @@ TEST_F(RawPeerFixture, ShutdownSendEndsTheStreamAfterTheQueuedBytes)
     EXPECT_EQ(clientEvents.count("SendComplete"), 1);
     EXPECT_EQ(clientEvents.log.back(), "SendComplete") << "no event of its own";
 
-    ASSERT_EQ(::send(peer, "answer", 6, 0), 6);
-    ::shutdown(peer, SHUT_WR);
+    ASSERT_EQ(peer.Send("answer"), 6);
+    peer.ShutdownSend();
     ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
     EXPECT_EQ(TakeAll(client), "answer");
     EXPECT_TRUE(clientEvents.errors.empty());
@@ -389,35 +363,24 @@ TEST_F(RawPeerFixture, ReceivingStopsAtTheLimitUntilTheListenerFetches)
     ConnectToRawPeer();
     const int32_t limit = client.ReceiveBufferLimit();
     EXPECT_EQ(limit, CSocketDriver::DefaultReceiveBufferLimit);
-    const auto rssKiB = [] {
-        long pages = 0, resident = 0;
-        FILE *f = std::fopen("/proc/self/statm", "r");
-        if (f) {
-            EXPECT_EQ(std::fscanf(f, "%ld %ld", &pages, &resident), 2);
-            std::fclose(f);
-        }
-        return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-    };
+    const auto rssKiB = [] { return testsupport::ResidentKiB(); };
     const long rssBefore = rssKiB();
     // The peer sends numbered bytes as fast as the connection takes them, for a few
     // seconds or up to 256 MiB, while nobody fetches.
     constexpr size_t kMost = size_t{256} << 20;
     std::vector<char> block(1 << 16);
     size_t sent = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (sent < kMost && clock.elapsed() < 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (sent < kMost && std::chrono::steady_clock::now() < end) {
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<char>((sent + i) % 251);
-        const ssize_t n = ::send(peer, block.data(), block.size(), MSG_DONTWAIT);
+        const long long n = peer.Send(block.data(), block.size(), true);
         if (n > 0)
             sent += static_cast<size_t>(n);
-        else
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::processEvents();
+        modSocketDriver::EventLoop().processEvents(n > 0 ? 0 : 10);
     }
     // One chunk may go past the limit, and the kernel holds the rest of what was sent.
-    const int64_t chunk = testsupport::OptionOf(client.SocketHandle(), SO_RCVBUF);
+    const int64_t chunk = testsupport::ReceiveBufferSizeOf(client.SocketHandle());
     EXPECT_LE(client.BytesReceived(), limit + chunk);
     EXPECT_LT(sent, kMost) << "the peer is held back";
     EXPECT_LT(rssKiB() - rssBefore, 64 * 1024) << "resident memory grew by " << rssKiB() - rssBefore << " KiB";
@@ -441,14 +404,10 @@ TEST_F(RawPeerFixture, ReceivingStopsAtTheLimitUntilTheListenerFetches)
 // into the dispatcher, which swallowed it, and the object stayed in state 5 for good.
 TEST_F(TcpFixture, ConnectByNameFromABusyLocalPortIsAnErrorEvent)
 {
-    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(busy, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(busy, reinterpret_cast<sockaddr *>(&a), &len);
-    client.SetLocalPort(ntohs(a.sin_port));
+    RawSocket busy(RawSocket::Kind::Stream);
+    ASSERT_TRUE(busy.BindAny(0));
+    ASSERT_TRUE(busy.Listen(1));
+    client.SetLocalPort(busy.LocalPort());
     client.Connect(Text("localhost"), DataValue::FromLong(port));
     ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); }, 10000)) << "state " << client.State();
     EXPECT_EQ(clientEvents.errors[0].number, 10048);
@@ -457,7 +416,6 @@ TEST_F(TcpFixture, ConnectByNameFromABusyLocalPortIsAnErrorEvent)
     EXPECT_EQ(clientEvents.count("Connect"), 0);
     client.CloseSck();
     EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
-    ::close(busy);
 }
 
 // A peer that shuts only its sending side (a half-close, as socat and netcat do at the end
@@ -465,46 +423,41 @@ TEST_F(TcpFixture, ConnectByNameFromABusyLocalPortIsAnErrorEvent)
 // must still complete.
 TEST_F(TcpFixture, QueuedBytesStillGoOutAfterThePeerHalfCloses)
 {
-    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listening, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listening, reinterpret_cast<sockaddr *>(&a), &len);
-    client.Connect(Text("127.0.0.1"), DataValue::FromLong(ntohs(a.sin_port)));
-    const int peer = ::accept(listening, nullptr, nullptr);
-    ASSERT_GE(peer, 0);
+    RawSocket listening(RawSocket::Kind::Stream);
+    ASSERT_TRUE(listening.Bind(0));
+    ASSERT_TRUE(listening.Listen(1));
+    client.Connect(Text("127.0.0.1"), DataValue::FromLong(listening.LocalPort()));
+    RawSocket peer = listening.Accept();
+    ASSERT_TRUE(peer.IsOpen());
     ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
 
     const size_t total = 8u << 20;
     const std::string payload(total, 'h');
     client.SendData(Text(payload));
     ASSERT_EQ(clientEvents.count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
-    ::shutdown(peer, SHUT_WR);
+    peer.ShutdownSend();
     ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
     EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
 
     size_t received = 0;
     char buffer[65536];
     ASSERT_TRUE(PumpUntil([&] {
-        ssize_t n = 0;
-        while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        long long n = 0;
+        while ((n = peer.Receive(buffer, sizeof buffer, true)) > 0)
             received += static_cast<size_t>(n);
         return received == total && clientEvents.count("SendComplete") == 1;
     }, 20000)) << received << " of " << total << " bytes arrived";
-    ::close(peer);
-    ::close(listening);
 }
 
 TEST_F(TcpFixture, PeerResetIsAnError)
 {
+    if (testsupport::RunningUnderWine())
+        GTEST_SKIP() << "Wine closes a socket with linger 0 in order; it sends no reset";
     ConnectClient();
-    const linger hard{1, 0};
-    ::setsockopt(server->SocketHandle(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    testsupport::SetHardClose(server->SocketHandle());
     server->CloseSck();
-    ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); }))
+        << ::testing::PrintToString(clientEvents.log);
     EXPECT_EQ(clientEvents.errors[0].number, 10054);
     EXPECT_EQ(clientEvents.errors[0].source, "CSocketDriver.PostSocket");
     EXPECT_EQ(client.State(), CSocketDriver::StateError);
@@ -519,20 +472,19 @@ TEST_F(TcpFixture, UnacceptedOfferIsClosedAndListeningGoesOn)
         duringHost = listener.RemoteHostIP();
         duringPort = listener.RemotePort();
     };
-    const int fd = RawConnect(port);
+    RawSocket fd = RawConnect(port);
     ASSERT_TRUE(PumpUntil([&] { return listenerEvents.requests.size() == 1; }));
     EXPECT_EQ(duringHost, "127.0.0.1");
-    EXPECT_EQ(duringPort, testsupport::PortOf(fd));
+    EXPECT_EQ(duringPort, fd.LocalPort());
     char byte;
-    EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << "the offer was closed";
-    ::close(fd);
+    EXPECT_EQ(fd.Receive(&byte, 1), 0) << "the offer was closed";
+    fd.Close();
     EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
     EXPECT_EQ(listener.RemoteHostIP(), "");
     EXPECT_EQ(listener.RemotePort(), 0);
 
-    const int again = RawConnect(port);
+    RawSocket again = RawConnect(port);
     ASSERT_TRUE(PumpUntil([&] { return listenerEvents.requests.size() == 2; }));
-    ::close(again);
 }
 
 TEST_F(TcpFixture, BytesAndCloseBeforeAcceptAreDeliveredByAccept)
@@ -549,14 +501,13 @@ TEST_F(TcpFixture, BytesAndCloseBeforeAcceptAreDeliveredByAccept)
         server = std::make_unique<CSocketDriver>(&serverEvents);
         server->Accept(id);
     };
-    const int fd = RawConnect(port);
-    ASSERT_EQ(::send(fd, "early", 5, 0), 5);
-    ::shutdown(fd, SHUT_WR);
+    RawSocket fd = RawConnect(port);
+    ASSERT_EQ(fd.Send("early"), 5);
+    fd.ShutdownSend();
     ASSERT_TRUE(PumpUntil([&] { return server != nullptr; }));
     EXPECT_EQ(serverEvents.log, (std::vector<std::string>{"DataArrival", "CloseSck"}));
     EXPECT_EQ(serverEvents.arrivals, std::vector<int32_t>{5});
     EXPECT_EQ(server->State(), CSocketDriver::StateClosing);
-    ::close(fd);
 }
 
 TEST_F(TcpFixture, ListenerMayCloseItselfAndAcceptOnItself)
@@ -598,13 +549,13 @@ TEST_F(TcpFixture, AcceptOfAnotherObjectsHandleLeavesBothAlone)
 // descriptor that is not its own.
 TEST_F(TcpFixture, AcceptOfAHandleNobodyOfferedIsRefused)
 {
-    const int stray = ::socket(AF_INET, SOCK_STREAM, 0);
-    int32_t id = stray;
+    RawSocket stray(RawSocket::Kind::Stream);
+    int32_t id = static_cast<int32_t>(stray.Handle());
     CSocketDriver sock;
     EXPECT_EQ(Raised([&] { sock.Accept(id); }).Number, 40006);
     EXPECT_EQ(sock.SocketHandle(), -1);
     sock.CloseSck();
-    EXPECT_EQ(::close(stray), 0) << "the descriptor is still open and still ours";
+    EXPECT_TRUE(stray.Bind(0)) << "the socket is still open and still ours";
 }
 
 TEST_F(TcpFixture, ListenAfterBindAndUdpConnectOnlyBinds)

@@ -10,11 +10,11 @@
 //  - Construction calls InitiateProcesses(), destruction FinalizeProcesses().
 //  - A created socket is registered with RegisterSocket(h, this, true), which also
 //    starts readiness reporting; an accept holder registers with requestEvents false
-//    (the accepted socket inherits the listening socket's reporting in posixsock).
+//    (the accepted socket inherits the listening socket's reporting in the socket layer).
 //  - RegisterResolution(name, LookupBuffer, this) gives the look-up handle, or 0
-//    with posixsock::LastError() telling why. Cancel with
-//    posixsock::CancelAsyncRequest(handle) followed by UnregisterResolution(handle).
-//    The completion's address is posixsock::FirstHostEntryAddress(LookupBuffer).
+//    with socklayer::LastError() telling why. Cancel with
+//    socklayer::CancelAsyncRequest(handle) followed by UnregisterResolution(handle).
+//    The completion's address is socklayer::FirstHostEntryAddress(LookupBuffer).
 //  - RegisterAccept(h) calls the factory installed with SetAcceptHolderFactory,
 //    which must create a CSocketDriver, call its Accept(h) and return it; the
 //    AcceptList then owns it (no factory: SocketError 10045; a factory that gives
@@ -28,7 +28,7 @@
 #include "HandleTable.h"
 #include "ISocketOwner.h"
 #include "SocketError.h"
-#include "posix/EventLoop.h"
+#include "EventLoop.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,7 +53,7 @@ bool IsSocketRegistered(int32_t socketHandle);
 void ChangeSocketOwner(int32_t socketHandle, ISocketOwner *newOwner);
 
 // Host-name look-ups ----------------------------------------------------------------
-// buffer: posixsock::kHostEntryBufferSize bytes owned by the caller, aligned for a
+// buffer: socklayer::kHostEntryBufferSize bytes owned by the caller, aligned for a
 // pointer (any new[]/malloc block is).
 int32_t RegisterResolution(const std::string &hostName, void *buffer, ISocketOwner *owner);
 void UnregisterResolution(int32_t lookupHandle);
@@ -89,10 +89,13 @@ int16_t UnsignedToInteger(int32_t value);
 std::string StringFromPointer(const char *text);
 
 // Plumbing and inspection -----------------------------------------------------------------
-// The event loop the sink and the readiness watches are made on; by default the Qt
-// bridge. Set it before the first socket is registered.
-void SetEventLoop(std::shared_ptr<posixsock::IEventLoop> loop);
-posixsock::IEventLoop &EventLoop();
+// The event loop the sink and the readiness watches are made on; by default the
+// platform's own loop (socklayer::CreatePlatformEventLoop), which the program runs with
+// EventLoop().processEvents(). Qt programs choose Qt's loop (qtbridge::UseQtEventLoop).
+// Set it before the first socket is registered.
+void SetEventLoop(std::shared_ptr<socklayer::IEventLoop> loop);
+bool HasEventLoop();
+socklayer::IEventLoop &EventLoop();
 const HandleTable &SocketTable();
 const HandleTable &ResolutionTable();
 int32_t UserCount();

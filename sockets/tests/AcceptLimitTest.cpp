@@ -1,13 +1,16 @@
 // A listener at the process's descriptor limit with a client waiting: accepting
 // fails for want of a descriptor until one is free again.
-#include "driver_support.h"
+#include "DriverSupport.h"
 
-#include <QElapsedTimer>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace drivertest;
 using testsupport::PumpUntil;
@@ -71,7 +74,6 @@ TEST(AcceptLimit, ListenerBacksOffTellsOnceAndAcceptsWhenADescriptorIsFree)
     // descriptor taken it reports objects it cannot read as faults that are not there.
     GTEST_SKIP() << "needs descriptors the sanitizer runtime takes";
 #endif
-    testsupport::EnsureApp();
     Recorder events;
     CSocketDriver listener(&events);
     listener.Listen();
@@ -91,10 +93,7 @@ TEST(AcceptLimit, ListenerBacksOffTellsOnceAndAcceptsWhenADescriptorIsFree)
     // The handshake completes in the kernel; the connection waits to be accepted.
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     acceptCalls = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    testsupport::Settle(2000, [] { modSocketDriver::EventLoop().processEvents(50); });
     const int calls = acceptCalls;
     EXPECT_GE(calls, 1);
     EXPECT_LE(calls, 20) << "accepts tried in 2 s";

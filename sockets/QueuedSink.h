@@ -1,0 +1,53 @@
+#pragma once
+
+// A notification sink for the loops that have no queue of their own to lean on (the
+// platform loops): records posted from any thread wait here in arrival order and are
+// handed, one at a time, to the current handler when the loop drains the sink. The
+// loop learns that a drain is due through the wake callback, called by the post that
+// made the queue non-empty, on the posting thread.
+
+#include "EventLoop.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace socklayer {
+
+class QueuedSink : public INotificationSink {
+public:
+    // What posters hold: it outlives the sink, and takes nothing once the sink is gone.
+    class Queue : public IMessagePoster, public std::enable_shared_from_this<Queue> {
+    public:
+        bool post(const Message &message) override;
+        // Hands the queued records to the sink one at a time until the queue is empty
+        // or the sink is gone (a handler may destroy it). Loop thread only.
+        void drain();
+
+    private:
+        friend class QueuedSink;
+        std::mutex mutex_;
+        std::deque<Message> records_;
+        QueuedSink *sink_ = nullptr;
+        std::function<void(const std::shared_ptr<Queue> &)> wake_;
+    };
+
+    explicit QueuedSink(std::function<void(const std::shared_ptr<Queue> &)> wake);
+    QueuedSink(const QueuedSink &) = delete;
+    QueuedSink &operator=(const QueuedSink &) = delete;
+    ~QueuedSink() override;
+
+    std::shared_ptr<IMessagePoster> poster() override { return queue_; }
+    MessageHandler setHandler(MessageHandler handler) override;
+    int32_t id() const override { return id_; }
+
+private:
+    void deliver(const Message &message);
+
+    int32_t id_;
+    MessageHandler handler_;
+    std::shared_ptr<Queue> queue_;
+};
+
+} // namespace socklayer

@@ -1,0 +1,210 @@
+#include "PollEventLoop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace socklayer {
+
+namespace {
+
+class PollNotifier : public INotifier {
+public:
+    explicit PollNotifier(std::shared_ptr<PollEventLoop::Watch> watch) : watch_(std::move(watch)) {}
+    // The loop drops a dead watch on its next round; until then it is skipped, so the
+    // descriptor may be closed right after.
+    ~PollNotifier() override { watch_->alive = false; }
+    void setEnabled(bool enabled) override { watch_->enabled = enabled; }
+    bool isEnabled() const override { return watch_->enabled; }
+
+private:
+    std::shared_ptr<PollEventLoop::Watch> watch_;
+};
+
+class PollTimer : public ITimer {
+public:
+    explicit PollTimer(std::shared_ptr<PollEventLoop::Timer> timer) : timer_(std::move(timer)) {}
+    ~PollTimer() override { timer_->alive = false; }
+
+private:
+    std::shared_ptr<PollEventLoop::Timer> timer_;
+};
+
+void Signal(PollEventLoop::WakeLine &line, const std::shared_ptr<QueuedSink::Queue> &queue)
+{
+    std::lock_guard lock(line.mutex);
+    if (!line.open)
+        return;
+    line.pending.push_back(queue);
+    // The loop's own thread is not waiting in poll() while it posts, and a loop that
+    // is about to wait looks at the pending list first; only other threads need the pipe.
+    if (std::this_thread::get_id() != line.thread && !line.signalled) {
+        line.signalled = true;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(line.writeEnd, &byte, 1);
+    }
+}
+
+} // namespace
+
+PollEventLoop::PollEventLoop() : wakeLine_(std::make_shared<WakeLine>())
+{
+    wakeLine_->thread = std::this_thread::get_id();
+    int ends[2] = {-1, -1};
+    // Without the pipe a worker's post would wait for the next timeout or readiness;
+    // the loop still works, only later.
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeLine_->readEnd = ends[0];
+        wakeLine_->writeEnd = ends[1];
+    }
+}
+
+PollEventLoop::~PollEventLoop()
+{
+    std::lock_guard lock(wakeLine_->mutex);
+    wakeLine_->open = false;
+    wakeLine_->pending.clear();
+    if (wakeLine_->readEnd >= 0) {
+        ::close(wakeLine_->readEnd);
+        ::close(wakeLine_->writeEnd);
+    }
+}
+
+std::unique_ptr<INotifier> PollEventLoop::watch(int fd, WatchKind kind, std::function<void()> onReady)
+{
+    auto w = std::make_shared<Watch>();
+    w->fd = fd;
+    w->kind = kind;
+    w->onReady = std::move(onReady);
+    watches_.push_back(w);
+    return std::make_unique<PollNotifier>(std::move(w));
+}
+
+std::unique_ptr<ITimer> PollEventLoop::startTimer(int milliseconds, std::function<void()> onTimeout)
+{
+    auto t = std::make_shared<Timer>();
+    t->due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
+    t->onTimeout = std::move(onTimeout);
+    timers_.push_back(t);
+    return std::make_unique<PollTimer>(std::move(t));
+}
+
+std::unique_ptr<INotificationSink> PollEventLoop::createSink()
+{
+    std::weak_ptr<WakeLine> line = wakeLine_;
+    return std::make_unique<QueuedSink>([line](const std::shared_ptr<QueuedSink::Queue> &queue) {
+        if (const auto l = line.lock())
+            Signal(*l, queue);
+    });
+}
+
+int PollEventLoop::msUntilNextTimer() const
+{
+    int wait = -1;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto &t : timers_) {
+        if (!t->alive)
+            continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(t->due - now).count();
+        const int ms = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+        wait = wait < 0 ? ms : std::min(wait, ms);
+    }
+    return wait;
+}
+
+void PollEventLoop::processEvents(int maxWaitMs)
+{
+    // Work already waiting goes first, without sleeping.
+    drainPending();
+    std::erase_if(watches_, [](const auto &w) { return !w->alive; });
+
+    int wait = std::max(0, maxWaitMs);
+    if (const int timerWait = msUntilNextTimer(); timerWait >= 0)
+        wait = std::min(wait, timerWait);
+    {
+        std::lock_guard lock(wakeLine_->mutex);
+        if (!wakeLine_->pending.empty())
+            wait = 0;
+    }
+
+    std::vector<pollfd> fds;
+    std::vector<std::shared_ptr<Watch>> polled;
+    fds.reserve(watches_.size() + 1);
+    if (wakeLine_->readEnd >= 0)
+        fds.push_back({wakeLine_->readEnd, POLLIN, 0});
+    for (const auto &w : watches_) {
+        if (!w->enabled)
+            continue;
+        fds.push_back({w->fd, static_cast<short>(w->kind == WatchKind::Read ? POLLIN : POLLOUT), 0});
+        polled.push_back(w);
+    }
+    const int ready = ::poll(fds.data(), fds.size(), wait);
+    if (ready > 0) {
+        size_t first = 0;
+        if (wakeLine_->readEnd >= 0) {
+            first = 1;
+            if (fds[0].revents) {
+                char bytes[64];
+                while (::read(wakeLine_->readEnd, bytes, sizeof bytes) > 0) {
+                }
+                std::lock_guard lock(wakeLine_->mutex);
+                wakeLine_->signalled = false;
+            }
+        }
+        for (size_t i = first; i < fds.size(); ++i) {
+            // An error or hang-up counts as ready: the callback's own call finds out what.
+            if (fds[i].revents == 0)
+                continue;
+            const auto &w = polled[i - first];
+            // An earlier callback of this round may have switched it off or dropped it.
+            if (!w->alive || !w->enabled)
+                continue;
+            const std::function<void()> onReady = w->onReady;
+            onReady();
+            drainPending();
+        }
+    }
+    runDueTimers();
+    drainPending();
+}
+
+void PollEventLoop::runDueTimers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<Timer>> due;
+    for (const auto &t : timers_)
+        if (t->alive && t->due <= now)
+            due.push_back(t);
+    std::erase_if(timers_, [&](const auto &t) { return !t->alive || t->due <= now; });
+    for (const auto &t : due) {
+        // A callback before it may have cancelled it.
+        if (!t->alive)
+            continue;
+        t->alive = false;
+        const std::function<void()> onTimeout = t->onTimeout;
+        onTimeout();
+        drainPending();
+    }
+}
+
+void PollEventLoop::drainPending()
+{
+    while (true) {
+        std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
+        {
+            std::lock_guard lock(wakeLine_->mutex);
+            pending.swap(wakeLine_->pending);
+        }
+        if (pending.empty())
+            return;
+        for (const auto &q : pending)
+            if (const auto queue = q.lock())
+                queue->drain();
+    }
+}
+
+std::shared_ptr<IEventLoop> CreatePlatformEventLoop() { return std::make_shared<PollEventLoop>(); }
+
+} // namespace socklayer

@@ -1,0 +1,72 @@
+#pragma once
+
+// The socket layer's own event loop on POSIX: poll(2) over the watched descriptors,
+// one-shot timers, and notification sinks that other threads wake through a pipe.
+// It runs only when its owner calls processEvents(), on the thread that made it.
+//
+// Records posted on the loop's thread while a descriptor callback runs are delivered
+// as soon as that callback returns, before the next descriptor is looked at, as the
+// Qt loop does; the socket layer's event order relies on it.
+
+#include "EventLoop.h"
+#include "QueuedSink.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace socklayer {
+
+class PollEventLoop : public IEventLoop, public std::enable_shared_from_this<PollEventLoop> {
+public:
+    PollEventLoop();
+    PollEventLoop(const PollEventLoop &) = delete;
+    PollEventLoop &operator=(const PollEventLoop &) = delete;
+    ~PollEventLoop() override;
+
+    std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override;
+    std::unique_ptr<ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) override;
+    std::unique_ptr<INotificationSink> createSink() override;
+    void processEvents(int maxWaitMs) override;
+
+    struct Watch {
+        int fd = -1;
+        WatchKind kind = WatchKind::Read;
+        bool enabled = false;
+        bool alive = true;
+        std::function<void()> onReady;
+    };
+    struct Timer {
+        std::chrono::steady_clock::time_point due;
+        bool alive = true;
+        std::function<void()> onTimeout;
+    };
+
+    // The sinks waiting for a drain and the pipe that wakes a waiting poll. Shared with
+    // the sinks' posters, which may outlive the loop: a worker that posts late finds
+    // the line closed rather than freed memory.
+    struct WakeLine {
+        std::mutex mutex;
+        std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
+        std::thread::id thread;
+        int readEnd = -1;
+        int writeEnd = -1;
+        bool open = true;
+        bool signalled = false;
+    };
+
+private:
+    // Drains the sinks that asked for it, including those asked while draining.
+    void drainPending();
+    void runDueTimers();
+    int msUntilNextTimer() const;
+
+    std::vector<std::shared_ptr<Watch>> watches_;
+    std::vector<std::shared_ptr<Timer>> timers_;
+    std::shared_ptr<WakeLine> wakeLine_;
+};
+
+} // namespace socklayer

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace testsupport {
+
+// Resident memory of this process in KiB (the working set on Windows); -1 when unknown.
+long ResidentKiB();
+
+} // namespace testsupport

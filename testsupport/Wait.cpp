@@ -1,0 +1,26 @@
+#include "Wait.h"
+
+#include <chrono>
+
+namespace testsupport {
+
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs, const std::function<void()> &step)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        step();
+    }
+}
+
+void Settle(int ms, const std::function<void()> &step)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+        step();
+}
+
+} // namespace testsupport

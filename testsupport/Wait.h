@@ -1,0 +1,17 @@
+#pragma once
+
+// Bounded waiting for tests and benchmarks that drive an event loop themselves.
+
+#include <functional>
+
+namespace testsupport {
+
+// Runs step() (one round of the loop the test drives) until done() holds or timeoutMs
+// passed, and gives done(). done() is asked once per round: some conditions have side
+// effects (one that connects afresh must not run twice for one result).
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs, const std::function<void()> &step);
+
+// Runs step() for ms milliseconds, so that anything pending gets its chance.
+void Settle(int ms, const std::function<void()> &step);
+
+} // namespace testsupport
