@@ -1,8 +1,9 @@
 #include "Memory.h"
 
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>
 #else
 #include <cstdio>
 #include <unistd.h>

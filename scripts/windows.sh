@@ -1,0 +1,33 @@
+#!/bin/sh
+# The Windows build of the portable parts: installs mingw-w64 and Wine, cross-builds the
+# core and the socket library (with its Windows layer) and their tests into build-win64/,
+# and runs the tests under Wine. Everything runs inside one loopback-only namespace
+# (scripts/netns-run), with a fresh Wine prefix, so that the tests share one Wine server.
+#   scripts/windows.sh [--werror]
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+werror=OFF
+for a in "$@"; do
+    case "$a" in
+        --werror) werror=ON ;;
+        *) echo "windows.sh: unknown option $a" >&2; exit 2 ;;
+    esac
+done
+"$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine64 googletest
+dir="$here/build-win64"
+subsystems="testsupport;sockets"
+if [ -f "$here/core/CMakeLists.txt" ]; then
+    subsystems="core;$subsystems"
+fi
+cmake -S "$here" -B "$dir" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=$subsystems" -DNIVALIS_BENCH=OFF \
+    -DNIVALIS_WERROR=$werror
+cmake --build "$dir" -j"$(nproc)"
+
+exec "$here/scripts/netns-run" sh -c '
+    dir=$1
+    WINEPREFIX=$(mktemp -d)
+    export WINEPREFIX WINEDEBUG=-all
+    trap "wineserver -k 2>/dev/null; rm -rf \"\$WINEPREFIX\"" EXIT
+    wineboot --init >/dev/null 2>&1
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -j"$(nproc)"' windows "$dir"

@@ -1,0 +1,62 @@
+#pragma once
+
+// The socket layer's own event loop on Windows: the thread's message queue. Windows
+// Sockets posts readiness to the layer's hidden window itself, so this loop only
+// carries the notification sinks (drained after each message it dispatches, and woken
+// by a posted message when another thread posts) and one-shot timers (SetTimer on a
+// message-only window of the loop).
+
+#include "EventLoop.h"
+#include "QueuedSink.h"
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace socklayer {
+
+class Win32EventLoop : public IEventLoop {
+public:
+    Win32EventLoop();
+    Win32EventLoop(const Win32EventLoop &) = delete;
+    Win32EventLoop &operator=(const Win32EventLoop &) = delete;
+    ~Win32EventLoop() override;
+
+    // Windows Sockets reports readiness by itself; there are no descriptors to watch.
+    std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override;
+    std::unique_ptr<ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) override;
+    std::unique_ptr<INotificationSink> createSink() override;
+    void processEvents(int maxWaitMs) override;
+
+    struct Timer {
+        bool alive = true;
+        std::function<void()> onTimeout;
+    };
+
+    // The sinks waiting for a drain, shared with their posters, which may outlive the
+    // loop: a worker that posts late finds the line closed.
+    struct WakeLine {
+        std::mutex mutex;
+        std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
+        HWND window = nullptr;
+        bool open = true;
+        bool signalled = false;
+    };
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void drainPending();
+    void fireTimer(UINT_PTR id);
+    void cancelTimer(UINT_PTR id);
+
+    friend class Win32Timer;
+    HWND window_ = nullptr;
+    UINT_PTR nextTimerId_ = 1;
+    std::map<UINT_PTR, std::shared_ptr<Timer>> timers_;
+    std::shared_ptr<WakeLine> wakeLine_;
+};
+
+} // namespace socklayer
