@@ -5,6 +5,16 @@
 # ru_RU.UTF-8. CI machines usually have only C.UTF-8, so the locale is compiled into a
 # private folder of the build first (a test fixture) and selected through LOCPATH.
 
+# A Windows build's tests run under Wine, where the locale comes from the Wine prefix, not
+# from LANG and a compiled locale folder: there the second registration is left out.
+if(WIN32)
+    function(nivalis_test_in_user_locale)
+    endfunction()
+    function(nivalis_discover_tests_in_user_locale)
+    endfunction()
+    return()
+endif()
+
 set(NIVALIS_USER_LOCALE ru_RU.UTF-8)
 set(NIVALIS_USER_LOCALE_DIR "${CMAKE_BINARY_DIR}/test-locales")
 set(NIVALIS_USER_LOCALE_ENVIRONMENT

@@ -15,12 +15,8 @@ for a in "$@"; do
 done
 "$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine64 googletest
 dir="$here/build-win64"
-subsystems="testsupport;sockets"
-if [ -f "$here/core/CMakeLists.txt" ]; then
-    subsystems="core;$subsystems"
-fi
 cmake -S "$here" -B "$dir" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=$subsystems" -DNIVALIS_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=testsupport;core;sockets" -DNIVALIS_BENCH=OFF \
     -DNIVALIS_WERROR=$werror
 cmake --build "$dir" -j"$(nproc)"
 
