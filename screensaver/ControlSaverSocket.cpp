@@ -10,20 +10,20 @@ namespace {
 
 SaverSocket::Failure ToFailure(const SocketError &error)
 {
-    return {error.Number, QString::fromStdString(error.Description)};
+    return {error.Number, error.Description};
 }
 
 } // namespace
 
 ControlSaverSocket::ControlSaverSocket(QObject *parent)
-    : SaverSocket(parent), ws(std::make_unique<Socket>())
+    : QObject(parent), ws(std::make_unique<Socket>())
 {
-    connect(ws.get(), &Socket::DataArrival, this, [this](int32_t bytesTotal) { emit DataArrival(bytesTotal); });
+    connect(ws.get(), &Socket::DataArrival, this, [this](int32_t bytesTotal) { RaiseDataArrival(bytesTotal); });
     connect(ws.get(), &Socket::Error, this,
             [this](int16_t number, QString &description, int32_t, const QString &, const QString &, int32_t,
                    bool &cancelDisplay) {
                 bool cancel = cancelDisplay;
-                emit Error(number, description, &cancel);
+                RaiseError(number, description.toStdString(), &cancel);
                 cancelDisplay = cancel;
             });
 }
@@ -48,21 +48,22 @@ void ControlSaverSocket::Bind()
     }
 }
 
-QString ControlSaverSocket::LocalIP() const
+std::string ControlSaverSocket::LocalIP() const
 {
     // When the system cannot list its interfaces (out of descriptors), the answer is
     // the one of a machine without a network, as in nivalisx.
     try {
-        return ws->LocalIP();
+        return ws->LocalIP().toStdString();
     } catch (const SocketError &) {
-        return QStringLiteral("127.0.0.1");
+        return "127.0.0.1";
     }
 }
 
-void ControlSaverSocket::SendData(const QByteArray &data)
+void ControlSaverSocket::SendData(const std::string &bytes)
 {
+    const QByteArray data = QByteArray::fromStdString(bytes);
     if (m_remoteHost.isEmpty())
-        throw Failure{sockerr::AddressFamilyNotSupported, QStringLiteral("Address family not supported by protocol family.")};
+        throw Failure{sockerr::AddressFamilyNotSupported, "Address family not supported by protocol family."};
     // A poll still waiting for its name when the next one goes out is dropped: by then
     // it counts as unanswered.
     m_lookup.Cancel();
@@ -82,7 +83,7 @@ void ControlSaverSocket::SendData(const QByteArray &data)
         }
     });
     if (error != 0)
-        throw Failure{error, QString::fromStdString(modSocketDriver::GetErrorDescription(error))};
+        throw Failure{error, modSocketDriver::GetErrorDescription(error)};
 }
 
 void ControlSaverSocket::SendTo(uint32_t address, int port, const QByteArray &data)
@@ -95,10 +96,10 @@ void ControlSaverSocket::SendTo(uint32_t address, int port, const QByteArray &da
     } catch (const SocketError &error) {
         throw ToFailure(error);
     }
-    emit Sent(dotted);
+    RaiseSent(dotted.toStdString());
 }
 
-QByteArray ControlSaverSocket::GetData()
+std::string ControlSaverSocket::GetData()
 {
     DataValue data = DataValue::FromBytes({});
     try {
@@ -107,12 +108,12 @@ QByteArray ControlSaverSocket::GetData()
         // A cut-off datagram still hands over what arrived; the caller checks its size.
     }
     const DataValue::Bytes &bytes = data.bytesValue();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-QString ControlSaverSocket::RemoteHostIP() const
+std::string ControlSaverSocket::RemoteHostIP() const
 {
-    return ws->RemoteHostIP();
+    return ws->RemoteHostIP().toStdString();
 }
 
 int ControlSaverSocket::RemotePort() const

@@ -3,6 +3,10 @@
 #include "HostNameLookup.h"
 #include "SaverSocket.h"
 
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
 #include <memory>
 
 class Socket;
@@ -12,7 +16,7 @@ class Socket;
 // library's look-up service, and the datagram goes to the address found; Sent tells
 // the saver which one. The control itself would look the name up blocking, and a name
 // server that does not answer would freeze the screen for seconds at every poll.
-class ControlSaverSocket : public SaverSocket {
+class ControlSaverSocket : public QObject, public SaverSocket {
     Q_OBJECT
 
 public:
@@ -21,12 +25,12 @@ public:
 
     void SetProtocol(int protocol) override;
     void Bind() override;
-    QString LocalIP() const override;
-    void SetRemoteHost(const QString &host) override { m_remoteHost = host; }
+    std::string LocalIP() const override;
+    void SetRemoteHost(const std::string &host) override { m_remoteHost = QString::fromStdString(host); }
     void SetRemotePort(int port) override { m_remotePort = port; }
-    void SendData(const QByteArray &data) override;
-    QByteArray GetData() override;
-    QString RemoteHostIP() const override;
+    void SendData(const std::string &bytes) override;
+    std::string GetData() override;
+    std::string RemoteHostIP() const override;
     int RemotePort() const override;
     void CloseSck() override;
 

@@ -42,7 +42,7 @@ QString DottedIPv4(const QHostAddress &address)
 
 } // namespace
 
-UdpSaverSocket::UdpSaverSocket(QObject *parent) : SaverSocket(parent)
+UdpSaverSocket::UdpSaverSocket(QObject *parent) : QObject(parent)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpSaverSocket::OnReadyRead);
     connect(&m_socket, &QUdpSocket::errorOccurred, this, &UdpSaverSocket::OnSocketError);
@@ -51,27 +51,28 @@ UdpSaverSocket::UdpSaverSocket(QObject *parent) : SaverSocket(parent)
 void UdpSaverSocket::Bind()
 {
     if (m_protocol != ProtocolUdp)
-        throw Failure{10043, QStringLiteral("Protocol not supported.")};
+        throw Failure{10043, "Protocol not supported."};
     if (!m_socket.bind(QHostAddress::AnyIPv4, 0))
-        throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString()};
+        throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString().toStdString()};
 }
 
-QString UdpSaverSocket::LocalIP() const
+std::string UdpSaverSocket::LocalIP() const
 {
     // The same choice as nivalis's socket library makes, so that both programs guess the
     // same provider on one machine.
     uint32_t address = 0;
     if (MachineAddress::Find(&address) != 0)
-        return QStringLiteral("127.0.0.1");
-    return QHostAddress(qFromBigEndian(address)).toString();
+        return "127.0.0.1";
+    return QHostAddress(qFromBigEndian(address)).toString().toStdString();
 }
 
-void UdpSaverSocket::SendData(const QByteArray &data)
+void UdpSaverSocket::SendData(const std::string &bytes)
 {
+    const QByteArray data = QByteArray::fromStdString(bytes);
     if (data.isEmpty())
         return;
     if (m_remoteHost.isEmpty())
-        throw Failure{10047, QStringLiteral("Address family not supported by protocol family.")};
+        throw Failure{10047, "Address family not supported by protocol family."};
     // A poll still waiting for its name when the next one goes out is dropped: by then
     // it counts as unanswered.
     CancelLookup();
@@ -114,11 +115,11 @@ void UdpSaverSocket::CloseSck()
 void UdpSaverSocket::SendTo(const QHostAddress &address, quint16 port, const QByteArray &data)
 {
     if (m_socket.writeDatagram(data, address, port) < 0)
-        throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString()};
-    emit Sent(DottedIPv4(address));
+        throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString().toStdString()};
+    RaiseSent(DottedIPv4(address).toStdString());
 }
 
-QByteArray UdpSaverSocket::GetData()
+std::string UdpSaverSocket::GetData()
 {
     if (!m_socket.hasPendingDatagrams())
         return {};
@@ -126,14 +127,14 @@ QByteArray UdpSaverSocket::GetData()
     m_fetched = true;
     m_senderAddress = DottedIPv4(datagram.senderAddress());
     m_senderPort = datagram.senderPort();
-    return datagram.data();
+    return datagram.data().toStdString();
 }
 
 void UdpSaverSocket::OnReadyRead()
 {
     while (m_socket.hasPendingDatagrams()) {
         m_fetched = false;
-        emit DataArrival(static_cast<int>(m_socket.pendingDatagramSize()));
+        RaiseDataArrival(static_cast<int>(m_socket.pendingDatagramSize()));
         if (!m_fetched)
             m_socket.readDatagram(nullptr, 0);
     }
@@ -144,5 +145,5 @@ void UdpSaverSocket::OnSocketError(QAbstractSocket::SocketError error)
     // There is no box of the control's own to suppress here; the flag is still offered
     // because the saver's handler is written against controls that have one.
     bool cancelDisplay = false;
-    emit Error(WinsockNumber(error), m_socket.errorString(), &cancelDisplay);
+    RaiseError(WinsockNumber(error), m_socket.errorString().toStdString(), &cancelDisplay);
 }

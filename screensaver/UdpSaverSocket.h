@@ -2,13 +2,14 @@
 
 #include "SaverSocket.h"
 
+#include <QObject>
 #include <QUdpSocket>
 
 // nivalisx's socket control: Qt's stock QUdpSocket behind the members the saver uses.
 // Host names are looked up without blocking; the datagram leaves when the answer comes.
 // Each waiting datagram raises DataArrival once; one the handler did not fetch is dropped
 // afterwards, so that a datagram nobody wants cannot hold back the ones behind it.
-class UdpSaverSocket : public SaverSocket {
+class UdpSaverSocket : public QObject, public SaverSocket {
     Q_OBJECT
 
 public:
@@ -16,12 +17,12 @@ public:
 
     void SetProtocol(int protocol) override { m_protocol = protocol; }
     void Bind() override;
-    QString LocalIP() const override;
-    void SetRemoteHost(const QString &host) override { m_remoteHost = host; }
+    std::string LocalIP() const override;
+    void SetRemoteHost(const std::string &host) override { m_remoteHost = QString::fromStdString(host); }
     void SetRemotePort(int port) override { m_remotePort = port; }
-    void SendData(const QByteArray &data) override;
-    QByteArray GetData() override;
-    QString RemoteHostIP() const override { return m_senderAddress; }
+    void SendData(const std::string &bytes) override;
+    std::string GetData() override;
+    std::string RemoteHostIP() const override { return m_senderAddress.toStdString(); }
     int RemotePort() const override { return m_senderPort; }
     void CloseSck() override;
 

@@ -230,7 +230,7 @@ void frmSS::ShowBindFailure(const SaverSocket::Failure &failure)
                               "Работа программы невозможна!");
         title = QStringLiteral("Блокировано открытие порта...");
     } else {
-        text = QStringLiteral("Номер: %1\r\n%2").arg(failure.Number).arg(failure.Description);
+        text = QStringLiteral("Номер: %1\r\n%2").arg(failure.Number).arg(QString::fromStdString(failure.Description));
         title = QStringLiteral("Ошибка загрузки: Form_Load Error");
     }
     QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
@@ -258,7 +258,12 @@ void frmSS::Unload()
     std::_Exit(0);
 }
 
-void frmSS::SetLabelText(const QString &text)
+void frmSS::SetLabelText(const std::string &text)
+{
+    ShowLabelText(QString::fromStdString(text));
+}
+
+void frmSS::ShowLabelText(const QString &text)
 {
     m_staleLabelArea += lblTemper->geometry();
     const int right = lblTemper->x() + lblTemper->width();
@@ -267,9 +272,10 @@ void frmSS::SetLabelText(const QString &text)
     lblTemper->move(right - lblTemper->width(), lblTemper->y());
 }
 
-QRect frmSS::LabelRect() const
+ViewRect frmSS::LabelRect() const
 {
-    return lblTemper->geometry();
+    const QRect label = lblTemper->geometry();
+    return {label.x(), label.y(), label.width(), label.height()};
 }
 
 void frmSS::MoveLabelTo(int x, int y)
@@ -297,7 +303,7 @@ void frmSS::SetLabelColor(std::int32_t color)
 void frmSS::SetLabelFont(const FontObject &font)
 {
     lblTemper->setFont(ToQFont(font));
-    SetLabelText(lblTemper->text());
+    ShowLabelText(lblTemper->text());
 }
 
 void frmSS::SetBackgroundColor(std::int32_t color)

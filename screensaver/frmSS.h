@@ -49,13 +49,13 @@ public:
     [[noreturn]] void Unload();
 
     // SaverView
-    void SetLabelText(const QString &text) override;
-    QRect LabelRect() const override;
+    void SetLabelText(const std::string &text) override;
+    ViewRect LabelRect() const override;
     void MoveLabelTo(int x, int y) override;
     void SetLabelColor(std::int32_t color) override;
     void SetLabelFont(const FontObject &font) override;
     void SetBackgroundColor(std::int32_t color) override;
-    QSize InnerSize() const override { return size(); }
+    ViewSize InnerSize() const override { return {width(), height()}; }
     void ClearSurface() override;
     void TakeFocus() override;
 
@@ -67,6 +67,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ShowLabelText(const QString &text);
     void RunFullScreen();
     // Empty on success, else why the window cannot be used.
     QString RunPreview(std::uint32_t window);

@@ -1,7 +1,7 @@
 // The window's own part of the start-up: a socket that cannot be bound is reported in a
 // box and ends the program before anything is written or changed.
 #include "frmSS.h"
-#include "saver_FakeSocket.h"
+#include "FakeSocket.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,7 +56,7 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
     EXPECT_EQ(form.Load(CommandLine::Options{}), std::optional<int>(1));
     EXPECT_EQ(title, QString::fromUtf8(c.title));
     EXPECT_EQ(text, QString::fromUtf8(c.text));
-    EXPECT_TRUE(ws.sent.isEmpty());
+    EXPECT_TRUE(ws.sent.empty());
     EXPECT_FALSE(QFile::exists(config.filePath("Temper/Temper.ini"))) << "the store was written";
     EXPECT_FALSE(form.isVisible());
 }

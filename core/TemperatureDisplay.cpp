@@ -17,37 +17,37 @@ void TemperatureDisplay::ShowTemperature()
 {
     const double value = m_state.ReadingTemperature + m_state.TempCorrection;
     // The trailing blank keeps the italic figure's last glyph clear of the label's edge.
-    m_view.SetLabelText(QString::fromStdString(mPublic::FormatTemperature(value, m_state.DisplayFormat) + ' '));
+    m_view.SetLabelText(mPublic::FormatTemperature(value, m_state.DisplayFormat) + ' ');
     m_view.ClearSurface();
     ClampLabelLeft();
 }
 
 void TemperatureDisplay::ShowDataAge()
 {
-    m_view.SetLabelText(QString::fromStdString(mPublic::FormatAge(m_state.ReadingTime, m_clock.Now()) + ' '));
+    m_view.SetLabelText(mPublic::FormatAge(m_state.ReadingTime, m_clock.Now()) + ' ');
     ClampLabelLeft();
     m_view.SetLabelColor(m_state.AgeColor);
 }
 
 void TemperatureDisplay::ClampLabelLeft()
 {
-    const QRect label = m_view.LabelRect();
-    if (label.left() < 0) {
-        m_view.MoveLabelTo(0, label.top());
+    const ViewRect label = m_view.LabelRect();
+    if (label.Left < 0) {
+        m_view.MoveLabelTo(0, label.Top);
         m_view.ClearSurface();
     }
 }
 
 void TemperatureDisplay::MoveLabel()
 {
-    const QSize inner = m_view.InnerSize();
-    const QRect label = m_view.LabelRect();
+    const ViewSize inner = m_view.InnerSize();
+    const ViewRect label = m_view.LabelRect();
     // When the label does not fit, the span is negative and the place lies between it
     // and 0, so the label still covers as much of the window as it can.
     const double r1 = m_random();
-    const int x = static_cast<int>(std::floor((inner.width() - label.width()) * r1));
+    const int x = static_cast<int>(std::floor((inner.Width - label.Width) * r1));
     const double r2 = m_random();
-    const int y = static_cast<int>(std::floor((inner.height() - label.height()) * r2));
+    const int y = static_cast<int>(std::floor((inner.Height - label.Height) * r2));
     m_view.MoveLabelTo(x, y);
     m_view.ClearSurface();
 }

@@ -31,7 +31,7 @@ std::optional<SaverSocket::Failure> SaverEngine::Load()
     m_state.RequestText = mPublic::RequestText(m_tag);
 
     if (loaded.NumIPText.empty())
-        m_state.ProviderIndex = ServerDirectory::GuessProvider(m_socket.LocalIP().toStdString());
+        m_state.ProviderIndex = ServerDirectory::GuessProvider(m_socket.LocalIP());
 
     m_socket.SetProtocol(SaverSocket::ProtocolUdp);
     try {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QHash>
 #include "LocaleInfo.h"
 
-#include <QObject>
-#include <QSet>
-#include <QString>
-
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 class SaverClock;
 class SaverSocket;
@@ -25,9 +23,7 @@ struct SaverState;
 // in use counts as a reply. Anything else on the socket is read and dropped and leaves
 // the cycle, the row's index and the reading as they were: a stray or forged datagram
 // must not be able to change what the screen shows.
-class ReadingExchange : public QObject {
-    Q_OBJECT
-
+class ReadingExchange {
 public:
     // What the socket error handler does: nivalis opens its socket again on a new port,
     // nivalisx keeps the stock control's socket as it is.
@@ -35,8 +31,11 @@ public:
 
     ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket,
                     SaverClock &clock, TemperatureDisplay &display, SettingsStore &store,
-                    ErrorPolicy policy, LocaleInfo locale, QObject *parent = nullptr);
-    ~ReadingExchange() override;
+                    ErrorPolicy policy, LocaleInfo locale);
+    // Leaves the socket's events unhandled.
+    ~ReadingExchange();
+    ReadingExchange(const ReadingExchange &) = delete;
+    ReadingExchange &operator=(const ReadingExchange &) = delete;
 
     // Start-up: the reply wait timer, disabled, 2000 ms.
     void CreateReplyTimer();
@@ -48,14 +47,14 @@ public:
     // The event handlers, public so that the tests can drive them one by one.
     void OnReplyWaitExpired();
     void OnDataArrival(int bytesTotal);
-    void OnSocketError(int number, const QString &description, bool *cancelDisplay);
-    void OnSent(const QString &address);
+    void OnSocketError(int number, const std::string &description, bool *cancelDisplay);
+    void OnSent(const std::string &address);
 
     // False while the write to the store failed; the store's LastError says why.
     bool LastSaveSucceeded() const { return m_lastSaveOk; }
 
 private:
-    void Send(const QByteArray &data);
+    void Send(const std::string &data);
     bool FromPolledServer() const;
 
     SaverState &m_state;
@@ -67,7 +66,7 @@ private:
     ErrorPolicy m_policy;
     LocaleInfo m_locale;
     std::unique_ptr<SaverTimer> m_replyWait; // tmr(3)
-    QHash<int, QSet<QString>> m_polled;      // row -> addresses polled in it
+    std::map<int, std::set<std::string>> m_polled; // row -> addresses polled in it
     bool m_socketOpen = true;
     bool m_lastSaveOk = true;
 };

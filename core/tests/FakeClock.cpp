@@ -1,4 +1,4 @@
-#include "saver_FakeClock.h"
+#include "FakeClock.h"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@ std::unique_ptr<SaverTimer> FakeClock::CreateTimer()
     return std::make_unique<FakeTimer>(*this);
 }
 
-void FakeClock::Advance(qint64 milliseconds)
+void FakeClock::Advance(std::int64_t milliseconds)
 {
-    const qint64 target = m_elapsed + milliseconds;
+    const std::int64_t target = m_elapsed + milliseconds;
     for (;;) {
         FakeTimer *next = nullptr;
         for (FakeTimer *timer : m_timers) {

@@ -1,57 +1,59 @@
-#include "saver_Harness.h"
+#include "Harness.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString ServerHost = QStringLiteral(NIVALIS_SERVER_HOST);
-const QString ServerHostAddress = QStringLiteral("198.51.100.7");
-const QByteArray GoodReply("07.12.2012 09:24:00 -2.5\r");
+using Strings = std::vector<std::string>;
+
+const std::string ServerHost = NIVALIS_SERVER_HOST;
+const std::string ServerHostAddress = "198.51.100.7";
+const std::string GoodReply = "07.12.2012 09:24:00 -2.5\r";
 
 class ExchangeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.socket.names.insert(ServerHost, ServerHostAddress);
-        QObject::connect(&h.socket, &SaverSocket::Sent, [this] { sendTimes << h.clock.Elapsed(); });
+        h.socket.names[ServerHost] = ServerHostAddress;
+        h.socket.onSent = [this] { sendTimes.push_back(h.clock.Elapsed()); };
     }
     void LoadRow(int row)
     {
         h.Set(mPublic::SectionSettings, "NumIP", std::to_string(row));
         h.Load();
     }
-    QStringList Hosts() const
+    Strings Hosts() const
     {
-        QStringList hosts;
+        Strings hosts;
         for (const auto &d : h.socket.sent)
-            hosts << d.host;
+            hosts.push_back(d.host);
         return hosts;
     }
     SaverHarness h;
-    QList<qint64> sendTimes;
+    std::vector<std::int64_t> sendTimes;
 };
 
 TEST_F(ExchangeTest, RowWithoutAnswerIsWalkedEveryTwoSecondsThenRestsUntilThePeriodIsOver)
 {
     LoadRow(0);
     h.clock.Advance(6000);
-    EXPECT_EQ(Hosts(), (QStringList{"10.17.32.16", ServerHost, "10.22.25.2"}));
-    EXPECT_EQ(sendTimes, (QList<qint64>{0, 2000, 4000}));
+    EXPECT_EQ(Hosts(), (Strings{"10.17.32.16", ServerHost, "10.22.25.2"}));
+    EXPECT_EQ(sendTimes, (std::vector<std::int64_t>{0, 2000, 4000}));
     EXPECT_FALSE(h.engine.Exchange().CycleWaiting());
     EXPECT_EQ(h.engine.Directory().Row(0).CurrentIndex, 0);
 
     for (const auto &d : h.socket.sent) {
         EXPECT_EQ(d.port, 25002);
-        EXPECT_EQ(d.data, QByteArray("txScr_X 1.06\xC4"));
+        EXPECT_EQ(d.data, "txScr_X 1.06\xC4");
     }
 
     // The next cycle comes one period after the last send, again from the first address.
     h.clock.Advance(87000);
-    EXPECT_EQ(h.socket.sent.size(), 3);
+    EXPECT_EQ(h.socket.sent.size(), 3u);
     h.clock.Advance(1000);
-    ASSERT_EQ(h.socket.sent.size(), 4);
-    EXPECT_EQ(h.socket.sent.last().host, "10.17.32.16");
-    EXPECT_EQ(sendTimes.last(), 94000);
+    ASSERT_EQ(h.socket.sent.size(), 4u);
+    EXPECT_EQ(h.socket.sent.back().host, "10.17.32.16");
+    EXPECT_EQ(sendTimes.back(), 94000);
 }
 
 TEST_F(ExchangeTest, ReplyFromTheSecondAddressEndsTheCycleAndIsStored)
@@ -70,15 +72,15 @@ TEST_F(ExchangeTest, ReplyFromTheSecondAddressEndsTheCycleAndIsStored)
     EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Temper", {}), "-2.5");
 
     h.clock.Advance(10000);
-    EXPECT_EQ(h.socket.sent.size(), 2) << "no retry after the cycle ended";
+    EXPECT_EQ(h.socket.sent.size(), 2u) << "no retry after the cycle ended";
     h.clock.Advance(80000);
-    EXPECT_EQ(h.socket.sent.last().host, "10.17.32.16");
+    EXPECT_EQ(h.socket.sent.back().host, "10.17.32.16");
 }
 
 struct DatagramCase {
     const char *name;
-    QByteArray datagram;
-    QString from;
+    std::string datagram;
+    std::string from;
     int port;
     bool endsCycle;
     bool changesReading;
@@ -92,7 +94,7 @@ TEST_P(DatagramTest, OnlyRepliesFromAPolledServerCount)
     LoadRow(0);
     h.clock.Advance(2500); // the second address has been polled, the cycle waits
     const double before = h.state.ReadingTemperature;
-    const QString labelBefore = h.view.text;
+    const std::string labelBefore = h.view.text;
 
     h.socket.Deliver(c.datagram, c.from, c.port);
 
@@ -113,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DatagramCase{"Accepted", GoodReply, "10.17.32.16", 25002, true, true},
         DatagramCase{"FromResolvedName", GoodReply, "198.51.100.7", 25002, true, true},
-        DatagramCase{"ThirtyOneBytes", QByteArray(31, '1'), "10.17.32.16", 25002, false, false},
-        DatagramCase{"Empty", QByteArray(), "10.17.32.16", 25002, false, false},
+        DatagramCase{"ThirtyOneBytes", std::string(31, '1'), "10.17.32.16", 25002, false, false},
+        DatagramCase{"Empty", std::string(), "10.17.32.16", 25002, false, false},
         DatagramCase{"FiveBytes", "12345", "10.17.32.16", 25002, true, false},
         DatagramCase{"TimeWithoutLeadingZero", "07.12.2012 9:24 -2.5", "10.17.32.16", 25002, true, false},
         DatagramCase{"NotPolledYet", GoodReply, "10.22.25.2", 25002, false, false},
@@ -137,7 +139,7 @@ TEST_F(ExchangeTest, SocketErrorReopensTheSocketInNivalisAndRetriesAFailedRebind
     LoadRow(1);
     bool cancel = false;
     h.socket.failBind = true;
-    emit h.socket.Error(10051, "Network is unreachable.", &cancel);
+    h.socket.Fail(10051, "Network is unreachable.", &cancel);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(h.socket.closes, 1);
     EXPECT_EQ(h.socket.binds, 2);
@@ -145,12 +147,12 @@ TEST_F(ExchangeTest, SocketErrorReopensTheSocketInNivalisAndRetriesAFailedRebind
     // While the socket cannot be opened, the poll is lost silently.
     h.clock.Advance(90000);
     EXPECT_EQ(h.socket.binds, 3);
-    EXPECT_EQ(h.socket.sent.size(), 1);
+    EXPECT_EQ(h.socket.sent.size(), 1u);
 
     h.socket.failBind = false;
     h.clock.Advance(90000);
     EXPECT_EQ(h.socket.binds, 4);
-    EXPECT_EQ(h.socket.sent.size(), 2);
+    EXPECT_EQ(h.socket.sent.size(), 2u);
 }
 
 TEST(ExchangeErrorPolicy, NivalisXOnlyCancelsTheBox)
@@ -173,7 +175,7 @@ TEST(SaverLoad, FailedBindStartsNothing)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->Number, 10048);
     h.clock.Advance(200000);
-    EXPECT_TRUE(h.socket.sent.isEmpty());
+    EXPECT_TRUE(h.socket.sent.empty());
     EXPECT_EQ(h.socket.protocol, SaverSocket::ProtocolUdp);
 }
 
@@ -183,14 +185,14 @@ TEST(SaverLoad, RowIsGuessedFromTheLocalAddressOnlyWithoutAStoredChoice)
     guessed.socket.localIp = "192.168.0.5";
     guessed.Load();
     EXPECT_EQ(guessed.state.ProviderIndex, 1);
-    EXPECT_EQ(guessed.socket.sent.first().host, "192.168.3.42");
+    EXPECT_EQ(guessed.socket.sent.front().host, "192.168.3.42");
 
     SaverHarness chosen;
     chosen.socket.localIp = "10.0.7.1";
     chosen.Set(mPublic::SectionSettings, "NumIP", "4");
     chosen.Load();
     EXPECT_EQ(chosen.state.ProviderIndex, 4);
-    EXPECT_EQ(chosen.socket.sent.first().host, "192.168.0.5");
+    EXPECT_EQ(chosen.socket.sent.front().host, "192.168.0.5");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "saver_Harness.h"
+#include "Harness.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ constexpr std::int32_t Green = 65280;
 constexpr std::int32_t Red = 255;
 
 // Advances the fake clock to the given milliseconds since the start.
-void AdvanceTo(SaverHarness &h, qint64 at)
+void AdvanceTo(SaverHarness &h, std::int64_t at)
 {
     h.clock.Advance(at - h.clock.Elapsed());
 }
@@ -23,12 +23,12 @@ TEST(SaverFirstStart, ShowsTheBuiltInReadingAndItsAgeInRedForASecondAndAHalfEver
     EXPECT_EQ(h.view.font.Name, "Times New Roman");
     EXPECT_EQ(h.state.PollTimeout, 90);
 
-    for (qint64 check = 15000; check <= 45000; check += 15000) {
+    for (std::int64_t check = 15000; check <= 45000; check += 15000) {
         AdvanceTo(h, check - 1);
         EXPECT_EQ(h.view.text, "-34.6 ") << "before the check at " << check;
         AdvanceTo(h, check);
-        EXPECT_TRUE(h.view.text.endsWith(QLatin1String(" ")));
-        EXPECT_TRUE(h.view.text.contains(':')) << h.view.text.toStdString();
+        EXPECT_TRUE(h.view.text.ends_with(' '));
+        EXPECT_NE(h.view.text.find(':'), std::string::npos) << h.view.text;
         EXPECT_EQ(h.view.color, Red);
         AdvanceTo(h, check + 1499);
         EXPECT_EQ(h.view.color, Red);
@@ -41,7 +41,7 @@ TEST(SaverFirstStart, ShowsTheBuiltInReadingAndItsAgeInRedForASecondAndAHalfEver
 
 struct AgeCase {
     const char *name;
-    qint64 ageAtCheck; // seconds
+    std::int64_t ageAtCheck; // seconds
     const char *onlyWhenStale;
     bool shown;
 };
@@ -56,7 +56,7 @@ TEST_P(AgeMessageTest, ShownOnlyPastSeventeenMinutesUnlessAlwaysAsked)
     h.Set(mPublic::SectionSSaver, "IfNotUpd", c.onlyWhenStale);
     h.Load();
     AdvanceTo(h, 15000);
-    EXPECT_EQ(h.state.AgeShown, c.shown) << h.view.text.toStdString();
+    EXPECT_EQ(h.state.AgeShown, c.shown) << h.view.text;
     EXPECT_EQ(h.view.color, c.shown ? Red : Green);
 }
 
@@ -72,7 +72,7 @@ TEST(SaverAgeMessage, ReplyDuringTheMessageReachesTheLabelWhenItEnds)
     h.Load(); // row 0 guessed from 10.17.32.99; its first address was polled at 0 s
     AdvanceTo(h, 15000);
     ASSERT_TRUE(h.state.AgeShown);
-    const QString ageText = h.view.text;
+    const std::string ageText = h.view.text;
 
     h.socket.Deliver("07.12.2012 09:24:00 -2.5", "10.17.32.16");
     EXPECT_DOUBLE_EQ(h.state.ReadingTemperature, -2.5);
@@ -90,7 +90,7 @@ TEST(SaverAgeMessage, ChecksAsOftenAsTheMessageLastsKeepItUp)
     h.Set(mPublic::SectionSSaver, "TViewPeriod", "1"); // 3 s
     h.Set(mPublic::SectionSSaver, "TOutTime", "6");    // 3 s
     h.Load();
-    for (qint64 at = 3000; at <= 30000; at += 1000) {
+    for (std::int64_t at = 3000; at <= 30000; at += 1000) {
         AdvanceTo(h, at);
         EXPECT_TRUE(h.state.AgeShown) << "at " << at;
     }
@@ -103,11 +103,11 @@ TEST(SaverMainTick, PollsWhenThePeriodIsOver)
     h.Set(mPublic::SectionSettings, "TimeOut", "45");
     h.Load();
     AdvanceTo(h, 44999);
-    EXPECT_EQ(h.socket.sent.size(), 1);
+    EXPECT_EQ(h.socket.sent.size(), 1u);
     AdvanceTo(h, 45000);
-    EXPECT_EQ(h.socket.sent.size(), 2);
+    EXPECT_EQ(h.socket.sent.size(), 2u);
     AdvanceTo(h, 90000);
-    EXPECT_EQ(h.socket.sent.size(), 3);
+    EXPECT_EQ(h.socket.sent.size(), 3u);
 }
 
 TEST(SaverMainTick, MovesTheLabelEveryTenthTickAndRefocusesEverySixthInFullScreenOnly)
@@ -118,15 +118,16 @@ TEST(SaverMainTick, MovesTheLabelEveryTenthTickAndRefocusesEverySixthInFullScree
         h.Load();
         h.engine.Ticks().NoRefocus = noRefocus;
         h.random = 0.25;
-        const QRect start = h.view.LabelRect();
+        const ViewRect start = h.view.LabelRect();
 
         AdvanceTo(h, 9000);
         EXPECT_EQ(h.view.LabelRect(), start);
         AdvanceTo(h, 10000);
-        const QRect moved = h.view.LabelRect();
-        EXPECT_EQ(moved.size(), start.size());
-        EXPECT_EQ(moved.x(), (1920 - start.width()) / 4);
-        EXPECT_EQ(moved.y(), (1080 - start.height()) / 4);
+        const ViewRect moved = h.view.LabelRect();
+        EXPECT_EQ(moved.Width, start.Width);
+        EXPECT_EQ(moved.Height, start.Height);
+        EXPECT_EQ(moved.Left, (1920 - start.Width) / 4);
+        EXPECT_EQ(moved.Top, (1080 - start.Height) / 4);
 
         AdvanceTo(h, 12000);
         EXPECT_EQ(h.view.focusTaken, noRefocus ? 0 : 2);
@@ -137,11 +138,11 @@ TEST(SaverLabelPlace, LabelWiderThanTheWindowIsPlacedLeftOfTheEdge)
 {
     SaverHarness h;
     h.Load();
-    h.view.SetLabelText(QString(40, QLatin1Char('8'))); // 2400 px on a 1920 px window
+    h.view.SetLabelText(std::string(40, '8')); // 2400 px on a 1920 px window
     h.random = 0.5;
     h.engine.Display().MoveLabel();
-    EXPECT_EQ(h.view.LabelRect().x(), -240);
-    EXPECT_EQ(h.view.LabelRect().y(), (1080 - 150) / 2);
+    EXPECT_EQ(h.view.LabelRect().Left, -240);
+    EXPECT_EQ(h.view.LabelRect().Top, (1080 - 150) / 2);
 }
 
 TEST(SaverLabelPlace, GrowingTextKeepsTheRightEdgeButNeverLeavesTheWindow)
@@ -149,10 +150,10 @@ TEST(SaverLabelPlace, GrowingTextKeepsTheRightEdgeButNeverLeavesTheWindow)
     SaverHarness h;
     h.Load();
     h.view.MoveLabelTo(1000, 50);
-    const int right = h.view.LabelRect().right();
+    const int right = h.view.LabelRect().Right();
     h.state.DisplayFormat = 4; // "-34.6 °C "
     h.engine.Display().ShowTemperature();
-    EXPECT_EQ(h.view.LabelRect().right(), right);
+    EXPECT_EQ(h.view.LabelRect().Right(), right);
 
     h.state.DisplayFormat = 0;
     h.engine.Display().ShowTemperature(); // 6 characters, 360 px
@@ -160,7 +161,8 @@ TEST(SaverLabelPlace, GrowingTextKeepsTheRightEdgeButNeverLeavesTheWindow)
     h.state.DisplayFormat = 4;
     const int clearsBefore = h.view.clears;
     h.engine.Display().ShowTemperature(); // 9 characters: the left edge would be at -170
-    EXPECT_EQ(h.view.LabelRect().topLeft(), QPoint(0, 50));
+    EXPECT_EQ(h.view.LabelRect().Left, 0);
+    EXPECT_EQ(h.view.LabelRect().Top, 50);
     EXPECT_GT(h.view.clears, clearsBefore);
 }
 

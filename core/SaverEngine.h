@@ -1,17 +1,15 @@
 #pragma once
 
+#include "LocaleInfo.h"
 #include "ReadingExchange.h"
 #include "SaverSocket.h"
 #include "ServerDirectory.h"
 #include "TemperatureDisplay.h"
 #include "TickLoop.h"
 
-#include "LocaleInfo.h"
-
-#include <string>
-
 #include <functional>
 #include <optional>
+#include <string>
 
 class SaverClock;
 class SaverView;

@@ -3,7 +3,8 @@
 #include "FontObject.h"
 #include "SaverView.h"
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 // A window of 1920x1080 whose label is 60 pixels wide per character and 150 high, and
 // that keeps the label's right edge when the text changes, as the real one does.
@@ -11,27 +12,34 @@ class FakeView : public SaverView {
 public:
     static constexpr int CharWidth = 60;
 
-    void SetLabelText(const QString &text) override
+    void SetLabelText(const std::string &text) override
     {
-        const int right = label.x() + label.width();
-        label.setWidth(static_cast<int>(text.size()) * CharWidth);
-        label.moveLeft(right - label.width());
+        const int right = label.Left + label.Width;
+        int characters = 0;
+        for (const char byte : text)
+            characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80; // UTF-8 lead bytes
+        label.Width = characters * CharWidth;
+        label.Left = right - label.Width;
         this->text = text;
-        texts << text;
+        texts.push_back(text);
     }
-    QRect LabelRect() const override { return label; }
-    void MoveLabelTo(int x, int y) override { label.moveTo(x, y); }
+    ViewRect LabelRect() const override { return label; }
+    void MoveLabelTo(int x, int y) override
+    {
+        label.Left = x;
+        label.Top = y;
+    }
     void SetLabelColor(std::int32_t c) override { color = c; }
     void SetLabelFont(const FontObject &f) override { font = f; }
     void SetBackgroundColor(std::int32_t c) override { background = c; }
-    QSize InnerSize() const override { return inner; }
+    ViewSize InnerSize() const override { return inner; }
     void ClearSurface() override { ++clears; }
     void TakeFocus() override { ++focusTaken; }
 
-    QString text;
-    QStringList texts;
-    QRect label{1000, 100, 0, 150};
-    QSize inner{1920, 1080};
+    std::string text;
+    std::vector<std::string> texts;
+    ViewRect label{1000, 100, 0, 150};
+    ViewSize inner{1920, 1080};
     std::int32_t color = 0;
     std::int32_t background = -1;
     FontObject font;

@@ -1,25 +1,23 @@
 #pragma once
 
-#include "CoreQt.h"
+#include "FakeClock.h"
+#include "FakeSocket.h"
+#include "FakeView.h"
 #include "FontObject.h"
+#include "MemoryStore.h"
 #include "SaverEngine.h"
 #include "SaverState.h"
-#include "IniSettingsStore.h"
 #include "SettingsKeys.h"
 #include "mPublic.h"
-#include "saver_FakeClock.h"
-#include "saver_FakeSocket.h"
-#include "saver_FakeView.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// The saver's logic wired to a fake clock, view and socket and a store in a temporary
-// folder, started on 1 March 2026 at noon. Settings are written before Load().
+#include <string>
+
+// The saver's logic wired to a fake clock, view and socket and a store in memory,
+// started on 1 March 2026 at noon. Settings are written before Load().
 struct SaverHarness {
-    QTemporaryDir dir;
-    IniSettingsStore store{dir.filePath(QStringLiteral("Temper/Temper.ini"))};
+    MemoryStore store;
     SaverState state;
     FontObject font;
     FakeView view;
@@ -35,11 +33,20 @@ struct SaverHarness {
         store.Write(section, key, text);
     }
     // The stored reading is as old as given.
-    void StoreReadingAged(qint64 seconds)
+    void StoreReadingAged(std::int64_t seconds)
     {
         const DateTime at = clock.Now().AddSeconds(-seconds);
+        const ClockTime time = at.Time();
         Set(mPublic::SectionSettings, "Date", mPublic::DateText(at.Date()));
-        Set(mPublic::SectionSettings, "Time", CoreQt::ToQt(at.Time()).toString(QStringLiteral("HH:mm:ss")).toStdString());
+        // "HH:mm:ss", with its seconds.
+        std::string text;
+        for (const int field : {time.Hour, time.Minute, time.Second}) {
+            if (!text.empty())
+                text += ':';
+            text += static_cast<char>('0' + field / 10);
+            text += static_cast<char>('0' + field % 10);
+        }
+        Set(mPublic::SectionSettings, "Time", text);
     }
     void Load()
     {

@@ -7,7 +7,7 @@
 #include <memory>
 
 // The time source and timer maker of the tick logic. The real one reads the wall clock
-// and makes QTimers; the tests drive a fake one by hand, so that seconds of polling and
+// and makes Qt timers; the tests drive a fake one by hand, so that seconds of polling and
 // age messages run in microseconds and in a known order.
 class SaverClock {
 public:

@@ -10,17 +10,23 @@
 
 ReadingExchange::ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket,
                                  SaverClock &clock, TemperatureDisplay &display,
-                                 SettingsStore &store, ErrorPolicy policy, LocaleInfo locale,
-                                 QObject *parent)
-    : QObject(parent), m_state(state), m_directory(directory), m_socket(socket), m_clock(clock),
+                                 SettingsStore &store, ErrorPolicy policy, LocaleInfo locale)
+    : m_state(state), m_directory(directory), m_socket(socket), m_clock(clock),
       m_display(display), m_store(store), m_policy(policy), m_locale(std::move(locale))
 {
-    connect(&m_socket, &SaverSocket::DataArrival, this, &ReadingExchange::OnDataArrival);
-    connect(&m_socket, &SaverSocket::Error, this, &ReadingExchange::OnSocketError);
-    connect(&m_socket, &SaverSocket::Sent, this, &ReadingExchange::OnSent);
+    m_socket.DataArrival = [this](int bytesTotal) { OnDataArrival(bytesTotal); };
+    m_socket.Error = [this](int number, const std::string &description, bool *cancelDisplay) {
+        OnSocketError(number, description, cancelDisplay);
+    };
+    m_socket.Sent = [this](const std::string &address) { OnSent(address); };
 }
 
-ReadingExchange::~ReadingExchange() = default;
+ReadingExchange::~ReadingExchange()
+{
+    m_socket.DataArrival = nullptr;
+    m_socket.Error = nullptr;
+    m_socket.Sent = nullptr;
+}
 
 void ReadingExchange::CreateReplyTimer()
 {
@@ -41,11 +47,11 @@ void ReadingExchange::Opros()
         return;
     if (m_replyWait && m_directory.Row(m_state.ProviderIndex).ServerCount > 1)
         m_replyWait->SetEnabled(true);
-    Send(QByteArray::fromStdString(m_state.RequestText));
+    Send(m_state.RequestText);
     m_state.LastPollTime = m_clock.Now();
 }
 
-void ReadingExchange::Send(const QByteArray &data)
+void ReadingExchange::Send(const std::string &data)
 {
     // A poll that cannot go out is simply lost; the reply wait timer still moves on to
     // the next address and the main tick polls again when the period is over.
@@ -55,14 +61,14 @@ void ReadingExchange::Send(const QByteArray &data)
             m_socket.Bind();
             m_socketOpen = true;
         }
-        m_socket.SetRemoteHost(QString::fromStdString(m_directory.Row(m_state.ProviderIndex).CurrentAddress()));
+        m_socket.SetRemoteHost(m_directory.Row(m_state.ProviderIndex).CurrentAddress());
         m_socket.SetRemotePort(mPublic::ServerPort);
         m_socket.SendData(data);
     } catch (const SaverSocket::Failure &) {
     }
 }
 
-void ReadingExchange::OnSent(const QString &address)
+void ReadingExchange::OnSent(const std::string &address)
 {
     m_polled[m_state.ProviderIndex].insert(address);
 }
@@ -78,15 +84,15 @@ bool ReadingExchange::FromPolledServer() const
 {
     if (m_socket.RemotePort() != mPublic::ServerPort)
         return false;
-    const auto row = m_polled.constFind(m_state.ProviderIndex);
-    return row != m_polled.constEnd() && row->contains(m_socket.RemoteHostIP());
+    const auto row = m_polled.find(m_state.ProviderIndex);
+    return row != m_polled.end() && row->second.contains(m_socket.RemoteHostIP());
 }
 
 void ReadingExchange::OnDataArrival(int bytesTotal)
 {
     // Every datagram is taken off the socket, even one that is dropped at once: left
     // queued, it would hold back the readiness report of the real reply behind it.
-    const QByteArray datagram = m_socket.GetData();
+    const std::string datagram = m_socket.GetData();
     if (bytesTotal <= 0 || bytesTotal > mPublic::ReplyMaxBytes)
         return;
     if (!FromPolledServer())
@@ -98,7 +104,7 @@ void ReadingExchange::OnDataArrival(int bytesTotal)
 
     // The fields are stored one by one, so a reply whose time does not convert still
     // leaves its date behind; only a complete one reaches the label and the store.
-    const mPublic::ReplyResult reply = mPublic::ParseReply(datagram.toStdString());
+    const mPublic::ReplyResult reply = mPublic::ParseReply(datagram);
     if (!reply.Date)
         return;
     m_state.ReadingDate = *reply.Date;
@@ -114,7 +120,7 @@ void ReadingExchange::OnDataArrival(int bytesTotal)
     m_lastSaveOk = mPublic::SaveTemper2Reg(m_store, m_state, m_locale);
 }
 
-void ReadingExchange::OnSocketError(int, const QString &, bool *cancelDisplay)
+void ReadingExchange::OnSocketError(int, const std::string &, bool *cancelDisplay)
 {
     if (cancelDisplay)
         *cancelDisplay = true;

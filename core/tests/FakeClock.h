@@ -4,7 +4,7 @@
 
 #include "DateTime.h"
 
-#include <QtGlobal>
+#include <cstdint>
 
 #include <vector>
 
@@ -19,14 +19,14 @@ public:
     DateTime Now() const override { return m_now; }
     std::unique_ptr<SaverTimer> CreateTimer() override;
 
-    void Advance(qint64 milliseconds);
+    void Advance(std::int64_t milliseconds);
     // Milliseconds from the start of the test.
-    qint64 Elapsed() const { return m_elapsed; }
+    std::int64_t Elapsed() const { return m_elapsed; }
 
 private:
     friend class FakeTimer;
     DateTime m_now;
-    qint64 m_elapsed = 0;
+    std::int64_t m_elapsed = 0;
     std::vector<FakeTimer *> m_timers;
 };
 
@@ -45,5 +45,5 @@ private:
     FakeClock &m_clock;
     int m_interval = 1000;
     bool m_enabled = false;
-    qint64 m_due = 0;
+    std::int64_t m_due = 0;
 };
