@@ -91,21 +91,21 @@ bool RunningUnderWine()
 #endif
 }
 
-RawSocket::RawSocket(Kind kind) : handle_(kNoSocket)
+RawSocket::RawSocket(Kind kind) : m_handle(kNoSocket)
 {
     StartSocketsOnce();
-    handle_ = static_cast<uintptr_t>(::socket(AF_INET, kind == Kind::Stream ? SOCK_STREAM : SOCK_DGRAM,
+    m_handle = static_cast<uintptr_t>(::socket(AF_INET, kind == Kind::Stream ? SOCK_STREAM : SOCK_DGRAM,
                                               kind == Kind::Stream ? IPPROTO_TCP : IPPROTO_UDP));
-    EXPECT_NE(handle_, kNoSocket) << "no socket could be made";
+    EXPECT_NE(m_handle, kNoSocket) << "no socket could be made";
 }
 
-RawSocket::RawSocket(RawSocket &&other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
+RawSocket::RawSocket(RawSocket &&other) noexcept : m_handle(std::exchange(other.m_handle, kNoSocket)) {}
 
 RawSocket &RawSocket::operator=(RawSocket &&other) noexcept
 {
     if (this != &other) {
         Close();
-        handle_ = std::exchange(other.handle_, kNoSocket);
+        m_handle = std::exchange(other.m_handle, kNoSocket);
     }
     return *this;
 }
@@ -115,46 +115,46 @@ RawSocket::~RawSocket() { Close(); }
 bool RawSocket::Bind(uint16_t port)
 {
     const sockaddr_in a = LoopbackAddress(port);
-    return ::bind(Native(handle_), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    return ::bind(Native(m_handle), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
 }
 
 bool RawSocket::BindAny(uint16_t port)
 {
     sockaddr_in a = LoopbackAddress(port);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
-    return ::bind(Native(handle_), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    return ::bind(Native(m_handle), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
 }
 
-bool RawSocket::Listen(int backlog) { return ::listen(Native(handle_), backlog) == 0; }
+bool RawSocket::Listen(int backlog) { return ::listen(Native(m_handle), backlog) == 0; }
 
 bool RawSocket::Connect(uint16_t port)
 {
     const sockaddr_in a = LoopbackAddress(port);
-    return ::connect(Native(handle_), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    return ::connect(Native(m_handle), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
 }
 
-RawSocket RawSocket::Accept() { return RawSocket(static_cast<uintptr_t>(::accept(Native(handle_), nullptr, nullptr))); }
+RawSocket RawSocket::Accept() { return RawSocket(static_cast<uintptr_t>(::accept(Native(m_handle), nullptr, nullptr))); }
 
 uint16_t RawSocket::LocalPort() const
 {
     sockaddr_in a{};
     NativeLength length = sizeof a;
-    if (::getsockname(Native(handle_), reinterpret_cast<sockaddr *>(&a), &length) != 0)
+    if (::getsockname(Native(m_handle), reinterpret_cast<sockaddr *>(&a), &length) != 0)
         return 0;
     return ntohs(a.sin_port);
 }
 
 long long RawSocket::Result(long long rc)
 {
-    wouldBlock_ = rc < 0 && LastWouldBlock();
+    m_wouldBlock = rc < 0 && LastWouldBlock();
     return rc;
 }
 
 long long RawSocket::Send(const void *data, size_t length, bool dontWait)
 {
-    return Result(MaybeWithoutWaiting(handle_, dontWait, [&](int flags) {
+    return Result(MaybeWithoutWaiting(m_handle, dontWait, [&](int flags) {
         return static_cast<long long>(
-            ::send(Native(handle_), static_cast<const char *>(data), static_cast<int>(length), flags));
+            ::send(Native(m_handle), static_cast<const char *>(data), static_cast<int>(length), flags));
     }));
 }
 
@@ -162,19 +162,19 @@ long long RawSocket::SendTo(uint16_t port, const void *data, size_t length)
 {
     const sockaddr_in a = LoopbackAddress(port);
     return Result(
-        static_cast<long long>(::sendto(Native(handle_), static_cast<const char *>(data), static_cast<int>(length), 0,
+        static_cast<long long>(::sendto(Native(m_handle), static_cast<const char *>(data), static_cast<int>(length), 0,
                                         reinterpret_cast<const sockaddr *>(&a), sizeof a)));
 }
 
 long long RawSocket::Receive(void *buffer, size_t length, bool dontWait)
 {
-    return Result(MaybeWithoutWaiting(handle_, dontWait, [&](int flags) {
+    return Result(MaybeWithoutWaiting(m_handle, dontWait, [&](int flags) {
         return static_cast<long long>(
-            ::recv(Native(handle_), static_cast<char *>(buffer), static_cast<int>(length), flags));
+            ::recv(Native(m_handle), static_cast<char *>(buffer), static_cast<int>(length), flags));
     }));
 }
 
-bool RawSocket::ShutdownSend() { return ::shutdown(Native(handle_), kShutdownSend) == 0; }
+bool RawSocket::ShutdownSend() { return ::shutdown(Native(m_handle), kShutdownSend) == 0; }
 
 void SetHardClose(long long handle)
 {
@@ -198,11 +198,11 @@ int ReceiveBufferSizeOf(long long handle)
 
 void RawSocket::Close()
 {
-    if (handle_ != kNoSocket)
-        CloseNative(std::exchange(handle_, kNoSocket));
+    if (m_handle != kNoSocket)
+        CloseNative(std::exchange(m_handle, kNoSocket));
 }
 
-bool RawSocket::IsOpen() const { return handle_ != kNoSocket; }
+bool RawSocket::IsOpen() const { return m_handle != kNoSocket; }
 
 UdpPeer::UdpPeer()
 {
@@ -210,9 +210,9 @@ UdpPeer::UdpPeer()
     port = socket.LocalPort();
 }
 
-uint16_t ClosedTcpPort()
+uint16_t FreePort(RawSocket::Kind kind)
 {
-    RawSocket s(RawSocket::Kind::Stream);
+    RawSocket s(kind);
     s.Bind(0);
     return s.LocalPort();
 }

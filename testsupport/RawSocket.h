@@ -44,20 +44,20 @@ public:
     long long SendTo(uint16_t port, const std::string &bytes) { return SendTo(port, bytes.data(), bytes.size()); }
     long long Receive(void *buffer, size_t length, bool dontWait = false);
     // True when the last failed call failed only because it would have blocked.
-    bool WouldBlock() const { return wouldBlock_; }
+    bool WouldBlock() const { return m_wouldBlock; }
     // Ends the sending side (a half-close).
     bool ShutdownSend();
     void Close();
     bool IsOpen() const;
     // The platform's handle, as the socket library's handles are numbered.
-    long long Handle() const { return static_cast<long long>(handle_); }
+    long long Handle() const { return static_cast<long long>(m_handle); }
 
 private:
-    explicit RawSocket(uintptr_t handle) : handle_(handle) {}
+    explicit RawSocket(uintptr_t handle) : m_handle(handle) {}
     long long Result(long long rc);
 
-    uintptr_t handle_;
-    bool wouldBlock_ = false;
+    uintptr_t m_handle;
+    bool m_wouldBlock = false;
 };
 
 // A UDP socket bound to 127.0.0.1 on a port of the system's choice.
@@ -73,8 +73,9 @@ struct UdpPeer {
 void SetHardClose(long long handle);
 int ReceiveBufferSizeOf(long long handle);
 
-// Port of a TCP listener on 127.0.0.1 that was just closed: nobody listens there.
-uint16_t ClosedTcpPort();
+// A port on 127.0.0.1 that a socket of that kind was just bound to and closed again:
+// free, and nobody listens there.
+uint16_t FreePort(RawSocket::Kind kind);
 
 // True in a Windows program that runs under Wine. Wine 8 ends a connection closed with
 // linger 0 in order instead of resetting it, so a test of the peer's reset cannot run

@@ -1,6 +1,7 @@
 #include "Wait.h"
 
 #include <chrono>
+#include <thread>
 
 namespace testsupport {
 
@@ -14,6 +15,11 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs, const std::func
             return false;
         step();
     }
+}
+
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    return WaitUntil(done, timeoutMs, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
 }
 
 void Settle(int ms, const std::function<void()> &step)

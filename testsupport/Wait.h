@@ -11,6 +11,10 @@ namespace testsupport {
 // effects (one that connects afresh must not run twice for one result).
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs, const std::function<void()> &step);
 
+// The same for a condition that other processes or threads make true: sleeps a few
+// milliseconds between rounds.
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs);
+
 // Runs step() for ms milliseconds, so that anything pending gets its chance.
 void Settle(int ms, const std::function<void()> &step);
 

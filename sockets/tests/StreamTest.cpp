@@ -23,7 +23,7 @@ DataValue Text(const std::string &s) { return DataValue::FromString(s); }
 using testsupport::RawSocket;
 
 // A free TCP port on loopback with nothing listening on it.
-int32_t UnusedPort() { return testsupport::ClosedTcpPort(); }
+int32_t UnusedPort() { return testsupport::FreePort(RawSocket::Kind::Stream); }
 
 // A plain blocking TCP client for the other end.
 RawSocket RawConnect(int32_t port)

@@ -2,6 +2,9 @@
 // that sends the largest datagrams without pause, one that resets the connection in the
 // middle of a stream, one that connects and never says a word. sockcat must keep its
 // memory bounded, not spin, and end with a clean one-line error or status.
+#include "RawSocket.h"
+#include "Wait.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -37,24 +40,11 @@ int BoundSocket(int type, int *port)
 
 int FreePort(int type)
 {
-    int port = 0;
-    ::close(BoundSocket(type, &port));
-    return port;
+    return testsupport::FreePort(type == SOCK_STREAM ? testsupport::RawSocket::Kind::Stream
+                                                     : testsupport::RawSocket::Kind::Datagram);
 }
 
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    // The condition is asked once per round: some have side effects (a fresh connect).
-    for (;;) {
-        if (done())
-            return true;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-}
+bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000) { return testsupport::WaitUntil(done, timeoutMs); }
 
 // A field of /proc/PID/status in KiB (VmRSS, VmHWM).
 long StatusKiB(qint64 pid, const char *field)

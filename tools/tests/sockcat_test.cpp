@@ -2,6 +2,9 @@
 // directions and through its echo, over UDP paced so that no datagram overflows a
 // receive queue, its one-line error reports, input it could not deliver, and its
 // memory with a peer that never reads.
+#include "RawSocket.h"
+#include "Wait.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,15 +29,8 @@ constexpr qint64 kTotal = 16 << 20;
 
 int FreePort(int type)
 {
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    return testsupport::FreePort(type == SOCK_STREAM ? testsupport::RawSocket::Kind::Stream
+                                                     : testsupport::RawSocket::Kind::Datagram);
 }
 
 // Whether something is bound to the port, listening for TCP, as the kernel lists it.
@@ -52,19 +48,7 @@ bool IsBound(int port, bool tcp)
     return false;
 }
 
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    // The condition is asked once per round: some have side effects (a fresh connect).
-    for (;;) {
-        if (done())
-            return true;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-}
+bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000) { return testsupport::WaitUntil(done, timeoutMs); }
 
 // Random bytes; with lines set, printable lines of up to 1000 bytes, each ending in
 // a newline, so that every line is one datagram.
