@@ -6,34 +6,34 @@ HandleTable::HandleTable() { Shrink(); }
 
 void HandleTable::Add(int32_t handle, ISocketOwner *owner)
 {
-    for (int32_t slot = 1; slot <= count_; ++slot) {
+    for (int32_t slot = 1; slot <= m_count; ++slot) {
         const size_t i = static_cast<size_t>(slot - 1);
-        if (handles_[i] == -1) {
-            handles_[i] = handle;
-            owners_[i] = owner;
+        if (m_handles[i] == -1) {
+            m_handles[i] = handle;
+            m_owners[i] = owner;
             return;
         }
-        if (handles_[i] == handle)
+        if (m_handles[i] == handle)
             return;
     }
-    ++count_;
+    ++m_count;
     // Storage left over from before the last Empty() is reused before growing.
-    if (handles_.size() < static_cast<size_t>(count_)) {
-        handles_.push_back(handle);
-        owners_.push_back(owner);
+    if (m_handles.size() < static_cast<size_t>(m_count)) {
+        m_handles.push_back(handle);
+        m_owners.push_back(owner);
     } else {
-        handles_[static_cast<size_t>(count_ - 1)] = handle;
-        owners_[static_cast<size_t>(count_ - 1)] = owner;
+        m_handles[static_cast<size_t>(m_count - 1)] = handle;
+        m_owners[static_cast<size_t>(m_count - 1)] = owner;
     }
 }
 
 void HandleTable::Remove(int32_t handle)
 {
-    for (int32_t slot = 1; slot <= count_; ++slot) {
+    for (int32_t slot = 1; slot <= m_count; ++slot) {
         const size_t i = static_cast<size_t>(slot - 1);
-        if (handles_[i] == handle) {
-            handles_[i] = -1;
-            owners_[i] = nullptr;
+        if (m_handles[i] == handle) {
+            m_handles[i] = -1;
+            m_owners[i] = nullptr;
             return;
         }
     }
@@ -42,13 +42,13 @@ void HandleTable::Remove(int32_t handle)
 void HandleTable::ChangeOwner(int32_t handle, ISocketOwner *owner)
 {
     if (const int32_t slot = SlotOf(handle))
-        owners_[static_cast<size_t>(slot - 1)] = owner;
+        m_owners[static_cast<size_t>(slot - 1)] = owner;
 }
 
 ISocketOwner *HandleTable::Find(int32_t handle) const
 {
     const int32_t slot = SlotOf(handle);
-    return slot ? owners_[static_cast<size_t>(slot - 1)] : nullptr;
+    return slot ? m_owners[static_cast<size_t>(slot - 1)] : nullptr;
 }
 
 int32_t HandleTable::SlotOf(int32_t handle) const
@@ -56,22 +56,22 @@ int32_t HandleTable::SlotOf(int32_t handle) const
     // Free slots hold -1, and -1 is never a handle anybody looks for.
     if (handle == -1)
         return 0;
-    for (int32_t slot = 1; slot <= count_; ++slot)
-        if (handles_[static_cast<size_t>(slot - 1)] == handle)
+    for (int32_t slot = 1; slot <= m_count; ++slot)
+        if (m_handles[static_cast<size_t>(slot - 1)] == handle)
             return slot;
     return 0;
 }
 
 void HandleTable::Empty()
 {
-    count_ = 0;
-    std::fill(handles_.begin(), handles_.end(), -1);
-    std::fill(owners_.begin(), owners_.end(), nullptr);
+    m_count = 0;
+    std::fill(m_handles.begin(), m_handles.end(), -1);
+    std::fill(m_owners.begin(), m_owners.end(), nullptr);
 }
 
 void HandleTable::Shrink()
 {
-    count_ = 0;
-    handles_.assign(1, -1);
-    owners_.assign(1, nullptr);
+    m_count = 0;
+    m_handles.assign(1, -1);
+    m_owners.assign(1, nullptr);
 }

@@ -12,13 +12,13 @@ bool QueuedSink::Queue::post(const Message &message)
 {
     std::function<void(const std::shared_ptr<Queue> &)> wake;
     {
-        std::lock_guard lock(mutex_);
-        if (!sink_)
+        std::lock_guard lock(m_mutex);
+        if (!m_sink)
             return false;
-        records_.push_back(message);
+        m_records.push_back(message);
         // Whoever made the queue non-empty asks for the drain; later records ride along.
-        if (records_.size() == 1)
-            wake = wake_;
+        if (m_records.size() == 1)
+            wake = m_wake;
     }
     if (wake)
         wake(shared_from_this());
@@ -32,35 +32,35 @@ void QueuedSink::Queue::drain()
         Message message;
         QueuedSink *sink = nullptr;
         {
-            std::lock_guard lock(mutex_);
-            if (!sink_ || records_.empty())
+            std::lock_guard lock(m_mutex);
+            if (!m_sink || m_records.empty())
                 return;
-            message = records_.front();
-            records_.pop_front();
-            sink = sink_;
+            message = m_records.front();
+            m_records.pop_front();
+            sink = m_sink;
         }
         sink->deliver(message);
     }
 }
 
 QueuedSink::QueuedSink(std::function<void(const std::shared_ptr<Queue> &)> wake)
-    : id_(nextSinkId++), queue_(std::make_shared<Queue>())
+    : m_id(nextSinkId++), m_queue(std::make_shared<Queue>())
 {
-    queue_->sink_ = this;
-    queue_->wake_ = std::move(wake);
+    m_queue->m_sink = this;
+    m_queue->m_wake = std::move(wake);
 }
 
 QueuedSink::~QueuedSink()
 {
     // Records still queued are dropped with the sink, as with a destroyed window.
-    std::lock_guard lock(queue_->mutex_);
-    queue_->sink_ = nullptr;
-    queue_->records_.clear();
+    std::lock_guard lock(m_queue->m_mutex);
+    m_queue->m_sink = nullptr;
+    m_queue->m_records.clear();
 }
 
 MessageHandler QueuedSink::setHandler(MessageHandler handler)
 {
-    std::swap(handler_, handler);
+    std::swap(m_handler, handler);
     return handler;
 }
 
@@ -68,7 +68,7 @@ void QueuedSink::deliver(const Message &message)
 {
     // Without a handler the sink's own handling drops the record. The copy keeps the
     // handler alive if it destroys this sink.
-    const MessageHandler handler = handler_;
+    const MessageHandler handler = m_handler;
     if (!handler)
         return;
     try {

@@ -27,10 +27,10 @@ public:
 
     private:
         friend class QueuedSink;
-        std::mutex mutex_;
-        std::deque<Message> records_;
-        QueuedSink *sink_ = nullptr;
-        std::function<void(const std::shared_ptr<Queue> &)> wake_;
+        std::mutex m_mutex;
+        std::deque<Message> m_records;
+        QueuedSink *m_sink = nullptr;
+        std::function<void(const std::shared_ptr<Queue> &)> m_wake;
     };
 
     explicit QueuedSink(std::function<void(const std::shared_ptr<Queue> &)> wake);
@@ -38,16 +38,16 @@ public:
     QueuedSink &operator=(const QueuedSink &) = delete;
     ~QueuedSink() override;
 
-    std::shared_ptr<IMessagePoster> poster() override { return queue_; }
+    std::shared_ptr<IMessagePoster> poster() override { return m_queue; }
     MessageHandler setHandler(MessageHandler handler) override;
-    int32_t id() const override { return id_; }
+    int32_t id() const override { return m_id; }
 
 private:
     void deliver(const Message &message);
 
-    int32_t id_;
-    MessageHandler handler_;
-    std::shared_ptr<Queue> queue_;
+    int32_t m_id;
+    MessageHandler m_handler;
+    std::shared_ptr<Queue> m_queue;
 };
 
 } // namespace socklayer

@@ -29,14 +29,14 @@ public:
     void Empty();
     void Shrink();
 
-    int32_t Count() const { return count_; }
+    int32_t Count() const { return m_count; }
     // Slot storage: at least Count(), one more after Shrink().
-    int32_t Capacity() const { return static_cast<int32_t>(handles_.size()); }
-    int32_t HandleAt(int32_t slot) const { return handles_[static_cast<std::size_t>(slot - 1)]; }
-    ISocketOwner *OwnerAt(int32_t slot) const { return owners_[static_cast<std::size_t>(slot - 1)]; }
+    int32_t Capacity() const { return static_cast<int32_t>(m_handles.size()); }
+    int32_t HandleAt(int32_t slot) const { return m_handles[static_cast<std::size_t>(slot - 1)]; }
+    ISocketOwner *OwnerAt(int32_t slot) const { return m_owners[static_cast<std::size_t>(slot - 1)]; }
 
 private:
-    int32_t count_ = 0;
-    std::vector<int32_t> handles_;
-    std::vector<ISocketOwner *> owners_;
+    int32_t m_count = 0;
+    std::vector<int32_t> m_handles;
+    std::vector<ISocketOwner *> m_owners;
 };

@@ -91,10 +91,10 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
         SetLastError(sockerr::BadAddress);
         return 0;
     }
-    std::lock_guard lock(mutex_);
-    int32_t handle = nextHandle_;
+    std::lock_guard lock(m_mutex);
+    int32_t handle = m_nextHandle;
     // Skip handles still in use after a wrap-around.
-    while (jobs_.count(handle) || posted_.count(handle))
+    while (m_jobs.count(handle) || m_posted.count(handle))
         handle = handle == INT32_MAX ? 1 : handle + 1;
     auto job = std::make_shared<Job>();
     job->handle = handle;
@@ -103,46 +103,46 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
     job->name = std::move(name);
     job->buffer = buffer;
     job->length = length;
-    queue_.push_back(job);
+    m_queue.push_back(job);
     // Another worker only when the idle ones cannot take every queued look-up.
-    if (workers_ - busy_ < queue_.size() && workers_ < kMaxWorkers) {
+    if (m_workers - m_busy < m_queue.size() && m_workers < kMaxWorkers) {
         try {
             std::thread([this] { work(); }).detach();
-            ++workers_;
+            ++m_workers;
         } catch (const std::system_error &) {
-            if (workers_ == 0) {
-                queue_.pop_back();
+            if (m_workers == 0) {
+                m_queue.pop_back();
                 SetLastError(sockerr::NoBufferSpace);
                 return 0;
             }
             // The workers there are take it in turn.
         }
     }
-    nextHandle_ = handle == INT32_MAX ? 1 : handle + 1;
-    jobs_[handle] = job;
+    m_nextHandle = handle == INT32_MAX ? 1 : handle + 1;
+    m_jobs[handle] = job;
     return handle;
 }
 
 void LookupService::work()
 {
-    std::unique_lock lock(mutex_);
-    while (!queue_.empty()) {
-        const std::shared_ptr<Job> job = queue_.front();
-        queue_.pop_front();
+    std::unique_lock lock(m_mutex);
+    while (!m_queue.empty()) {
+        const std::shared_ptr<Job> job = m_queue.front();
+        m_queue.pop_front();
         // Cancelled while it waited: never resolved.
         if (job->cancelled)
             continue;
-        ++busy_;
-        const Resolver resolver = resolver_ ? resolver_ : Resolve;
+        ++m_busy;
+        const Resolver resolver = m_resolver ? m_resolver : Resolve;
         lock.unlock();
         std::string canonical;
         std::vector<uint32_t> addresses;
         const int32_t error = resolver(job->name, canonical, addresses);
         lock.lock();
-        --busy_;
+        --m_busy;
         finish(job, error, canonical, addresses);
     }
-    --workers_;
+    --m_workers;
 }
 
 // Called with the lock held.
@@ -153,56 +153,56 @@ void LookupService::finish(const std::shared_ptr<Job> &job, int32_t error, const
         if (error == 0)
             error = WriteHostEntry(job->buffer, job->length, canonical, addresses);
         if (job->poster->post(Message{job->msg, job->handle, error << 16, kStampFlag | static_cast<uint32_t>(job->handle)}))
-            posted_.insert(job->handle);
+            m_posted.insert(job->handle);
     }
     // The entry may already belong to a newer look-up only if handles wrapped
     // around; compare the job itself.
-    if (const auto it = jobs_.find(job->handle); it != jobs_.end() && it->second == job)
-        jobs_.erase(it);
+    if (const auto it = m_jobs.find(job->handle); it != m_jobs.end() && it->second == job)
+        m_jobs.erase(it);
 }
 
 int32_t LookupService::cancel(int32_t handle)
 {
-    std::lock_guard lock(mutex_);
-    const auto it = jobs_.find(handle);
-    const bool posted = posted_.erase(handle) > 0;
-    if (it == jobs_.end() && !posted) {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_jobs.find(handle);
+    const bool posted = m_posted.erase(handle) > 0;
+    if (it == m_jobs.end() && !posted) {
         SetLastError(sockerr::InvalidArgument);
         return -1;
     }
-    if (it != jobs_.end()) {
+    if (it != m_jobs.end()) {
         it->second->cancelled = true;
-        jobs_.erase(it);
+        m_jobs.erase(it);
     }
     return 0;
 }
 
 bool LookupService::claim(int32_t handle)
 {
-    std::lock_guard lock(mutex_);
-    return posted_.erase(handle) > 0;
+    std::lock_guard lock(m_mutex);
+    return m_posted.erase(handle) > 0;
 }
 
 void LookupService::shutdown()
 {
-    std::lock_guard lock(mutex_);
-    for (auto &[h, job] : jobs_)
+    std::lock_guard lock(m_mutex);
+    for (auto &[h, job] : m_jobs)
         job->cancelled = true;
-    jobs_.clear();
-    queue_.clear();
-    posted_.clear();
+    m_jobs.clear();
+    m_queue.clear();
+    m_posted.clear();
 }
 
 void LookupService::setResolver(Resolver resolver)
 {
-    std::lock_guard lock(mutex_);
-    resolver_ = std::move(resolver);
+    std::lock_guard lock(m_mutex);
+    m_resolver = std::move(resolver);
 }
 
 size_t LookupService::workerCount()
 {
-    std::lock_guard lock(mutex_);
-    return workers_;
+    std::lock_guard lock(m_mutex);
+    return m_workers;
 }
 
 } // namespace socklayer

@@ -71,14 +71,14 @@ private:
     void finish(const std::shared_ptr<Job> &job, int32_t error, const std::string &canonical,
                 const std::vector<uint32_t> &addresses);
 
-    std::mutex mutex_;
-    int32_t nextHandle_ = 1;
-    std::map<int32_t, std::shared_ptr<Job>> jobs_;
-    std::deque<std::shared_ptr<Job>> queue_;
-    std::set<int32_t> posted_;
-    size_t workers_ = 0;
-    size_t busy_ = 0;
-    Resolver resolver_;
+    std::mutex m_mutex;
+    int32_t m_nextHandle = 1;
+    std::map<int32_t, std::shared_ptr<Job>> m_jobs;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    std::set<int32_t> m_posted;
+    size_t m_workers = 0;
+    size_t m_busy = 0;
+    Resolver m_resolver;
 };
 
 } // namespace socklayer

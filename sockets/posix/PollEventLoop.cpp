@@ -12,24 +12,24 @@ namespace {
 
 class PollNotifier : public INotifier {
 public:
-    explicit PollNotifier(std::shared_ptr<PollEventLoop::Watch> watch) : watch_(std::move(watch)) {}
+    explicit PollNotifier(std::shared_ptr<PollEventLoop::Watch> watch) : m_watch(std::move(watch)) {}
     // The loop drops a dead watch on its next round; until then it is skipped, so the
     // descriptor may be closed right after.
-    ~PollNotifier() override { watch_->alive = false; }
-    void setEnabled(bool enabled) override { watch_->enabled = enabled; }
-    bool isEnabled() const override { return watch_->enabled; }
+    ~PollNotifier() override { m_watch->alive = false; }
+    void setEnabled(bool enabled) override { m_watch->enabled = enabled; }
+    bool isEnabled() const override { return m_watch->enabled; }
 
 private:
-    std::shared_ptr<PollEventLoop::Watch> watch_;
+    std::shared_ptr<PollEventLoop::Watch> m_watch;
 };
 
 class PollTimer : public ITimer {
 public:
-    explicit PollTimer(std::shared_ptr<PollEventLoop::Timer> timer) : timer_(std::move(timer)) {}
-    ~PollTimer() override { timer_->alive = false; }
+    explicit PollTimer(std::shared_ptr<PollEventLoop::Timer> timer) : m_timer(std::move(timer)) {}
+    ~PollTimer() override { m_timer->alive = false; }
 
 private:
-    std::shared_ptr<PollEventLoop::Timer> timer_;
+    std::shared_ptr<PollEventLoop::Timer> m_timer;
 };
 
 void Signal(PollEventLoop::WakeLine &line, const std::shared_ptr<QueuedSink::Queue> &queue)
@@ -49,26 +49,26 @@ void Signal(PollEventLoop::WakeLine &line, const std::shared_ptr<QueuedSink::Que
 
 } // namespace
 
-PollEventLoop::PollEventLoop() : wakeLine_(std::make_shared<WakeLine>())
+PollEventLoop::PollEventLoop() : m_wakeLine(std::make_shared<WakeLine>())
 {
-    wakeLine_->thread = std::this_thread::get_id();
+    m_wakeLine->thread = std::this_thread::get_id();
     int ends[2] = {-1, -1};
     // Without the pipe a worker's post would wait for the next timeout or readiness;
     // the loop still works, only later.
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeLine_->readEnd = ends[0];
-        wakeLine_->writeEnd = ends[1];
+        m_wakeLine->readEnd = ends[0];
+        m_wakeLine->writeEnd = ends[1];
     }
 }
 
 PollEventLoop::~PollEventLoop()
 {
-    std::lock_guard lock(wakeLine_->mutex);
-    wakeLine_->open = false;
-    wakeLine_->pending.clear();
-    if (wakeLine_->readEnd >= 0) {
-        ::close(wakeLine_->readEnd);
-        ::close(wakeLine_->writeEnd);
+    std::lock_guard lock(m_wakeLine->mutex);
+    m_wakeLine->open = false;
+    m_wakeLine->pending.clear();
+    if (m_wakeLine->readEnd >= 0) {
+        ::close(m_wakeLine->readEnd);
+        ::close(m_wakeLine->writeEnd);
     }
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<INotifier> PollEventLoop::watch(int fd, WatchKind kind, std::fun
     w->fd = fd;
     w->kind = kind;
     w->onReady = std::move(onReady);
-    watches_.push_back(w);
+    m_watches.push_back(w);
     return std::make_unique<PollNotifier>(std::move(w));
 }
 
@@ -87,13 +87,13 @@ std::unique_ptr<ITimer> PollEventLoop::startTimer(int milliseconds, std::functio
     auto t = std::make_shared<Timer>();
     t->due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
     t->onTimeout = std::move(onTimeout);
-    timers_.push_back(t);
+    m_timers.push_back(t);
     return std::make_unique<PollTimer>(std::move(t));
 }
 
 std::unique_ptr<INotificationSink> PollEventLoop::createSink()
 {
-    std::weak_ptr<WakeLine> line = wakeLine_;
+    std::weak_ptr<WakeLine> line = m_wakeLine;
     return std::make_unique<QueuedSink>([line](const std::shared_ptr<QueuedSink::Queue> &queue) {
         if (const auto l = line.lock())
             Signal(*l, queue);
@@ -104,7 +104,7 @@ int PollEventLoop::msUntilNextTimer() const
 {
     int wait = -1;
     const auto now = std::chrono::steady_clock::now();
-    for (const auto &t : timers_) {
+    for (const auto &t : m_timers) {
         if (!t->alive)
             continue;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(t->due - now).count();
@@ -118,23 +118,23 @@ void PollEventLoop::processEvents(int maxWaitMs)
 {
     // Work already waiting goes first, without sleeping.
     drainPending();
-    std::erase_if(watches_, [](const auto &w) { return !w->alive; });
+    std::erase_if(m_watches, [](const auto &w) { return !w->alive; });
 
     int wait = std::max(0, maxWaitMs);
     if (const int timerWait = msUntilNextTimer(); timerWait >= 0)
         wait = std::min(wait, timerWait);
     {
-        std::lock_guard lock(wakeLine_->mutex);
-        if (!wakeLine_->pending.empty())
+        std::lock_guard lock(m_wakeLine->mutex);
+        if (!m_wakeLine->pending.empty())
             wait = 0;
     }
 
     std::vector<pollfd> fds;
     std::vector<std::shared_ptr<Watch>> polled;
-    fds.reserve(watches_.size() + 1);
-    if (wakeLine_->readEnd >= 0)
-        fds.push_back({wakeLine_->readEnd, POLLIN, 0});
-    for (const auto &w : watches_) {
+    fds.reserve(m_watches.size() + 1);
+    if (m_wakeLine->readEnd >= 0)
+        fds.push_back({m_wakeLine->readEnd, POLLIN, 0});
+    for (const auto &w : m_watches) {
         if (!w->enabled)
             continue;
         fds.push_back({w->fd, static_cast<short>(w->kind == WatchKind::Read ? POLLIN : POLLOUT), 0});
@@ -143,14 +143,14 @@ void PollEventLoop::processEvents(int maxWaitMs)
     const int ready = ::poll(fds.data(), fds.size(), wait);
     if (ready > 0) {
         size_t first = 0;
-        if (wakeLine_->readEnd >= 0) {
+        if (m_wakeLine->readEnd >= 0) {
             first = 1;
             if (fds[0].revents) {
                 char bytes[64];
-                while (::read(wakeLine_->readEnd, bytes, sizeof bytes) > 0) {
+                while (::read(m_wakeLine->readEnd, bytes, sizeof bytes) > 0) {
                 }
-                std::lock_guard lock(wakeLine_->mutex);
-                wakeLine_->signalled = false;
+                std::lock_guard lock(m_wakeLine->mutex);
+                m_wakeLine->signalled = false;
             }
         }
         for (size_t i = first; i < fds.size(); ++i) {
@@ -174,10 +174,10 @@ void PollEventLoop::runDueTimers()
 {
     const auto now = std::chrono::steady_clock::now();
     std::vector<std::shared_ptr<Timer>> due;
-    for (const auto &t : timers_)
+    for (const auto &t : m_timers)
         if (t->alive && t->due <= now)
             due.push_back(t);
-    std::erase_if(timers_, [&](const auto &t) { return !t->alive || t->due <= now; });
+    std::erase_if(m_timers, [&](const auto &t) { return !t->alive || t->due <= now; });
     for (const auto &t : due) {
         // A callback before it may have cancelled it.
         if (!t->alive)
@@ -194,8 +194,8 @@ void PollEventLoop::drainPending()
     while (true) {
         std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
         {
-            std::lock_guard lock(wakeLine_->mutex);
-            pending.swap(wakeLine_->pending);
+            std::lock_guard lock(m_wakeLine->mutex);
+            pending.swap(m_wakeLine->pending);
         }
         if (pending.empty())
             return;

@@ -64,9 +64,9 @@ private:
     void runDueTimers();
     int msUntilNextTimer() const;
 
-    std::vector<std::shared_ptr<Watch>> watches_;
-    std::vector<std::shared_ptr<Timer>> timers_;
-    std::shared_ptr<WakeLine> wakeLine_;
+    std::vector<std::shared_ptr<Watch>> m_watches;
+    std::vector<std::shared_ptr<Timer>> m_timers;
+    std::shared_ptr<WakeLine> m_wakeLine;
 };
 
 } // namespace socklayer

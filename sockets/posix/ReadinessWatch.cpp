@@ -10,10 +10,10 @@ namespace socklayer {
 
 ReadinessWatch::ReadinessWatch(int fd, uint64_t stamp, SocketRole role, IEventLoop &loop,
                                std::shared_ptr<IMessagePoster> poster, uint32_t msg, int32_t events)
-    : fd_(fd), stamp_(stamp), role_(role), loop_(loop), poster_(std::move(poster)), msg_(msg), events_(events)
+    : m_fd(fd), m_stamp(stamp), m_role(role), m_loop(loop), m_poster(std::move(poster)), m_msg(msg), m_events(events)
 {
-    reader_ = loop_.watch(fd_, WatchKind::Read, [this] { onReadable(); });
-    writer_ = loop_.watch(fd_, WatchKind::Write, [this] { onWritable(); });
+    m_reader = m_loop.watch(m_fd, WatchKind::Read, [this] { onReadable(); });
+    m_writer = m_loop.watch(m_fd, WatchKind::Write, [this] { onWritable(); });
     update();
 }
 
@@ -23,7 +23,7 @@ int stalled = 0;
 
 ReadinessWatch::~ReadinessWatch()
 {
-    if (acceptTimer_)
+    if (m_acceptTimer)
         --stalled;
 }
 
@@ -31,42 +31,42 @@ int ReadinessWatch::stalledCount() { return stalled; }
 
 void ReadinessWatch::setRole(SocketRole role)
 {
-    role_ = role;
+    m_role = role;
     update();
 }
 
 void ReadinessWatch::received(long result, long length, bool peek, int error, bool rearm)
 {
     if (rearm)
-        readArmed_ = true;
-    if (role_ == SocketRole::Connected) {
+        m_readArmed = true;
+    if (m_role == SocketRole::Connected) {
         if (result == 0 && length > 0)
             reportClose(0);
         else if (result < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
             reportClose(ErrnoToWinsock(error));
-        mayBeEnd_ = !(result > 0 && (peek || result == length));
+        m_mayBeEnd = !(result > 0 && (peek || result == length));
     }
     update();
 }
 
 void ReadinessWatch::rearmRead()
 {
-    readArmed_ = true;
+    m_readArmed = true;
     update();
 }
 
 void ReadinessWatch::accepted()
 {
-    acceptArmed_ = true;
+    m_acceptArmed = true;
     update();
 }
 
 void ReadinessWatch::acceptStalled()
 {
-    if (acceptTimer_)
+    if (m_acceptTimer)
         return;
-    acceptTimer_ = loop_.startTimer(kAcceptRetryMs, [this] { resumeAccept(); });
-    if (acceptTimer_)
+    m_acceptTimer = m_loop.startTimer(kAcceptRetryMs, [this] { resumeAccept(); });
+    if (m_acceptTimer)
         ++stalled;
     else
         accepted(); // no timer to wait for: the old busy retry is still better than none
@@ -74,22 +74,22 @@ void ReadinessWatch::acceptStalled()
 
 void ReadinessWatch::resumeAccept()
 {
-    if (!acceptTimer_)
+    if (!m_acceptTimer)
         return;
-    acceptTimer_.reset();
+    m_acceptTimer.reset();
     --stalled;
     accepted();
 }
 
 void ReadinessWatch::wouldBlock()
 {
-    writeWanted_ = true;
+    m_writeWanted = true;
     update();
 }
 
 void ReadinessWatch::connectSucceeded()
 {
-    role_ = SocketRole::Connected;
+    m_role = SocketRole::Connected;
     post(FD_CONNECT, 0);
     post(FD_WRITE, 0);
     update();
@@ -97,7 +97,7 @@ void ReadinessWatch::connectSucceeded()
 
 void ReadinessWatch::connectFailed(int32_t error)
 {
-    role_ = SocketRole::Failed;
+    m_role = SocketRole::Failed;
     post(FD_CONNECT, error);
     update();
 }
@@ -110,18 +110,18 @@ void ReadinessWatch::announceWritable() { post(FD_WRITE, 0); }
 // the loop polls again, and switching a notifier costs the loop a wake-up.
 void ReadinessWatch::update()
 {
-    if (reader_ && wantsRead() && !reader_->isEnabled())
-        reader_->setEnabled(true);
-    if (writer_ && wantsWrite() && !writer_->isEnabled())
-        writer_->setEnabled(true);
+    if (m_reader && wantsRead() && !m_reader->isEnabled())
+        m_reader->setEnabled(true);
+    if (m_writer && wantsWrite() && !m_writer->isEnabled())
+        m_writer->setEnabled(true);
 }
 
 bool ReadinessWatch::wantsRead() const
 {
-    switch (role_) {
-    case SocketRole::Connected: return readArmed_ && !closeReported_;
-    case SocketRole::Listening: return acceptArmed_;
-    case SocketRole::Datagram: return readArmed_;
+    switch (m_role) {
+    case SocketRole::Connected: return m_readArmed && !m_closeReported;
+    case SocketRole::Listening: return m_acceptArmed;
+    case SocketRole::Datagram: return m_readArmed;
     case SocketRole::Idle:
     case SocketRole::Connecting:
     case SocketRole::Failed: break;
@@ -131,10 +131,10 @@ bool ReadinessWatch::wantsRead() const
 
 bool ReadinessWatch::wantsWrite() const
 {
-    switch (role_) {
+    switch (m_role) {
     case SocketRole::Connecting: return true;
     case SocketRole::Connected:
-    case SocketRole::Datagram: return writeWanted_;
+    case SocketRole::Datagram: return m_writeWanted;
     case SocketRole::Idle:
     case SocketRole::Listening:
     case SocketRole::Failed: break;
@@ -145,30 +145,30 @@ bool ReadinessWatch::wantsWrite() const
 void ReadinessWatch::onReadable()
 {
     if (!wantsRead()) {
-        reader_->setEnabled(false);
+        m_reader->setEnabled(false);
         return;
     }
-    switch (role_) {
+    switch (m_role) {
     case SocketRole::Listening:
-        acceptArmed_ = false;
+        m_acceptArmed = false;
         post(FD_ACCEPT, 0);
         break;
     case SocketRole::Datagram:
-        readArmed_ = false;
+        m_readArmed = false;
         post(FD_READ, 0);
         break;
     case SocketRole::Connected: {
-        if (!mayBeEnd_ || (events_ & kOwnerReceivesOnRead) != 0) {
-            readArmed_ = false;
+        if (!m_mayBeEnd || (m_events & kOwnerReceivesOnRead) != 0) {
+            m_readArmed = false;
             post(FD_READ, 0);
             break;
         }
         // A peek tells waiting bytes from the end of the stream or a failure, which
         // Windows reports as FD_CLOSE once nothing is left to read.
         char probe = 0;
-        const ssize_t n = ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        const ssize_t n = ::recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
         if (n > 0) {
-            readArmed_ = false;
+            m_readArmed = false;
             post(FD_READ, 0);
         } else if (n == 0) {
             reportClose(0);
@@ -187,22 +187,22 @@ void ReadinessWatch::onReadable()
 void ReadinessWatch::onWritable()
 {
     if (!wantsWrite()) {
-        writer_->setEnabled(false);
+        m_writer->setEnabled(false);
         return;
     }
-    if (role_ == SocketRole::Connecting) {
+    if (m_role == SocketRole::Connecting) {
         int soError = 0;
         socklen_t length = sizeof soError;
-        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &length) != 0)
+        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soError, &length) != 0)
             soError = errno;
         const int32_t error = ErrnoToWinsock(soError);
-        role_ = error == 0 ? SocketRole::Connected : SocketRole::Failed;
+        m_role = error == 0 ? SocketRole::Connected : SocketRole::Failed;
         post(FD_CONNECT, error);
         if (error == 0)
             post(FD_WRITE, 0);
         update();
     } else {
-        writeWanted_ = false;
+        m_writeWanted = false;
         post(FD_WRITE, 0);
     }
 }
@@ -210,17 +210,17 @@ void ReadinessWatch::onWritable()
 // FD_CLOSE goes out once, whether a peek or the owner's receive finds the end first.
 void ReadinessWatch::reportClose(int32_t error)
 {
-    if (closeReported_)
+    if (m_closeReported)
         return;
-    closeReported_ = true;
+    m_closeReported = true;
     post(FD_CLOSE, error);
 }
 
 void ReadinessWatch::post(int32_t event, int32_t error)
 {
-    if ((events_ & event & FD_ALL_EVENTS) == 0)
+    if ((m_events & event & FD_ALL_EVENTS) == 0)
         return;
-    poster_->post(Message{msg_, fd_, event | (error << 16), stamp_});
+    m_poster->post(Message{m_msg, m_fd, event | (error << 16), m_stamp});
 }
 
 } // namespace socklayer

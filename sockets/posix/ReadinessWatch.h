@@ -41,7 +41,7 @@ public:
     // whenever one of its descriptors closes.
     void acceptStalled();
     void resumeAccept();
-    bool isAcceptStalled() const { return acceptTimer_ != nullptr; }
+    bool isAcceptStalled() const { return m_acceptTimer != nullptr; }
     void wouldBlock();
     // A connect that finished or was refused at once still completes through
     // FD_CONNECT, as on Windows.
@@ -50,11 +50,11 @@ public:
     // Accepted sockets are writable at once; Windows tells so with one FD_WRITE.
     void announceWritable();
 
-    SocketRole role() const { return role_; }
-    IEventLoop &loop() const { return loop_; }
-    const std::shared_ptr<IMessagePoster> &poster() const { return poster_; }
-    uint32_t message() const { return msg_; }
-    int32_t events() const { return events_; }
+    SocketRole role() const { return m_role; }
+    IEventLoop &loop() const { return m_loop; }
+    const std::shared_ptr<IMessagePoster> &poster() const { return m_poster; }
+    uint32_t message() const { return m_msg; }
+    int32_t events() const { return m_events; }
 
 private:
     void update();
@@ -65,26 +65,26 @@ private:
     void post(int32_t event, int32_t error);
     void reportClose(int32_t error);
 
-    int fd_;
-    uint64_t stamp_;
-    SocketRole role_;
-    IEventLoop &loop_;
-    std::shared_ptr<IMessagePoster> poster_;
-    uint32_t msg_;
-    int32_t events_;
-    bool readArmed_ = true;
-    bool acceptArmed_ = true;
-    bool writeWanted_ = false;
-    bool closeReported_ = false;
+    int m_fd;
+    uint64_t m_stamp;
+    SocketRole m_role;
+    IEventLoop &m_loop;
+    std::shared_ptr<IMessagePoster> m_poster;
+    uint32_t m_msg;
+    int32_t m_events;
+    bool m_readArmed = true;
+    bool m_acceptArmed = true;
+    bool m_writeWanted = false;
+    bool m_closeReported = false;
     // Whether a peek has to tell the next readable event of a connected socket from
     // the end of the stream or a failure. Not after a receive that filled its buffer
     // (or a peek that saw bytes): more bytes are then the likely cause, so FD_READ
     // goes out at once, and should the receive that answers it find the end
     // instead, that receive reports the close.
-    bool mayBeEnd_ = true;
-    std::unique_ptr<INotifier> reader_;
-    std::unique_ptr<INotifier> writer_;
-    std::unique_ptr<ITimer> acceptTimer_;
+    bool m_mayBeEnd = true;
+    std::unique_ptr<INotifier> m_reader;
+    std::unique_ptr<INotifier> m_writer;
+    std::unique_ptr<ITimer> m_acceptTimer;
 };
 
 } // namespace socklayer

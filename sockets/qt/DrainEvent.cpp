@@ -1,6 +1,6 @@
 #include "DrainEvent.h"
 
-DrainEvent::DrainEvent(std::shared_ptr<QtMessageQueue> queue) : QEvent(eventType()), queue_(std::move(queue)) {}
+DrainEvent::DrainEvent(std::shared_ptr<QtMessageQueue> queue) : QEvent(eventType()), m_queue(std::move(queue)) {}
 
 QEvent::Type DrainEvent::eventType()
 {

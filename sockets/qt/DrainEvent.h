@@ -11,8 +11,8 @@ public:
     explicit DrainEvent(std::shared_ptr<QtMessageQueue> queue);
 
     static QEvent::Type eventType();
-    const std::shared_ptr<QtMessageQueue> &queue() const { return queue_; }
+    const std::shared_ptr<QtMessageQueue> &queue() const { return m_queue; }
 
 private:
-    std::shared_ptr<QtMessageQueue> queue_;
+    std::shared_ptr<QtMessageQueue> m_queue;
 };

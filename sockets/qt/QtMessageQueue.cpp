@@ -8,31 +8,31 @@
 #include <QCoreApplication>
 
 QtMessageQueue::QtMessageQueue(QtNotificationSink *sink)
-    : sink_(sink), pump_(DrainPump::forCurrentThread()), thread_(std::this_thread::get_id())
+    : m_sink(sink), m_pump(DrainPump::forCurrentThread()), m_thread(std::this_thread::get_id())
 {
 }
 
 bool QtMessageQueue::post(const socklayer::Message &message)
 {
-    std::lock_guard lock(mutex_);
-    if (!sink_)
+    std::lock_guard lock(m_mutex);
+    if (!m_sink)
         return false;
-    queue_.push_back(message);
+    m_queue.push_back(message);
     // Whoever made the queue non-empty arranges the drain; later records ride along.
-    if (queue_.size() == 1) {
-        if (std::this_thread::get_id() == thread_ && NotifierScope::active())
+    if (m_queue.size() == 1) {
+        if (std::this_thread::get_id() == m_thread && NotifierScope::active())
             NotifierScope::requestDrain(shared_from_this());
         else
-            QCoreApplication::postEvent(pump_, new DrainEvent(shared_from_this()));
+            QCoreApplication::postEvent(m_pump, new DrainEvent(shared_from_this()));
     }
     return true;
 }
 
 void QtMessageQueue::detach()
 {
-    std::lock_guard lock(mutex_);
-    sink_ = nullptr;
-    queue_.clear();
+    std::lock_guard lock(m_mutex);
+    m_sink = nullptr;
+    m_queue.clear();
 }
 
 void QtMessageQueue::drain()
@@ -42,12 +42,12 @@ void QtMessageQueue::drain()
         socklayer::Message message;
         QtNotificationSink *sink = nullptr;
         {
-            std::lock_guard lock(mutex_);
-            if (!sink_ || queue_.empty())
+            std::lock_guard lock(m_mutex);
+            if (!m_sink || m_queue.empty())
                 return;
-            message = queue_.front();
-            queue_.pop_front();
-            sink = sink_;
+            message = m_queue.front();
+            m_queue.pop_front();
+            sink = m_sink;
         }
         sink->deliver(message);
     }

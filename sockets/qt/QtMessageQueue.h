@@ -29,9 +29,9 @@ public:
     void drain();
 
 private:
-    std::mutex mutex_;
-    std::deque<socklayer::Message> queue_;
-    QtNotificationSink *sink_;
-    QObject *pump_;
-    std::thread::id thread_;
+    std::mutex m_mutex;
+    std::deque<socklayer::Message> m_queue;
+    QtNotificationSink *m_sink;
+    QObject *m_pump;
+    std::thread::id m_thread;
 };

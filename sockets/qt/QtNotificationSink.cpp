@@ -8,19 +8,19 @@ namespace {
 std::atomic<int32_t> nextSinkId{1};
 }
 
-QtNotificationSink::QtNotificationSink() : id_(nextSinkId++), queue_(std::make_shared<QtMessageQueue>(this)) {}
+QtNotificationSink::QtNotificationSink() : m_id(nextSinkId++), m_queue(std::make_shared<QtMessageQueue>(this)) {}
 
 QtNotificationSink::~QtNotificationSink()
 {
     // Records still queued are dropped with the sink, as with a destroyed window.
-    queue_->detach();
+    m_queue->detach();
 }
 
-std::shared_ptr<socklayer::IMessagePoster> QtNotificationSink::poster() { return queue_; }
+std::shared_ptr<socklayer::IMessagePoster> QtNotificationSink::poster() { return m_queue; }
 
 socklayer::MessageHandler QtNotificationSink::setHandler(socklayer::MessageHandler handler)
 {
-    std::swap(handler_, handler);
+    std::swap(m_handler, handler);
     return handler;
 }
 
@@ -28,7 +28,7 @@ void QtNotificationSink::deliver(const socklayer::Message &message)
 {
     // Without a handler the sink's own handling drops the record. The copy keeps
     // the handler alive if it destroys this sink.
-    const socklayer::MessageHandler handler = handler_;
+    const socklayer::MessageHandler handler = m_handler;
     if (!handler)
         return;
     try {

@@ -17,14 +17,14 @@ public:
 
     std::shared_ptr<socklayer::IMessagePoster> poster() override;
     socklayer::MessageHandler setHandler(socklayer::MessageHandler handler) override;
-    int32_t id() const override { return id_; }
+    int32_t id() const override { return m_id; }
 
     // Runs the handler for one record. The sink may be destroyed by the handler;
     // nothing of it is touched after the call.
     void deliver(const socklayer::Message &message);
 
 private:
-    int32_t id_;
-    socklayer::MessageHandler handler_;
-    std::shared_ptr<QtMessageQueue> queue_;
+    int32_t m_id;
+    socklayer::MessageHandler m_handler;
+    std::shared_ptr<QtMessageQueue> m_queue;
 };

@@ -3,27 +3,27 @@
 #include "NotifierScope.h"
 
 QtNotifier::QtNotifier(int fd, socklayer::WatchKind kind, std::function<void()> onReady)
-    : notifier_(new QSocketNotifier(fd, kind == socklayer::WatchKind::Read ? QSocketNotifier::Read
+    : m_notifier(new QSocketNotifier(fd, kind == socklayer::WatchKind::Read ? QSocketNotifier::Read
                                                                            : QSocketNotifier::Write)),
-      onReady_(std::move(onReady))
+      m_onReady(std::move(onReady))
 {
-    notifier_->setEnabled(false);
-    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] {
+    m_notifier->setEnabled(false);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] {
         // The scope delivers what the callback posted as soon as it ends, which may
         // destroy this object; nothing of it is used after the callback.
         NotifierScope scope;
-        onReady_();
+        m_onReady();
     });
 }
 
 QtNotifier::~QtNotifier()
 {
     // Disabled at once, so that the descriptor may be closed right after.
-    notifier_->setEnabled(false);
-    QObject::disconnect(notifier_, nullptr, nullptr, nullptr);
-    notifier_->deleteLater();
+    m_notifier->setEnabled(false);
+    QObject::disconnect(m_notifier, nullptr, nullptr, nullptr);
+    m_notifier->deleteLater();
 }
 
-void QtNotifier::setEnabled(bool enabled) { notifier_->setEnabled(enabled); }
+void QtNotifier::setEnabled(bool enabled) { m_notifier->setEnabled(enabled); }
 
-bool QtNotifier::isEnabled() const { return notifier_->isEnabled(); }
+bool QtNotifier::isEnabled() const { return m_notifier->isEnabled(); }

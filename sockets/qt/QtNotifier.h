@@ -20,6 +20,6 @@ private:
     // Owned, but deleted later: a watch is often destroyed from inside its own
     // notifier's activation (a handler closes the socket), and a QObject must not
     // be deleted while it emits.
-    QSocketNotifier *notifier_;
-    std::function<void()> onReady_;
+    QSocketNotifier *m_notifier;
+    std::function<void()> m_onReady;
 };

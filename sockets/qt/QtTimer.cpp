@@ -3,20 +3,20 @@
 #include <QTimer>
 
 QtTimer::QtTimer(int milliseconds, std::function<void()> onTimeout)
-    : timer_(new QTimer), onTimeout_(std::move(onTimeout))
+    : m_timer(new QTimer), m_onTimeout(std::move(onTimeout))
 {
-    timer_->setSingleShot(true);
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+    m_timer->setSingleShot(true);
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
         // A copy, since the callback may destroy this object and the original with it.
-        const std::function<void()> onTimeout = onTimeout_;
+        const std::function<void()> onTimeout = m_onTimeout;
         onTimeout();
     });
-    timer_->start(milliseconds);
+    m_timer->start(milliseconds);
 }
 
 QtTimer::~QtTimer()
 {
-    timer_->stop();
-    QObject::disconnect(timer_, nullptr, nullptr, nullptr);
-    timer_->deleteLater();
+    m_timer->stop();
+    QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
+    m_timer->deleteLater();
 }

@@ -17,6 +17,6 @@ public:
 private:
     // Owned, but deleted later: the owner may destroy this object from inside the
     // callback, and a QObject must not be deleted while it emits.
-    QTimer *timer_;
-    std::function<void()> onTimeout_;
+    QTimer *m_timer;
+    std::function<void()> m_onTimeout;
 };

@@ -635,17 +635,17 @@ namespace {
 // code that runs meanwhile (the dispatcher's wake-up, glib's bookkeeping) may leave it.
 class ErrnoChangingLoop : public IEventLoop {
 public:
-    explicit ErrnoChangingLoop(IEventLoop &inner) : inner_(inner) {}
+    explicit ErrnoChangingLoop(IEventLoop &inner) : m_inner(inner) {}
     std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override
     {
-        return std::make_unique<Notifier>(inner_.watch(fd, kind, std::move(onReady)));
+        return std::make_unique<Notifier>(m_inner.watch(fd, kind, std::move(onReady)));
     }
     std::unique_ptr<ITimer> startTimer(int ms, std::function<void()> onTimeout) override
     {
-        return inner_.startTimer(ms, std::move(onTimeout));
+        return m_inner.startTimer(ms, std::move(onTimeout));
     }
-    std::unique_ptr<INotificationSink> createSink() override { return inner_.createSink(); }
-    void processEvents(int maxWaitMs) override { inner_.processEvents(maxWaitMs); }
+    std::unique_ptr<INotificationSink> createSink() override { return m_inner.createSink(); }
+    void processEvents(int maxWaitMs) override { m_inner.processEvents(maxWaitMs); }
 
 private:
     struct Notifier : INotifier {
@@ -658,7 +658,7 @@ private:
         bool isEnabled() const override { return inner->isEnabled(); }
         std::unique_ptr<INotifier> inner;
     };
-    IEventLoop &inner_;
+    IEventLoop &m_inner;
 };
 
 } // namespace

@@ -13,15 +13,15 @@ constexpr int kMessagesPerRound = 1000;
 
 class Win32Timer : public ITimer {
 public:
-    Win32Timer(Win32EventLoop &loop, UINT_PTR id) : loop_(loop), id_(id) {}
-    ~Win32Timer() override { loop_.cancelTimer(id_); }
+    Win32Timer(Win32EventLoop &loop, UINT_PTR id) : m_loop(loop), m_id(id) {}
+    ~Win32Timer() override { m_loop.cancelTimer(m_id); }
 
 private:
-    Win32EventLoop &loop_;
-    UINT_PTR id_;
+    Win32EventLoop &m_loop;
+    UINT_PTR m_id;
 };
 
-Win32EventLoop::Win32EventLoop() : wakeLine_(std::make_shared<WakeLine>())
+Win32EventLoop::Win32EventLoop() : m_wakeLine(std::make_shared<WakeLine>())
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -30,63 +30,63 @@ Win32EventLoop::Win32EventLoop() : wakeLine_(std::make_shared<WakeLine>())
     windowClass.lpszClassName = kClassName;
     // A second loop finds the class registered already, which is fine.
     ::RegisterClassExW(&windowClass);
-    window_ = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr),
+    m_window = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr),
                                 nullptr);
-    if (window_)
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    wakeLine_->window = window_;
+    if (m_window)
+        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_wakeLine->window = m_window;
 }
 
 Win32EventLoop::~Win32EventLoop()
 {
     {
-        std::lock_guard lock(wakeLine_->mutex);
-        wakeLine_->open = false;
-        wakeLine_->pending.clear();
-        wakeLine_->window = nullptr;
+        std::lock_guard lock(m_wakeLine->mutex);
+        m_wakeLine->open = false;
+        m_wakeLine->pending.clear();
+        m_wakeLine->window = nullptr;
     }
-    for (const auto &[id, timer] : timers_)
-        ::KillTimer(window_, id);
-    if (window_)
-        ::DestroyWindow(window_);
+    for (const auto &[id, timer] : m_timers)
+        ::KillTimer(m_window, id);
+    if (m_window)
+        ::DestroyWindow(m_window);
 }
 
 std::unique_ptr<INotifier> Win32EventLoop::watch(int, WatchKind, std::function<void()>) { return nullptr; }
 
 std::unique_ptr<ITimer> Win32EventLoop::startTimer(int milliseconds, std::function<void()> onTimeout)
 {
-    const UINT_PTR id = nextTimerId_++;
+    const UINT_PTR id = m_nextTimerId++;
     auto timer = std::make_shared<Timer>();
     timer->onTimeout = std::move(onTimeout);
-    timers_[id] = timer;
-    ::SetTimer(window_, id, static_cast<UINT>(milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : milliseconds),
+    m_timers[id] = timer;
+    ::SetTimer(m_window, id, static_cast<UINT>(milliseconds < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : milliseconds),
                nullptr);
     return std::make_unique<Win32Timer>(*this, id);
 }
 
 void Win32EventLoop::cancelTimer(UINT_PTR id)
 {
-    if (timers_.erase(id) != 0)
-        ::KillTimer(window_, id);
+    if (m_timers.erase(id) != 0)
+        ::KillTimer(m_window, id);
 }
 
 void Win32EventLoop::fireTimer(UINT_PTR id)
 {
-    ::KillTimer(window_, id);
-    const auto it = timers_.find(id);
-    if (it == timers_.end())
+    ::KillTimer(m_window, id);
+    const auto it = m_timers.find(id);
+    if (it == m_timers.end())
         return;
     const std::shared_ptr<Timer> timer = it->second;
-    timers_.erase(it);
+    m_timers.erase(it);
     const std::function<void()> onTimeout = timer->onTimeout;
     onTimeout();
 }
 
 std::unique_ptr<INotificationSink> Win32EventLoop::createSink()
 {
-    if (!window_)
+    if (!m_window)
         return nullptr;
-    std::weak_ptr<WakeLine> weakLine = wakeLine_;
+    std::weak_ptr<WakeLine> weakLine = m_wakeLine;
     return std::make_unique<QueuedSink>([weakLine](const std::shared_ptr<QueuedSink::Queue> &queue) {
         const auto line = weakLine.lock();
         if (!line)
@@ -109,8 +109,8 @@ void Win32EventLoop::drainPending()
     while (true) {
         std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
         {
-            std::lock_guard lock(wakeLine_->mutex);
-            pending.swap(wakeLine_->pending);
+            std::lock_guard lock(m_wakeLine->mutex);
+            pending.swap(m_wakeLine->pending);
         }
         if (pending.empty())
             return;
@@ -145,8 +145,8 @@ LRESULT CALLBACK Win32EventLoop::WindowProc(HWND window, UINT message, WPARAM wP
     auto *loop = reinterpret_cast<Win32EventLoop *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (loop && message == kDrainMessage) {
         {
-            std::lock_guard lock(loop->wakeLine_->mutex);
-            loop->wakeLine_->signalled = false;
+            std::lock_guard lock(loop->m_wakeLine->mutex);
+            loop->m_wakeLine->signalled = false;
         }
         loop->drainPending();
         return 0;

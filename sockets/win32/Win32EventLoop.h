@@ -53,10 +53,10 @@ private:
     void cancelTimer(UINT_PTR id);
 
     friend class Win32Timer;
-    HWND window_ = nullptr;
-    UINT_PTR nextTimerId_ = 1;
-    std::map<UINT_PTR, std::shared_ptr<Timer>> timers_;
-    std::shared_ptr<WakeLine> wakeLine_;
+    HWND m_window = nullptr;
+    UINT_PTR m_nextTimerId = 1;
+    std::map<UINT_PTR, std::shared_ptr<Timer>> m_timers;
+    std::shared_ptr<WakeLine> m_wakeLine;
 };
 
 } // namespace socklayer
