@@ -60,19 +60,20 @@ QueuedSink::~QueuedSink()
 
 MessageHandler QueuedSink::setHandler(MessageHandler handler)
 {
-    std::swap(m_handler, handler);
-    return handler;
+    MessageHandler previous = m_handler ? *m_handler : MessageHandler();
+    m_handler = handler ? std::make_shared<const MessageHandler>(std::move(handler)) : nullptr;
+    return previous;
 }
 
 void QueuedSink::deliver(const Message &message)
 {
-    // Without a handler the sink's own handling drops the record. The copy keeps the
-    // handler alive if it destroys this sink.
-    const MessageHandler handler = m_handler;
-    if (!handler)
+    // Without a handler the sink's own handling drops the record. The shared pointer
+    // keeps the handler alive if it destroys this sink.
+    const std::shared_ptr<const MessageHandler> handler = m_handler;
+    if (!handler || !*handler)
         return;
     try {
-        handler(message);
+        (*handler)(message);
     } catch (...) {
         // Nothing may unwind into the event loop.
     }

@@ -46,7 +46,9 @@ private:
     void deliver(const Message &message);
 
     int32_t m_id;
-    MessageHandler m_handler;
+    // Shared, so that a delivery keeps the handler alive without copying it, also when
+    // the handler replaces itself or destroys the sink.
+    std::shared_ptr<const MessageHandler> m_handler;
     std::shared_ptr<Queue> m_queue;
 };
 

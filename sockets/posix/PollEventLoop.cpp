@@ -38,6 +38,7 @@ void Signal(PollEventLoop::WakeLine &line, const std::shared_ptr<QueuedSink::Que
     if (!line.open)
         return;
     line.pending.push_back(queue);
+    line.anyPending.store(true, std::memory_order_release);
     // The loop's own thread is not waiting in poll() while it posts, and a loop that
     // is about to wait looks at the pending list first; only other threads need the pipe.
     if (std::this_thread::get_id() != line.thread && !line.signalled) {
@@ -121,17 +122,17 @@ void PollEventLoop::processEvents(int maxWaitMs)
     std::erase_if(m_watches, [](const auto &w) { return !w->alive; });
 
     int wait = std::max(0, maxWaitMs);
-    if (const int timerWait = msUntilNextTimer(); timerWait >= 0)
-        wait = std::min(wait, timerWait);
-    {
-        std::lock_guard lock(m_wakeLine->mutex);
-        if (!m_wakeLine->pending.empty())
-            wait = 0;
-    }
+    if (!m_timers.empty())
+        if (const int timerWait = msUntilNextTimer(); timerWait >= 0)
+            wait = std::min(wait, timerWait);
+    if (m_wakeLine->anyPending.load(std::memory_order_acquire))
+        wait = 0;
 
-    std::vector<pollfd> fds;
-    std::vector<std::shared_ptr<Watch>> polled;
-    fds.reserve(m_watches.size() + 1);
+    // The round's lists come from a small pool rather than fresh allocations; a
+    // callback may run a nested round, which takes lists of its own.
+    Round round = TakeRound();
+    std::vector<pollfd> &fds = round.fds;
+    std::vector<std::shared_ptr<Watch>> &polled = round.polled;
     if (m_wakeLine->readEnd >= 0)
         fds.push_back({m_wakeLine->readEnd, POLLIN, 0});
     for (const auto &w : m_watches) {
@@ -161,13 +162,31 @@ void PollEventLoop::processEvents(int maxWaitMs)
             // An earlier callback of this round may have switched it off or dropped it.
             if (!w->alive || !w->enabled)
                 continue;
-            const std::function<void()> onReady = w->onReady;
-            onReady();
+            // polled holds the watch, and with it the callback, while the callback runs.
+            w->onReady();
             drainPending();
         }
     }
-    runDueTimers();
+    GiveBack(std::move(round));
+    if (!m_timers.empty())
+        runDueTimers();
     drainPending();
+}
+
+PollEventLoop::Round PollEventLoop::TakeRound()
+{
+    if (m_spareRounds.empty())
+        return {};
+    Round round = std::move(m_spareRounds.back());
+    m_spareRounds.pop_back();
+    return round;
+}
+
+void PollEventLoop::GiveBack(Round round)
+{
+    round.fds.clear();
+    round.polled.clear();
+    m_spareRounds.push_back(std::move(round));
 }
 
 void PollEventLoop::runDueTimers()
@@ -183,19 +202,20 @@ void PollEventLoop::runDueTimers()
         if (!t->alive)
             continue;
         t->alive = false;
-        const std::function<void()> onTimeout = t->onTimeout;
-        onTimeout();
+        // due holds the timer, and with it the callback, while the callback runs.
+        t->onTimeout();
         drainPending();
     }
 }
 
 void PollEventLoop::drainPending()
 {
-    while (true) {
+    while (m_wakeLine->anyPending.load(std::memory_order_acquire)) {
         std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
         {
             std::lock_guard lock(m_wakeLine->mutex);
             pending.swap(m_wakeLine->pending);
+            m_wakeLine->anyPending.store(false, std::memory_order_release);
         }
         if (pending.empty())
             return;

@@ -11,6 +11,9 @@
 #include "EventLoop.h"
 #include "QueuedSink.h"
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -51,6 +54,8 @@ public:
     struct WakeLine {
         std::mutex mutex;
         std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
+        // Whether pending holds anything: the loop looks at it without the mutex.
+        std::atomic<bool> anyPending{false};
         std::thread::id thread;
         int readEnd = -1;
         int writeEnd = -1;
@@ -59,6 +64,13 @@ public:
     };
 
 private:
+    struct Round {
+        std::vector<pollfd> fds;
+        std::vector<std::shared_ptr<Watch>> polled;
+    };
+    Round TakeRound();
+    void GiveBack(Round round);
+
     // Drains the sinks that asked for it, including those asked while draining.
     void drainPending();
     void runDueTimers();
@@ -67,6 +79,7 @@ private:
     std::vector<std::shared_ptr<Watch>> m_watches;
     std::vector<std::shared_ptr<Timer>> m_timers;
     std::shared_ptr<WakeLine> m_wakeLine;
+    std::vector<Round> m_spareRounds;
 };
 
 } // namespace socklayer
