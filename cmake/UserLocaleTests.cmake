@@ -66,12 +66,13 @@ function(nivalis_discover_tests_with_environment target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# Discovers the GoogleTest cases of a target a second time, prefixed "ru.", to run in the
-# users' locale; TEST_FILTER narrows them to the cases that touch numbers.
+# Discovers the GoogleTest cases of a target a second time, to run in the users' locale,
+# named TEST_PREFIX then "ru_RU." (core.ru_RU.X beside core.X); TEST_FILTER narrows them to
+# the cases that touch numbers.
 function(nivalis_discover_tests_in_user_locale target)
     cmake_parse_arguments(arg "" "TEST_PREFIX;TEST_FILTER" "ENVIRONMENT" ${ARGN})
     nivalis_discover_tests_with_environment(${target}
-        TEST_PREFIX "ru.${arg_TEST_PREFIX}"
+        TEST_PREFIX "${arg_TEST_PREFIX}ru_RU."
         TEST_FILTER "${arg_TEST_FILTER}"
         FIXTURES_REQUIRED nivalis_user_locale
         ENVIRONMENT ${NIVALIS_USER_LOCALE_ENVIRONMENT} ${arg_ENVIRONMENT})
