@@ -2,6 +2,7 @@
 // sender and receiver in one process and one thread. The application hands over
 // 1 MiB blocks in every variant.
 //   SocketControls  a Socket control connects to a listening one; a third accepts
+//   CSocketDriverOwnLoop  the same with socket objects on the library's own poll loop
 //   PlainLoop       non-blocking POSIX sockets and poll(), sending and receiving
 //                   pieces of the sizes given as arguments (send/receive); 0 takes
 //                   the socket's own SO_SNDBUF or SO_RCVBUF once connected or
@@ -10,7 +11,9 @@
 //   QTcpSocket      QTcpServer and QTcpSocket on Qt's event loop
 // Each also reports peak_rss_MiB: how far the process's resident memory peaked
 // above where it stood before the transfer, for memory per connection.
+#include "EventLoopFactory.h"
 #include "Socket.h"
+#include "modSocketDriver.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -69,8 +72,69 @@ private:
     double m_start = 0;
 };
 
+// A socket object's listener that hands each event to a function, when one is set.
+struct Hooks : CSocketDriverEvents {
+    void CloseSck() override {}
+    void Connect() override {}
+    void ConnectionRequest(int32_t id) override { onRequest(id); }
+    void DataArrival(int32_t) override { onData(); }
+    void Error(int16_t, std::string &, int32_t, const std::string &, const std::string &, int32_t, bool &) override {}
+    void SendComplete() override { onComplete(); }
+    void SendProgress(int32_t, int32_t) override {}
+    std::function<void(int32_t)> onRequest = [](int32_t) {};
+    std::function<void()> onData = [] {};
+    std::function<void()> onComplete = [] {};
+};
+
+void BM_TcpThroughput_CSocketDriverOwnLoop(benchmark::State &state)
+{
+    // The dispatcher's loop is chosen while no socket is registered.
+    modSocketDriver::SetEventLoop(socklayer::CreatePlatformEventLoop());
+    const auto pumpUntil = [](const std::function<bool()> &done) {
+        while (!done())
+            modSocketDriver::EventLoop().processEvents(1000);
+    };
+    Hooks listenerHooks, clientHooks, serverHooks;
+    CSocketDriver listener(&listenerHooks), client(&clientHooks);
+    std::unique_ptr<CSocketDriver> server;
+    listener.Listen();
+    listenerHooks.onRequest = [&](int32_t id) {
+        server = std::make_unique<CSocketDriver>(&serverHooks);
+        server->Accept(id);
+    };
+    client.Connect(DataValue::FromString("127.0.0.1"), DataValue::FromLong(listener.LocalPort()));
+    pumpUntil([&] { return client.State() == CSocketDriver::StateConnected && server; });
+
+    int64_t received = 0;
+    serverHooks.onData = [&] {
+        DataValue bytes;
+        server->GetData(bytes);
+        received += static_cast<int64_t>(bytes.bytesValue().size());
+    };
+    const DataValue block = DataValue::FromBytes(DataValue::Bytes(kBlock, 0x5A));
+    int64_t handedOver = 0;
+    const auto sendNext = [&] {
+        if (handedOver < kTotal) {
+            handedOver += kBlock;
+            client.SendData(block);
+        }
+    };
+    clientHooks.onComplete = sendNext;
+    const PeakRss peak;
+    for (auto _ : state) {
+        received = 0;
+        handedOver = 0;
+        sendNext();
+        pumpUntil([&] { return received == kTotal; });
+    }
+    peak.Report(state);
+    state.SetBytesProcessed(state.iterations() * kTotal);
+    server.reset();
+}
+
 void BM_TcpThroughput_SocketControls(benchmark::State &state)
 {
+    modSocketDriver::SetEventLoop(qtbridge::CreateEventLoop());
     Socket listener, client;
     std::unique_ptr<Socket> server;
     listener.Listen();
@@ -213,6 +277,7 @@ BENCHMARK(BM_TcpThroughput_PlainLoop)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
 BENCHMARK(BM_TcpThroughput_SocketControls)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TcpThroughput_CSocketDriverOwnLoop)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_TcpThroughput_QTcpSocket)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
