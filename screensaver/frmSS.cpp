@@ -1,7 +1,6 @@
 #include "frmSS.h"
 
 #include "CoreQt.h"
-#include "PreviewScale.h"
 #include "SaverSocket.h"
 #include "platform/ParentWindowWatch.h"
 #include "platform/TerminationSignals.h"
@@ -10,7 +9,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -24,59 +22,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-QColor FromBgr(std::int32_t color)
-{
-    const auto c = static_cast<std::uint32_t>(color);
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
-}
-
-QFont ToQFont(const FontObject &font)
-{
-    QFont f(QString::fromStdString(font.Name));
-    f.setPointSizeF(std::max(font.Size, 1.0));
-    f.setBold(font.Bold);
-    f.setItalic(font.Italic);
-    f.setUnderline(font.Underline);
-    f.setStrikeOut(font.Strikethrough);
-    return f;
-}
-
-void SetBackground(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-} // namespace
-
 frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
     : QWidget(parent), m_program(std::move(program)),
       m_random(static_cast<std::mt19937::result_type>(
           std::chrono::system_clock::now().time_since_epoch().count())),
-      lblTemper(new QLabel(this)),
-      m_engine(m_state, m_font, *this, ws, m_clock, m_store,
+      m_view(*this, m_font, [this] { TakeFocus(); }),
+      m_engine(m_state, m_font, m_view, ws, m_clock, m_store,
                {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); },
                 CoreQt::ToLocaleInfo(QLocale())}),
       m_systemFlag(m_x11)
 {
     setWindowTitle(m_program.Name);
-    SetBackground(this, Qt::black);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-
-    // The label is only a picture: input goes to the window underneath.
-    lblTemper->setObjectName(QStringLiteral("lblTemper"));
-    lblTemper->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lblTemper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblTemper->setFont(ToQFont(m_font));
-    SetLabelColor(65280);
-    lblTemper->setText(QStringLiteral("+27.5 "));
-    lblTemper->adjustSize();
 
     auto *terminations = new TerminationSignals(this);
     connect(terminations, &TerminationSignals::Received, this, [this] {
@@ -103,7 +61,7 @@ std::optional<int> frmSS::Load(const CommandLine::Options &options)
         ShowBindFailure(*failure);
         return 1;
     }
-    m_unscaledFontSize = m_font.Size;
+    m_view.KeepUnscaledFontSize(m_font.Size);
     m_state.PreviewParent = options.PreviewParent;
 
     switch (options.Mode) {
@@ -137,13 +95,12 @@ void frmSS::RunFullScreen()
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     QScreen *primary = QGuiApplication::primaryScreen();
-    const QColor background = palette().color(QPalette::Window);
     // Every other screen goes dark too, in the window's own background colour.
     for (QScreen *screen : QGuiApplication::screens()) {
         if (screen == primary)
             continue;
         auto *blank = new QWidget(this, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        SetBackground(blank, background);
+        m_view.AddBlankScreen(blank);
         blank->setMouseTracking(true);
         blank->installEventFilter(this);
         blank->setGeometry(screen->geometry());
@@ -204,14 +161,10 @@ QString frmSS::RunPreview(std::uint32_t window)
 void frmSS::FollowParentSize(QSize size)
 {
     setGeometry(0, 0, size.width(), size.height());
-    // Scaled from the size the settings gave, so that growing and shrinking the parent
-    // never accumulates rounding. The root window spans every monitor, so its width over
-    // the primary screen's would blow the figure up on two; there it keeps the size the
-    // full-screen run shows.
-    m_font.Size = m_onRootWindow ? m_unscaledFontSize
-                                 : PreviewScale::FontSize(m_unscaledFontSize, size.width(),
-                                                          QGuiApplication::primaryScreen()->geometry().width());
-    SetLabelFont(m_font);
+    // The figure follows the parent's width against the primary screen's. The root window
+    // spans every monitor, so its width would blow the figure up on two; there it keeps
+    // the size the full-screen run shows.
+    m_view.FitFontToSurface(m_font, m_onRootWindow);
 }
 
 void frmSS::ShowSettings()
@@ -256,61 +209,6 @@ void frmSS::Unload()
     // process. Letting Qt unwind an embedded window can hang on the foreign parent.
     std::fflush(nullptr);
     std::_Exit(0);
-}
-
-void frmSS::SetLabelText(const std::string &text)
-{
-    ShowLabelText(QString::fromStdString(text));
-}
-
-void frmSS::ShowLabelText(const QString &text)
-{
-    m_staleLabelArea += lblTemper->geometry();
-    const int right = lblTemper->x() + lblTemper->width();
-    lblTemper->setText(text);
-    lblTemper->adjustSize();
-    lblTemper->move(right - lblTemper->width(), lblTemper->y());
-}
-
-ViewRect frmSS::LabelRect() const
-{
-    const QRect label = lblTemper->geometry();
-    return {label.x(), label.y(), label.width(), label.height()};
-}
-
-void frmSS::MoveLabelTo(int x, int y)
-{
-    m_staleLabelArea += lblTemper->geometry();
-    lblTemper->move(x, y);
-}
-
-void frmSS::ClearSurface()
-{
-    // Only the label's old and new places can hold a trace of it. Repainting just them,
-    // not the whole screen, is what keeps a full-screen saver that moves its figure every
-    // few seconds near idle.
-    update(m_staleLabelArea + lblTemper->geometry());
-    m_staleLabelArea = QRegion();
-}
-
-void frmSS::SetLabelColor(std::int32_t color)
-{
-    QPalette palette = lblTemper->palette();
-    palette.setColor(QPalette::WindowText, FromBgr(color));
-    lblTemper->setPalette(palette);
-}
-
-void frmSS::SetLabelFont(const FontObject &font)
-{
-    lblTemper->setFont(ToQFont(font));
-    ShowLabelText(lblTemper->text());
-}
-
-void frmSS::SetBackgroundColor(std::int32_t color)
-{
-    SetBackground(this, FromBgr(color));
-    for (QWidget *blank : m_otherScreens)
-        SetBackground(blank, FromBgr(color));
 }
 
 void frmSS::TakeFocus()

@@ -3,31 +3,30 @@
 #include "CommandLine.h"
 #include "FontObject.h"
 #include "InputExitRule.h"
+#include "LabelView.h"
 #include "QtSaverClock.h"
 #include "ReadingExchange.h"
 #include "SaverEngine.h"
 #include "SaverState.h"
-#include "SaverView.h"
 #include "IniSettingsStore.h"
 #include "platform/ScreenSaverFlag.h"
 #include "platform/X11Connection.h"
 
-#include <QRegion>
 #include <QWidget>
 
 #include <memory>
 #include <random>
 
 class ParentWindowWatch;
-class QLabel;
 class QTimer;
 class QWindow;
 class SaverSocket;
 
-// The screen-saver window: black, frameless, with the temperature label as its one
-// child. It owns the widgets, the platform hooks and the saver's engine; everything that
-// decides what to show and when lives in the engine.
-class frmSS : public QWidget, public SaverView {
+// The screen-saver window, frameless: full screen, or embedded into a host's window for a
+// preview. It owns the platform hooks, the input rules and the saver's engine, and is the
+// surface its view draws the temperature label on; everything that decides what to show
+// and when lives in the engine.
+class frmSS : public QWidget {
     Q_OBJECT
 
 public:
@@ -48,17 +47,6 @@ public:
     // The unload handler: the desktop restored, the reading written, the process ended.
     [[noreturn]] void Unload();
 
-    // SaverView
-    void SetLabelText(const std::string &text) override;
-    ViewRect LabelRect() const override;
-    void MoveLabelTo(int x, int y) override;
-    void SetLabelColor(std::int32_t color) override;
-    void SetLabelFont(const FontObject &font) override;
-    void SetBackgroundColor(std::int32_t color) override;
-    ViewSize InnerSize() const override { return {width(), height()}; }
-    void ClearSurface() override;
-    void TakeFocus() override;
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -67,11 +55,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ShowLabelText(const QString &text);
     void RunFullScreen();
     // Empty on success, else why the window cannot be used.
     QString RunPreview(std::uint32_t window);
     void FollowParentSize(QSize size);
+    void TakeFocus();
     void RestoreDesktop();
     void ShowSettings();
     void ShowBindFailure(const SaverSocket::Failure &failure);
@@ -82,16 +70,13 @@ private:
     Program m_program;
     SaverState m_state;
     FontObject m_font;
-    double m_unscaledFontSize = 0.0;
     // Drawing on the root window: the whole desktop, where the figure keeps its size.
     bool m_onRootWindow = false;
     IniSettingsStore m_store;
     QtSaverClock m_clock;
     std::mt19937 m_random;
     std::uniform_real_distribution<double> m_unit{0.0, 1.0};
-    QLabel *lblTemper;
-    // Where the label stood before its last moves and text changes, not yet repainted.
-    QRegion m_staleLabelArea;
+    LabelView m_view;
     SaverEngine m_engine;
     InputExitRule m_input;
     X11Connection m_x11;

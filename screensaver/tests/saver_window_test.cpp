@@ -1,7 +1,10 @@
 // The window's own part of the start-up: a socket that cannot be bound is reported in a
-// box and ends the program before anything is written or changed.
-#include "frmSS.h"
+// box and ends the program before anything is written or changed. And the view it draws
+// with, on a surface of its own.
 #include "FakeSocket.h"
+#include "FontObject.h"
+#include "LabelView.h"
+#include "frmSS.h"
 
 #include <QApplication>
 #include <QFile>
@@ -111,6 +114,44 @@ TEST(FirstStart, FigureShowsTheDesignValueWithAPoint)
     const auto *label = form.findChild<QLabel *>(QStringLiteral("lblTemper"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("-34.6 "));
+}
+
+// The figure grows to the left: its right edge stays put whatever the text or the font,
+// which is what keeps it on the surface where the display logic placed it. Colours come
+// as 0x00BBGGRR, and a blank screen added later takes the background the surface has.
+TEST(LabelView, KeepsTheRightEdgeAndPaintsTheColoursInTheirByteOrder)
+{
+    QWidget surface;
+    surface.resize(800, 600);
+    FontObject font;
+    font.Size = 20;
+    LabelView view(surface, font, [] {});
+    const auto *label = surface.findChild<QLabel *>(QStringLiteral("lblTemper"));
+    ASSERT_NE(label, nullptr);
+
+    view.MoveLabelTo(300, 40);
+    const ViewRect placed = view.LabelRect();
+    view.SetLabelText("+127.3 ");
+    const ViewRect wider = view.LabelRect();
+    EXPECT_GT(wider.Width, placed.Width);
+    EXPECT_EQ(wider.Right(), placed.Right());
+    EXPECT_EQ(wider.Top, placed.Top);
+    font.Size = 60;
+    view.SetLabelFont(font);
+    const ViewRect larger = view.LabelRect();
+    EXPECT_GT(larger.Height, wider.Height);
+    EXPECT_EQ(larger.Right(), placed.Right());
+    EXPECT_EQ(label->text(), QStringLiteral("+127.3 "));
+
+    view.SetLabelColor(0x0000FF);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    view.SetBackgroundColor(0x00FF00);
+    QWidget blank;
+    view.AddBlankScreen(&blank);
+    EXPECT_EQ(blank.palette().color(QPalette::Window), QColor(0, 255, 0));
+    view.SetBackgroundColor(0xFF0000);
+    EXPECT_EQ(surface.palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_EQ(blank.palette().color(QPalette::Window), QColor(0, 0, 255));
 }
 
 } // namespace
