@@ -4,6 +4,7 @@
 //   bench/run.sh bench_saver_fullscreen [-- --seconds=N]
 #include "IniSettingsStore.h"
 #include "SettingsKeys.h"
+#include "Process.h"
 #include "mPublic.h"
 #include "saver_E2eSupport.h"
 
@@ -31,6 +32,7 @@ extern char **environ;
 
 namespace {
 
+using testsupport::VirtualDisplay;
 using Clock = std::chrono::steady_clock;
 
 int g_seconds = 60;

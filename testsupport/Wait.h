@@ -2,6 +2,7 @@
 
 // Bounded waiting for tests and benchmarks that drive an event loop themselves.
 
+#include <chrono>
 #include <functional>
 
 namespace testsupport {
@@ -14,6 +15,11 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs, const std::func
 // The same for a condition that other processes or threads make true: sleeps a few
 // milliseconds between rounds.
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs);
+
+// The same for a condition that costs something to ask (one that runs a program or takes a
+// picture of the screen): asks again every pause.
+bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
 // Runs step() for ms milliseconds, so that anything pending gets its chance.
 void Settle(int ms, const std::function<void()> &step);

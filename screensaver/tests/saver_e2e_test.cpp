@@ -4,6 +4,8 @@
 #include "IniSettingsStore.h"
 #include "SettingsKeys.h"
 #include "mPublic.h"
+#include "Process.h"
+#include "Wait.h"
 #include "saver_E2eSupport.h"
 
 #include <QDateTime>
@@ -22,6 +24,10 @@
 #include <sstream>
 
 using namespace std::chrono_literals;
+using testsupport::ChildProcess;
+using testsupport::RunCommand;
+using testsupport::VirtualDisplay;
+using testsupport::WaitUntil;
 
 namespace {
 
@@ -125,7 +131,7 @@ protected:
     {
         int last = -1;
         int shown = 0;
-        WaitFor(
+        WaitUntil(
             [&] {
                 shown = GreenWidth();
                 const bool steady = shown > 0 && shown == last;
@@ -195,9 +201,9 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
         SCOPED_TRACE(program.name);
         const size_t before = server.Requests().size();
         ChildProcess saver({program.path, "/s"}, Environment());
-        ASSERT_TRUE(WaitFor([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
+        ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
         EXPECT_EQ(server.Requests()[before], program.request);
-        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s))
+        ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s))
             << "the reply was not taken: " << Stored("Temper").toStdString();
         std::this_thread::sleep_for(500ms);
         Shot(std::string("saver_fullscreen_") + program.name);
@@ -227,9 +233,9 @@ TEST_F(SaverEndToEnd, FullScreenStaysOffTheTaskbarIsTranslucentAndEndsOnAKeyWhat
         SCOPED_TRACE(program.name);
         const size_t before = server.Requests().size();
         ChildProcess saver({program.path, "/s"}, Environment());
-        ASSERT_TRUE(WaitFor([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
+        ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
         std::string window;
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             window = RunCommand(std::string("xdotool search --onlyvisible --class '^") + program.name
                                 + "$' 2>/dev/null | head -n 1");
             return !window.empty();
@@ -262,12 +268,12 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
         ChildProcess saver({program.path, "/s"}, Environment());
-        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s));
 
         // A loaded machine may paint a while after the reading was stored.
         long rightOther = -1;
         long leftGreen = 0;
-        WaitFor(
+        WaitUntil(
             [&] {
                 const std::string raw = RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
                 if (raw.size() != size_t{1920} * 1080 * 3)
@@ -319,7 +325,7 @@ TEST_F(SaverEndToEnd, RootWindowOverTwoMonitorsShowsTheFigureAtItsFullScreenSize
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(runs[run][1]);
         ChildProcess saver(runs[run], Environment());
-        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s));
         width[run] = ShownGreenWidth();
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
@@ -337,16 +343,16 @@ TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
         SCOPED_TRACE(program.name);
         server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -88.8\r");
         ChildProcess saver({program.path, "/s"}, Environment());
-        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -88.8; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -88.8; }, 10s));
         const int wide = ShownGreenWidth();
         ASSERT_GT(wide, 100) << "no figure on the screen";
 
         // The next poll, 5 s on, brings a narrower figure ("+1.0" after "-88.8"). What
         // stayed of the wider one would widen the green box back to its old width.
         server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " 1\r");
-        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == 1.0; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == 1.0; }, 10s));
         int narrow = 0;
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 narrow = GreenWidth();
                 return narrow > 0 && narrow < wide - 40;
@@ -368,10 +374,10 @@ TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsPa
     const Window parent = MakeWindow(320, 200);
     ChildProcess saver({NIVALISX_PATH, "/p", std::to_string(parent)}, Environment());
     std::optional<Window> child;
-    ASSERT_TRUE(WaitFor([&] { return (child = EmbeddedChild(parent)).has_value(); }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return (child = EmbeddedChild(parent)).has_value(); }, 10s))
         << "the saver did not embed";
-    EXPECT_TRUE(WaitFor([&] { return Size(*child) == QSize(320, 200); }, 5s));
-    ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return Size(*child) == QSize(320, 200); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s));
     Shot("saver_preview");
 
     XDoTool("mousemove --sync 100 100");
@@ -381,7 +387,7 @@ TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsPa
 
     XResizeWindow(x, parent, 400, 300);
     XSync(x, False);
-    EXPECT_TRUE(WaitFor([&] { return Size(*child) == QSize(400, 300); }, 5s))
+    EXPECT_TRUE(WaitUntil([&] { return Size(*child) == QSize(400, 300); }, 5s))
         << "the saver did not follow its parent";
 
     server.SetReply({}); // from here only the unload steps can store the reading
@@ -406,8 +412,8 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
         env["XDG_RUNTIME_DIR"] = "";
         env["XDG_CONFIG_HOME"] = config.filePath("session-config").toStdString();
         ChildProcess saver({program.path}, env, log);
-        ASSERT_TRUE(WaitFor([&] { return EmbeddedChild(host).has_value(); }, 10s));
-        ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return EmbeddedChild(host).has_value(); }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s));
 
         server.SetReply({}); // from here only the unload steps can store the reading
         Store().Write(mPublic::SectionSettings, "Temper", "0");
@@ -424,10 +430,10 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
 TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItCloses)
 {
     ChildProcess saver({NIVALISX_PATH, "/c"}, Environment());
-    ASSERT_TRUE(WaitFor([&] { return StoredTemperature() == -12.3; }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s))
         << "no reply was handled while the dialog was open";
     std::string dialog;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         dialog = RunCommand("xdotool search --onlyvisible --class nivalisx 2>/dev/null | head -n 1");
         return !dialog.empty();
     }, 10s));

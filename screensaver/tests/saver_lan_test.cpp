@@ -3,6 +3,8 @@
 // to 127.0.1.1, a LAN address 192.168.0.5 on the interface with the default route, and a
 // name server of the test's.
 #include "MachineAddress.h"
+#include "Process.h"
+#include "Wait.h"
 #include "saver_E2eSupport.h"
 
 #include <QDir>
@@ -19,6 +21,9 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using testsupport::ChildProcess;
+using testsupport::RunCommand;
+using testsupport::WaitUntil;
 
 namespace {
 
@@ -113,10 +118,10 @@ protected:
     {
         WriteSettings("NumIP=3\nTimeOut=5\n");
         auto saver = std::make_unique<ChildProcess>(std::vector<std::string>{program.path, "/s"}, Environment());
-        EXPECT_TRUE(WaitFor([&] { return WindowShown(program); }, 30s)) << "the window did not come up";
+        EXPECT_TRUE(WaitUntil([&] { return WindowShown(program); }, 30s)) << "the window did not come up";
         // A query that comes after the window is up belongs to a look-up under way now.
         const int before = dns.Queries();
-        EXPECT_TRUE(WaitFor([&] { return dns.Queries() > before; }, 20s)) << "the saver asked no name server";
+        EXPECT_TRUE(WaitUntil([&] { return dns.Queries() > before; }, 20s)) << "the saver asked no name server";
         return saver;
     }
 
@@ -157,7 +162,7 @@ TEST_F(SaverOnALan, FirstStartPollsTheServerOfTheLansProvider)
         }
         WriteSettings({});
         ChildProcess saver({program.path, "/s"}, Environment());
-        EXPECT_TRUE(WaitFor([&] { return !servers[1]->Requests().empty(); }, 20s)) << "192.168.3.42 was not polled";
+        EXPECT_TRUE(WaitUntil([&] { return !servers[1]->Requests().empty(); }, 20s)) << "192.168.3.42 was not polled";
         EXPECT_TRUE(servers[0]->Requests().empty()) << "row 0 was polled";
         EXPECT_TRUE(servers[2]->Requests().empty()) << "row 2 was polled";
         EXPECT_TRUE(saver.Running());

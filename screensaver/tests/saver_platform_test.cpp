@@ -4,7 +4,8 @@
 // org.freedesktop.ScreenSaver service, answered by a fake service on a private bus.
 #include "platform/ScreenSaverFlag.h"
 #include "platform/X11Connection.h"
-#include "saver_E2eSupport.h"
+#include "Process.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,6 +28,9 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using testsupport::ReportingDaemon;
+using testsupport::VirtualDisplay;
+using testsupport::WaitUntil;
 
 namespace {
 
@@ -153,7 +157,7 @@ TEST_F(Platform, XServerSaverIsHeldOffWhileRunningAndStartsAgainAfter)
     XForceScreenSaver(m_x, ScreenSaverReset);
     XSync(m_x, False);
     // Without the saver's flag the server's own saver starts after its idle second.
-    ASSERT_TRUE(WaitFor([&] { return SaverState() == ScreenSaverOn; }, 5s)) << "the server's saver never started";
+    ASSERT_TRUE(WaitUntil([&] { return SaverState() == ScreenSaverOn; }, 5s)) << "the server's saver never started";
 
     X11Connection connection;
     ASSERT_TRUE(connection.IsOpen());
@@ -167,7 +171,7 @@ TEST_F(Platform, XServerSaverIsHeldOffWhileRunningAndStartsAgainAfter)
 
     flag.SetActive(true);
     XSync(connection.XDisplay(), False);
-    EXPECT_TRUE(WaitFor([&] { return SaverState() == ScreenSaverOn; }, 5s))
+    EXPECT_TRUE(WaitUntil([&] { return SaverState() == ScreenSaverOn; }, 5s))
         << "the server's saver was not given back";
 }
 

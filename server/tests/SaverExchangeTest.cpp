@@ -4,9 +4,9 @@
 // routes).
 
 #include "ChildProcess.h"
+#include "Process.h"
 #include "TempDir.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,19 +22,6 @@ std::string FileText(const std::string &path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Runs a command line through /bin/sh and returns its standard output.
-std::string Output(const std::string &command)
-{
-    std::string text;
-    if (FILE *pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
 }
 
 class SaverExchange : public TempDir {
@@ -97,7 +84,7 @@ TEST_F(SaverExchange, ServerWithTwoAddressesAnswersFromThePolledOne)
                            + " dev lo table local proto kernel scope host src " + other)
                               .c_str()),
               0);
-    ASSERT_NE(Output("ip route get " + polled).find("src " + other), std::string::npos)
+    ASSERT_NE(testsupport::RunCommand("ip route get " + polled).find("src " + other), std::string::npos)
         << "the route does not prefer the other address; the test would show nothing";
 
     const std::string value = Write("outdoor", "-7.4\n");
