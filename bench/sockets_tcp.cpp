@@ -92,7 +92,7 @@ void BM_TcpThroughput_CSocketDriverOwnLoop(benchmark::State &state)
     modSocketDriver::SetEventLoop(socklayer::CreatePlatformEventLoop());
     const auto pumpUntil = [](const std::function<bool()> &done) {
         while (!done())
-            modSocketDriver::EventLoop().processEvents(1000);
+            modSocketDriver::EventLoop().ProcessEvents(1000);
     };
     Hooks listenerHooks, clientHooks, serverHooks;
     CSocketDriver listener(&listenerHooks), client(&clientHooks);
@@ -109,7 +109,7 @@ void BM_TcpThroughput_CSocketDriverOwnLoop(benchmark::State &state)
     serverHooks.onData = [&] {
         DataValue bytes;
         server->GetData(bytes);
-        received += static_cast<int64_t>(bytes.bytesValue().size());
+        received += static_cast<int64_t>(bytes.BytesValue().size());
     };
     const DataValue block = DataValue::FromBytes(DataValue::Bytes(kBlock, 0x5A));
     int64_t handedOver = 0;
@@ -149,7 +149,7 @@ void BM_TcpThroughput_SocketControls(benchmark::State &state)
     QObject::connect(server.get(), &Socket::DataArrival, [&](int32_t) {
         DataValue bytes;
         server->GetData(bytes);
-        received += static_cast<int64_t>(bytes.bytesValue().size());
+        received += static_cast<int64_t>(bytes.BytesValue().size());
     });
     const DataValue block = DataValue::FromBytes(DataValue::Bytes(kBlock, 0x5A));
     int64_t handedOver = 0;

@@ -40,7 +40,7 @@ void PumpUntil(const bool &done)
 void PumpOwnLoopUntil(const bool &done)
 {
     while (!done)
-        modSocketDriver::EventLoop().processEvents(1000);
+        modSocketDriver::EventLoop().ProcessEvents(1000);
 }
 
 // Answers each datagram from the DataArrival handler, as a server object would.
@@ -67,7 +67,7 @@ struct Client : Echo {
     {
         DataValue reply = DataValue::FromString({});
         sock.GetData(reply);
-        done = reply.stringValue().size() == kReply.size();
+        done = reply.StringValue().size() == kReply.size();
     }
     bool done = false;
 };

@@ -11,13 +11,13 @@ namespace {
 
 void Convert(const DataValue &value)
 {
-    if (value.isNumeric()) {
-        value.toNumber();
-        value.toInt32Rounded();
+    if (value.IsNumeric()) {
+        value.ToNumber();
+        value.ToInt32Rounded();
     }
-    value.toText();
-    value.toBytes();
-    value.storedBytes();
+    value.ToText();
+    value.ToBytes();
+    value.StoredBytes();
 }
 
 }  // namespace
@@ -30,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                          DataValue::Double, DataValue::Currency, DataValue::Date,   DataValue::String,
                                          DataValue::Boolean, DataValue::Byte,   DataValue::ByteArray, 9999};
     const std::int32_t kind = kinds[data[0] % (sizeof kinds / sizeof kinds[0])];
-    if (const auto value = DataValue::fromBytes(kind, data + 1, size - 1)) {
+    if (const auto value = DataValue::FromImage(kind, data + 1, size - 1)) {
         Convert(*value);
         // A fixed-size value sends the very bytes it was read from (a Boolean is sent as
         // its canonical -1 or 0, and a signalling NaN comes back quiet, as floating-point
         // values are held as doubles).
-        const std::size_t fixed = DataValue::fixedSize(kind);
-        const auto image = value->toBytes();
+        const std::size_t fixed = DataValue::FixedSize(kind);
+        const auto image = value->ToBytes();
         const bool nan = (kind == DataValue::Single || kind == DataValue::Double || kind == DataValue::Date) &&
-                         std::isnan(value->toNumber());
+                         std::isnan(value->ToNumber());
         if (fixed != 0 && kind != DataValue::Boolean && !nan &&
             (!image || image->size() != fixed || !std::equal(image->begin(), image->end(), data + 1)))
             __builtin_trap();

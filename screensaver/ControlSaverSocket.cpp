@@ -107,7 +107,7 @@ std::string ControlSaverSocket::GetData()
     } catch (const SocketError &) {
         // A cut-off datagram still hands over what arrived; the caller checks its size.
     }
-    const DataValue::Bytes &bytes = data.bytesValue();
+    const DataValue::Bytes &bytes = data.BytesValue();
     return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 

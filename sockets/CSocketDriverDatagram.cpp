@@ -36,9 +36,9 @@ bool CSocketDriver::BindInternal(const std::optional<DataValue> &port, const std
 
     int32_t portNumber = m_LocalPort;
     if (port) {
-        if (!port->isNumeric())
+        if (!port->IsNumeric())
             throw SocketError(kBadVariantType, "CSocketDriver.BindInternal", kBadVariantTypeText);
-        const auto value = port->toInt32Rounded();
+        const auto value = port->ToInt32Rounded();
         if (!value || *value < 0 || *value > 65535)
             throw SocketError(kBadArgument, "CSocketDriver.BindInternal", kOutOfRangeText);
         portNumber = static_cast<int32_t>(*value);
@@ -46,7 +46,7 @@ bool CSocketDriver::BindInternal(const std::optional<DataValue> &port, const std
 
     std::string addressText = "0.0.0.0";
     if (address) {
-        addressText = address->toText();
+        addressText = address->ToText();
         if (addressText.empty())
             addressText = GetLocalIP();
     }
@@ -89,13 +89,13 @@ void CSocketDriver::SendData(const DataValue &data)
 
     // Texts and byte arrays go out from their own storage, the other kinds as a byte
     // array of their image.
-    const DataValue value = data.storedBytes() ? data : [&] {
-        auto image = data.toBytes();
+    const DataValue value = data.StoredBytes() ? data : [&] {
+        auto image = data.ToBytes();
         if (!image)
             throw SocketError(kBadVariantType, "CSocketDriver.SendData", kBadVariantTypeText);
         return DataValue::FromBytes(std::move(*image));
     }();
-    const auto bytes = *value.storedBytes();
+    const auto bytes = *value.StoredBytes();
     if (bytes.empty())
         return;
     if (!m_SendBuffer.empty() || m_sendLoopRunning) {
@@ -209,11 +209,11 @@ void CSocketDriver::Fetch(DataValue &data, bool peek, const std::optional<DataVa
 
     std::optional<int32_t> limit;
     if (maxLen) {
-        if (maxLen->isNumeric()) {
-            const double value = maxLen->toNumber();
+        if (maxLen->IsNumeric()) {
+            const double value = maxLen->ToNumber();
             if (value < 0)
                 throw SocketError(kBadArgument, source, kOutOfRangeText);
-            const auto rounded = maxLen->toInt32Rounded();
+            const auto rounded = maxLen->ToInt32Rounded();
             limit = rounded ? static_cast<int32_t>(*rounded) : std::numeric_limits<int32_t>::max();
         } else {
             limit = IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
@@ -229,10 +229,10 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
     const int32_t available = IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
 
     int32_t kind = DataValue::ByteArray;
-    if (!data.isEmpty()) {
-        kind = data.kind();
+    if (!data.IsEmpty()) {
+        kind = data.ValueKind();
     } else if (varType) {
-        const auto code = varType->toInt32Rounded();
+        const auto code = varType->ToInt32Rounded();
         if (!code)
             throw SocketError(kBadVariantType, source, kBadVariantTypeText);
         kind = static_cast<int32_t>(*code);
@@ -274,13 +274,13 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
             data = DataValue::FromBytes(std::move(bytes));
         taken = count;
     } else {
-        const size_t size = DataValue::fixedSize(kind);
+        const size_t size = DataValue::FixedSize(kind);
         if (size == 0)
             throw SocketError(kBadVariantType, source, kBadVariantTypeText);
         if (static_cast<size_t>(available) < size)
             return 0;
         const auto bytes = FetchData(size, peek, error);
-        data = *DataValue::fromBytes(kind, bytes.data(), bytes.size());
+        data = *DataValue::FromImage(kind, bytes.data(), bytes.size());
         taken = static_cast<int32_t>(size);
     }
     if (error != 0)

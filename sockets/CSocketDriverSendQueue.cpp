@@ -26,7 +26,7 @@ size_t CSocketDriverSendQueue::gather(std::span<const uint8_t> *pieces, size_t m
 
 void CSocketDriverSendQueue::append(const DataValue &value, size_t offset)
 {
-    auto bytes = value.storedBytes();
+    auto bytes = value.StoredBytes();
     if (!bytes || offset >= bytes->size())
         return;
     m_pieces.push_back({value, bytes->subspan(offset)});

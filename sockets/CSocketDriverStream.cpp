@@ -33,11 +33,11 @@ void CSocketDriver::Connect(const std::optional<DataValue> &RemoteHost, const st
     if (m_State != StateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Connect", kInvalidOperationText);
     if (RemoteHost)
-        m_RemoteHost = RemoteHost->toText();
+        m_RemoteHost = RemoteHost->ToText();
     if (RemotePort) {
-        if (!RemotePort->isNumeric())
+        if (!RemotePort->IsNumeric())
             throw SocketError(kBadVariantType, "CSocketDriver.Connect", kBadVariantTypeText);
-        const auto port = RemotePort->toInt32Rounded();
+        const auto port = RemotePort->ToInt32Rounded();
         if (!port || *port < 1 || *port > 65535)
             throw SocketError(kBadArgument, "CSocketDriver.Connect", kOutOfRangeText);
         m_RemotePort = static_cast<int32_t>(*port);
@@ -282,7 +282,7 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
     if (holder->BytesReceived() > 0) {
         DataValue bytes;
         holder->GetData(bytes);
-        const auto &raw = bytes.bytesValue();
+        const auto &raw = bytes.BytesValue();
         m_ReceiveBuffer.append(raw.data(), raw.size());
     }
     modSocketDriver::ChangeSocketOwner(requestID, this);

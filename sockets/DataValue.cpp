@@ -72,16 +72,16 @@ DataValue DataValue::FromByte(uint8_t v) { return {Byte, int64_t{v}}; }
 DataValue DataValue::FromBytes(Bytes bytes) { return {ByteArray, std::make_shared<const Bytes>(std::move(bytes))}; }
 DataValue DataValue::FromSharedBytes(std::shared_ptr<const Bytes> bytes) { return {ByteArray, std::move(bytes)}; }
 
-int16_t DataValue::integerValue() const { return static_cast<int16_t>(std::get<int64_t>(m_storage)); }
-int32_t DataValue::longValue() const { return static_cast<int32_t>(std::get<int64_t>(m_storage)); }
-float DataValue::singleValue() const { return static_cast<float>(std::get<double>(m_storage)); }
-double DataValue::doubleValue() const { return std::get<double>(m_storage); }
-int64_t DataValue::currencyScaled() const { return std::get<int64_t>(m_storage); }
-double DataValue::dateValue() const { return std::get<double>(m_storage); }
-const std::string &DataValue::stringValue() const { return *std::get<std::shared_ptr<const std::string>>(m_storage); }
-bool DataValue::booleanValue() const { return std::get<int64_t>(m_storage) != 0; }
-uint8_t DataValue::byteValue() const { return static_cast<uint8_t>(std::get<int64_t>(m_storage)); }
-const DataValue::Bytes &DataValue::bytesValue() const { return *std::get<std::shared_ptr<const Bytes>>(m_storage); }
+int16_t DataValue::IntegerValue() const { return static_cast<int16_t>(std::get<int64_t>(m_storage)); }
+int32_t DataValue::LongValue() const { return static_cast<int32_t>(std::get<int64_t>(m_storage)); }
+float DataValue::SingleValue() const { return static_cast<float>(std::get<double>(m_storage)); }
+double DataValue::DoubleValue() const { return std::get<double>(m_storage); }
+int64_t DataValue::CurrencyScaled() const { return std::get<int64_t>(m_storage); }
+double DataValue::DateValue() const { return std::get<double>(m_storage); }
+const std::string &DataValue::StringValue() const { return *std::get<std::shared_ptr<const std::string>>(m_storage); }
+bool DataValue::BooleanValue() const { return std::get<int64_t>(m_storage) != 0; }
+uint8_t DataValue::ByteValue() const { return static_cast<uint8_t>(std::get<int64_t>(m_storage)); }
+const DataValue::Bytes &DataValue::BytesValue() const { return *std::get<std::shared_ptr<const Bytes>>(m_storage); }
 
 bool DataValue::operator==(const DataValue &other) const
 {
@@ -89,13 +89,13 @@ bool DataValue::operator==(const DataValue &other) const
         return false;
     switch (m_kind) {
     case Empty: return true;
-    case String: return stringValue() == other.stringValue();
-    case ByteArray: return bytesValue() == other.bytesValue();
+    case String: return StringValue() == other.StringValue();
+    case ByteArray: return BytesValue() == other.BytesValue();
     default: return m_storage == other.m_storage;
     }
 }
 
-bool DataValue::isNumeric() const
+bool DataValue::IsNumeric() const
 {
     switch (m_kind) {
     case Empty: case Integer: case Long: case Single: case Double: case Currency:
@@ -103,25 +103,25 @@ bool DataValue::isNumeric() const
         return true;
     case String: {
         double ignored;
-        return parseDecimal(stringValue(), ignored);
+        return parseDecimal(StringValue(), ignored);
     }
     default:
         return false;
     }
 }
 
-double DataValue::toNumber() const
+double DataValue::ToNumber() const
 {
     switch (m_kind) {
     case Integer: case Long: case Boolean: case Byte:
         return static_cast<double>(std::get<int64_t>(m_storage));
     case Currency:
-        return static_cast<double>(currencyScaled()) / 10000.0;
+        return static_cast<double>(CurrencyScaled()) / 10000.0;
     case Single: case Double: case Date:
         return std::get<double>(m_storage);
     case String: {
         double v = 0;
-        parseDecimal(stringValue(), v);
+        parseDecimal(StringValue(), v);
         return v;
     }
     default:
@@ -129,63 +129,63 @@ double DataValue::toNumber() const
     }
 }
 
-std::optional<int64_t> DataValue::toInt32Rounded() const
+std::optional<int64_t> DataValue::ToInt32Rounded() const
 {
-    if (!isNumeric())
+    if (!IsNumeric())
         return std::nullopt;
-    const double v = std::nearbyint(toNumber()); // default rounding mode: ties to even
+    const double v = std::nearbyint(ToNumber()); // default rounding mode: ties to even
     if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
         return std::nullopt;
     return static_cast<int64_t>(v);
 }
 
-std::string DataValue::toText() const
+std::string DataValue::ToText() const
 {
     switch (m_kind) {
     case Empty: return {};
-    case String: return stringValue();
-    case Boolean: return booleanValue() ? "True" : "False";
-    case ByteArray: return {bytesValue().begin(), bytesValue().end()};
+    case String: return StringValue();
+    case Boolean: return BooleanValue() ? "True" : "False";
+    case ByteArray: return {BytesValue().begin(), BytesValue().end()};
     case Integer: case Long: case Byte: return std::to_string(std::get<int64_t>(m_storage));
     default: {
         // As "%.15g" writes it, but with a point whatever the process's locale.
         char text[32];
-        const auto written = std::to_chars(text, text + sizeof text, toNumber(), std::chars_format::general, 15);
+        const auto written = std::to_chars(text, text + sizeof text, ToNumber(), std::chars_format::general, 15);
         return std::string(text, written.ptr);
     }
     }
 }
 
-std::optional<DataValue::Bytes> DataValue::toBytes() const
+std::optional<DataValue::Bytes> DataValue::ToBytes() const
 {
     Bytes out;
     switch (m_kind) {
-    case Integer: case Boolean: appendRaw(out, integerValue()); break;
-    case Long: appendRaw(out, longValue()); break;
-    case Single: appendRaw(out, singleValue()); break;
-    case Double: appendRaw(out, doubleValue()); break;
-    case Date: appendRaw(out, dateValue()); break;
-    case Currency: appendRaw(out, currencyScaled()); break;
-    case Byte: out.push_back(byteValue()); break;
-    case String: out.assign(stringValue().begin(), stringValue().end()); break;
-    case ByteArray: out = bytesValue(); break;
+    case Integer: case Boolean: appendRaw(out, IntegerValue()); break;
+    case Long: appendRaw(out, LongValue()); break;
+    case Single: appendRaw(out, SingleValue()); break;
+    case Double: appendRaw(out, DoubleValue()); break;
+    case Date: appendRaw(out, DateValue()); break;
+    case Currency: appendRaw(out, CurrencyScaled()); break;
+    case Byte: out.push_back(ByteValue()); break;
+    case String: out.assign(StringValue().begin(), StringValue().end()); break;
+    case ByteArray: out = BytesValue(); break;
     default: return std::nullopt;
     }
     return out;
 }
 
-std::optional<std::span<const uint8_t>> DataValue::storedBytes() const
+std::optional<std::span<const uint8_t>> DataValue::StoredBytes() const
 {
     if (m_kind == String) {
-        const std::string &text = stringValue();
+        const std::string &text = StringValue();
         return std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()), text.size());
     }
     if (m_kind == ByteArray)
-        return std::span<const uint8_t>(bytesValue());
+        return std::span<const uint8_t>(BytesValue());
     return std::nullopt;
 }
 
-size_t DataValue::fixedSize(int32_t kind)
+size_t DataValue::FixedSize(int32_t kind)
 {
     switch (kind) {
     case Byte: return 1;
@@ -196,13 +196,13 @@ size_t DataValue::fixedSize(int32_t kind)
     }
 }
 
-std::optional<DataValue> DataValue::fromBytes(int32_t kind, const uint8_t *data, size_t size)
+std::optional<DataValue> DataValue::FromImage(int32_t kind, const uint8_t *data, size_t size)
 {
     if (kind == String)
         return FromString(std::string(reinterpret_cast<const char *>(data), size));
     if (kind == ByteArray)
         return FromBytes(Bytes(data, data + size));
-    const size_t need = fixedSize(kind);
+    const size_t need = FixedSize(kind);
     if (need == 0 || size < need)
         return std::nullopt;
     switch (kind) {

@@ -8,7 +8,7 @@ namespace {
 std::atomic<int32_t> nextSinkId{1};
 }
 
-bool QueuedSink::Queue::post(const Message &message)
+bool QueuedSink::Queue::Post(const Message &message)
 {
     std::function<void(const std::shared_ptr<Queue> &)> wake;
     {
@@ -25,7 +25,7 @@ bool QueuedSink::Queue::post(const Message &message)
     return true;
 }
 
-void QueuedSink::Queue::drain()
+void QueuedSink::Queue::Drain()
 {
     const auto keepAlive = shared_from_this();
     while (true) {
@@ -39,7 +39,7 @@ void QueuedSink::Queue::drain()
             m_records.pop_front();
             sink = m_sink;
         }
-        sink->deliver(message);
+        sink->Deliver(message);
     }
 }
 
@@ -58,14 +58,14 @@ QueuedSink::~QueuedSink()
     m_queue->m_records.clear();
 }
 
-MessageHandler QueuedSink::setHandler(MessageHandler handler)
+MessageHandler QueuedSink::SetHandler(MessageHandler handler)
 {
     MessageHandler previous = m_handler ? *m_handler : MessageHandler();
     m_handler = handler ? std::make_shared<const MessageHandler>(std::move(handler)) : nullptr;
     return previous;
 }
 
-void QueuedSink::deliver(const Message &message)
+void QueuedSink::Deliver(const Message &message)
 {
     // Without a handler the sink's own handling drops the record. The shared pointer
     // keeps the handler alive if it destroys this sink.

@@ -20,10 +20,10 @@ public:
     // What posters hold: it outlives the sink, and takes nothing once the sink is gone.
     class Queue : public IMessagePoster, public std::enable_shared_from_this<Queue> {
     public:
-        bool post(const Message &message) override;
+        bool Post(const Message &message) override;
         // Hands the queued records to the sink one at a time until the queue is empty
         // or the sink is gone (a handler may destroy it). Loop thread only.
-        void drain();
+        void Drain();
 
     private:
         friend class QueuedSink;
@@ -38,12 +38,12 @@ public:
     QueuedSink &operator=(const QueuedSink &) = delete;
     ~QueuedSink() override;
 
-    std::shared_ptr<IMessagePoster> poster() override { return m_queue; }
-    MessageHandler setHandler(MessageHandler handler) override;
-    int32_t id() const override { return m_id; }
+    std::shared_ptr<IMessagePoster> Poster() override { return m_queue; }
+    MessageHandler SetHandler(MessageHandler handler) override;
+    int32_t Id() const override { return m_id; }
 
 private:
-    void deliver(const Message &message);
+    void Deliver(const Message &message);
 
     int32_t m_id;
     // Shared, so that a delivery keeps the handler alive without copying it, also when

@@ -105,7 +105,7 @@ bool RegisterSocket(int32_t socketHandle, ISocketOwner *owner, bool requestEvent
         s.socketRegistry = std::make_unique<Registry>();
         if (CreateSocketMessageWindow() == 7)
             throw SocketError(7, "modSocketDriver.RegisterSocket", "Out of memory");
-        AttachDispatcher(s.window->id());
+        AttachDispatcher(s.window->Id());
     }
     s.socketTable.Add(socketHandle, owner);
     if (requestEvents) {
@@ -113,7 +113,7 @@ bool RegisterSocket(int32_t socketHandle, ISocketOwner *owner, bool requestEvent
         if (s.window)
             // The socket object receives on every FD_READ of a connection, so it learns
             // of the end of the stream from its own receive, without a peek for each.
-            rc = socklayer::AsyncSelect(socketHandle, EventLoop(), s.window->poster(), SocketEventMessage,
+            rc = socklayer::AsyncSelect(socketHandle, EventLoop(), s.window->Poster(), SocketEventMessage,
                                         RequestedEvents | socklayer::kOwnerReceivesOnRead);
         else
             socklayer::SetLastError(sockerr::InvalidArgument);
@@ -158,7 +158,7 @@ int32_t RegisterResolution(const std::string &hostName, void *buffer, ISocketOwn
         socklayer::SetLastError(sockerr::InvalidArgument);
         return 0;
     }
-    const int32_t handle = socklayer::AsyncGetHostByName(s.window->poster(), LookupDoneMessage, hostName, buffer,
+    const int32_t handle = socklayer::AsyncGetHostByName(s.window->Poster(), LookupDoneMessage, hostName, buffer,
                                                          socklayer::kHostEntryBufferSize);
     if (handle != 0)
         s.resolutionTable.Add(handle, owner);
@@ -167,7 +167,11 @@ int32_t RegisterResolution(const std::string &hostName, void *buffer, ISocketOwn
 
 void UnregisterResolution(int32_t lookupHandle) { S().resolutionTable.Remove(lookupHandle); }
 
-void SetAcceptHolderFactory(AcceptHolderFactory factory) { S().acceptFactory = std::move(factory); }
+AcceptHolderFactory SetAcceptHolderFactory(AcceptHolderFactory factory)
+{
+    std::swap(S().acceptFactory, factory);
+    return factory;
+}
 
 void RegisterAccept(int32_t socketHandle)
 {
@@ -221,7 +225,7 @@ int32_t CreateSocketMessageWindow()
     ModuleState &s = S();
     std::unique_ptr<socklayer::INotificationSink> sink;
     try {
-        sink = EventLoop().createSink();
+        sink = EventLoop().CreateSink();
     } catch (const std::exception &) {
         sink.reset();
     }
@@ -241,13 +245,13 @@ int32_t DestroySocketMessageWindow()
 int32_t NotificationWindow()
 {
     const ModuleState &s = S();
-    return s.window ? s.window->id() : 0;
+    return s.window ? s.window->Id() : 0;
 }
 
 bool PostNotification(uint32_t msg, int32_t wParam, int32_t lParam)
 {
     const ModuleState &s = S();
-    return s.window && s.window->poster()->post(socklayer::Message{msg, wParam, lParam, 0});
+    return s.window && s.window->Poster()->Post(socklayer::Message{msg, wParam, lParam, 0});
 }
 
 void BuildDispatcher() { S().dispatcherBuilt = true; }
@@ -257,9 +261,9 @@ bool AttachDispatcher(int32_t window)
     ModuleState &s = S();
     if (s.attachedWindow != 0)
         return false;
-    if (!s.dispatcherBuilt || !s.window || s.window->id() != window)
+    if (!s.dispatcherBuilt || !s.window || s.window->Id() != window)
         return false;
-    s.previousHandling = s.window->setHandler(Dispatch);
+    s.previousHandling = s.window->SetHandler(Dispatch);
     s.attachedWindow = window;
     return true;
 }
@@ -271,8 +275,8 @@ bool DetachDispatcher()
         return false;
     s.socketTable.Empty();
     s.resolutionTable.Empty();
-    if (s.window && s.window->id() == s.attachedWindow)
-        s.window->setHandler(std::move(s.previousHandling));
+    if (s.window && s.window->Id() == s.attachedWindow)
+        s.window->SetHandler(std::move(s.previousHandling));
     s.previousHandling = nullptr;
     s.attachedWindow = 0;
     return true;

@@ -51,41 +51,41 @@ public:
     // value made from it lives.
     static DataValue FromSharedBytes(std::shared_ptr<const Bytes> bytes);
 
-    Kind kind() const { return m_kind; }
-    bool isEmpty() const { return m_kind == Empty; }
+    Kind ValueKind() const { return m_kind; }
+    bool IsEmpty() const { return m_kind == Empty; }
 
-    int16_t integerValue() const;
-    int32_t longValue() const;
-    float singleValue() const;
-    double doubleValue() const;
-    int64_t currencyScaled() const;
-    double dateValue() const;
-    const std::string &stringValue() const;
-    bool booleanValue() const;
-    uint8_t byteValue() const;
-    const Bytes &bytesValue() const;
+    int16_t IntegerValue() const;
+    int32_t LongValue() const;
+    float SingleValue() const;
+    double DoubleValue() const;
+    int64_t CurrencyScaled() const;
+    double DateValue() const;
+    const std::string &StringValue() const;
+    bool BooleanValue() const;
+    uint8_t ByteValue() const;
+    const Bytes &BytesValue() const;
 
     // Whether the value counts as a number: numeric kinds, Empty and Boolean, and a
     // text that reads wholly as a decimal number (spaces around it allowed).
-    bool isNumeric() const;
-    // The numeric value as a double; meaningful only when isNumeric().
-    double toNumber() const;
+    bool IsNumeric() const;
+    // The numeric value as a double; meaningful only when IsNumeric().
+    double ToNumber() const;
     // The numeric value rounded to the nearest integer, ties to even; nullopt when
     // it is not numeric or does not fit in 32 bits.
-    std::optional<int64_t> toInt32Rounded() const;
+    std::optional<int64_t> ToInt32Rounded() const;
     // The value's text form: a String as it is, numbers in their usual decimal form.
-    std::string toText() const;
+    std::string ToText() const;
 
     // The little-endian byte image sent on the wire; nullopt for Empty, which has none.
-    std::optional<Bytes> toBytes() const;
+    std::optional<Bytes> ToBytes() const;
     // The bytes of a String or ByteArray as they are stored, without a copy;
     // nullopt for every other kind.
-    std::optional<std::span<const uint8_t>> storedBytes() const;
+    std::optional<std::span<const uint8_t>> StoredBytes() const;
     // Reads a value of a fixed-size kind or String/ByteArray from its byte image;
     // nullopt for a kind that has no image or too few bytes for a fixed size.
-    static std::optional<DataValue> fromBytes(int32_t kind, const uint8_t *data, size_t size);
+    static std::optional<DataValue> FromImage(int32_t kind, const uint8_t *data, size_t size);
     // Byte count of a fixed-size kind, 0 for String, ByteArray and unknown kinds.
-    static size_t fixedSize(int32_t kind);
+    static size_t FixedSize(int32_t kind);
 
     bool operator==(const DataValue &other) const;
 

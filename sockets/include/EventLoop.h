@@ -28,11 +28,11 @@ struct Message {
 using MessageHandler = std::function<int32_t(const Message &)>;
 
 // Thread-safe posting end of a sink. It may outlive the sink: after the sink is
-// gone post() drops the record and returns false.
+// gone Post() drops the record and returns false.
 class IMessagePoster {
 public:
     virtual ~IMessagePoster() = default;
-    virtual bool post(const Message &message) = 0;
+    virtual bool Post(const Message &message) = 0;
 };
 
 // The hidden notification "window": records posted to it are delivered one at a
@@ -42,13 +42,13 @@ public:
 class INotificationSink {
 public:
     virtual ~INotificationSink() = default;
-    virtual std::shared_ptr<IMessagePoster> poster() = 0;
+    virtual std::shared_ptr<IMessagePoster> Poster() = 0;
     // Installs a handler and gives back the one it replaces (the "previous
     // handling"). UI thread only.
-    virtual MessageHandler setHandler(MessageHandler handler) = 0;
+    virtual MessageHandler SetHandler(MessageHandler handler) = 0;
     // Small positive number that stands for the sink where a window handle is
     // passed (the hwnd argument of WndProc).
-    virtual int32_t id() const = 0;
+    virtual int32_t Id() const = 0;
 };
 
 // A level-triggered watch on one descriptor; it calls back on the UI thread while
@@ -56,8 +56,8 @@ public:
 class INotifier {
 public:
     virtual ~INotifier() = default;
-    virtual void setEnabled(bool enabled) = 0;
-    virtual bool isEnabled() const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual bool IsEnabled() const = 0;
 };
 
 enum class WatchKind { Read, Write };
@@ -74,14 +74,14 @@ public:
     virtual ~IEventLoop() = default;
     // Only the POSIX layer asks for descriptor watches. Windows Sockets posts readiness
     // to a window itself, so a loop made for Windows gives nullptr.
-    virtual std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) = 0;
-    virtual std::unique_ptr<ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) = 0;
+    virtual std::unique_ptr<INotifier> Watch(int fd, WatchKind kind, std::function<void()> onReady) = 0;
+    virtual std::unique_ptr<ITimer> StartTimer(int milliseconds, std::function<void()> onTimeout) = 0;
     // Gives nullptr when no sink can be made (the caller reports "Out of memory").
-    virtual std::unique_ptr<INotificationSink> createSink() = 0;
+    virtual std::unique_ptr<INotificationSink> CreateSink() = 0;
     // Handles what is ready, waiting up to maxWaitMs for something to become ready
     // when nothing is. For programs and tests that run the loop themselves; a Qt
     // program's loop is run by Qt.
-    virtual void processEvents(int maxWaitMs) = 0;
+    virtual void ProcessEvents(int maxWaitMs) = 0;
 };
 
 // The platform's own loop for the calling thread (a poll loop on POSIX, a message

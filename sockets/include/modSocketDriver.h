@@ -60,7 +60,8 @@ void UnregisterResolution(int32_t lookupHandle);
 
 // Accepted connections ----------------------------------------------------------------
 using AcceptHolderFactory = std::function<std::shared_ptr<ISocketOwner>(int32_t socketHandle)>;
-void SetAcceptHolderFactory(AcceptHolderFactory factory);
+// Gives back the factory it replaces.
+AcceptHolderFactory SetAcceptHolderFactory(AcceptHolderFactory factory);
 void RegisterAccept(int32_t socketHandle);
 bool IsAcceptRegistered(int32_t socketHandle);
 std::shared_ptr<ISocketOwner> GetAcceptSocket(int32_t socketHandle);
@@ -91,7 +92,7 @@ std::string StringFromPointer(const char *text);
 // Plumbing and inspection -----------------------------------------------------------------
 // The event loop the sink and the readiness watches are made on; by default the
 // platform's own loop (socklayer::CreatePlatformEventLoop), which the program runs with
-// EventLoop().processEvents(). Qt programs choose Qt's loop (qtbridge::UseQtEventLoop).
+// EventLoop().ProcessEvents(). Qt programs choose Qt's loop (qtbridge::UseQtEventLoop).
 // Set it before the first socket is registered.
 void SetEventLoop(std::shared_ptr<socklayer::IEventLoop> loop);
 bool HasEventLoop();

@@ -75,16 +75,16 @@ int32_t Resolve(const std::string &name, std::string &canonical, std::vector<uin
 
 } // namespace
 
-LookupService &LookupService::instance()
+LookupService &LookupService::Instance()
 {
     // Never destroyed: a detached worker may still be resolving at exit.
     static auto *service = new LookupService;
     return *service;
 }
 
-LookupService::~LookupService() { shutdown(); }
+LookupService::~LookupService() { Shutdown(); }
 
-int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
+int32_t LookupService::Start(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
                              int32_t length)
 {
     if (!poster || !buffer || length <= 0) {
@@ -107,7 +107,7 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
     // Another worker only when the idle ones cannot take every queued look-up.
     if (m_workers - m_busy < m_queue.size() && m_workers < kMaxWorkers) {
         try {
-            std::thread([this] { work(); }).detach();
+            std::thread([this] { Work(); }).detach();
             ++m_workers;
         } catch (const std::system_error &) {
             if (m_workers == 0) {
@@ -123,7 +123,7 @@ int32_t LookupService::start(std::shared_ptr<IMessagePoster> poster, uint32_t ms
     return handle;
 }
 
-void LookupService::work()
+void LookupService::Work()
 {
     std::unique_lock lock(m_mutex);
     while (!m_queue.empty()) {
@@ -140,19 +140,19 @@ void LookupService::work()
         const int32_t error = resolver(job->name, canonical, addresses);
         lock.lock();
         --m_busy;
-        finish(job, error, canonical, addresses);
+        Finish(job, error, canonical, addresses);
     }
     --m_workers;
 }
 
 // Called with the lock held.
-void LookupService::finish(const std::shared_ptr<Job> &job, int32_t error, const std::string &canonical,
+void LookupService::Finish(const std::shared_ptr<Job> &job, int32_t error, const std::string &canonical,
                            const std::vector<uint32_t> &addresses)
 {
     if (!job->cancelled) {
         if (error == 0)
             error = WriteHostEntry(job->buffer, job->length, canonical, addresses);
-        if (job->poster->post(Message{job->msg, job->handle, error << 16, kStampFlag | static_cast<uint32_t>(job->handle)}))
+        if (job->poster->Post(Message{job->msg, job->handle, error << 16, kStampFlag | static_cast<uint32_t>(job->handle)}))
             m_posted.insert(job->handle);
     }
     // The entry may already belong to a newer look-up only if handles wrapped
@@ -161,7 +161,7 @@ void LookupService::finish(const std::shared_ptr<Job> &job, int32_t error, const
         m_jobs.erase(it);
 }
 
-int32_t LookupService::cancel(int32_t handle)
+int32_t LookupService::Cancel(int32_t handle)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_jobs.find(handle);
@@ -177,13 +177,13 @@ int32_t LookupService::cancel(int32_t handle)
     return 0;
 }
 
-bool LookupService::claim(int32_t handle)
+bool LookupService::Claim(int32_t handle)
 {
     std::lock_guard lock(m_mutex);
     return m_posted.erase(handle) > 0;
 }
 
-void LookupService::shutdown()
+void LookupService::Shutdown()
 {
     std::lock_guard lock(m_mutex);
     for (auto &[h, job] : m_jobs)
@@ -193,13 +193,13 @@ void LookupService::shutdown()
     m_posted.clear();
 }
 
-void LookupService::setResolver(Resolver resolver)
+void LookupService::SetResolver(Resolver resolver)
 {
     std::lock_guard lock(m_mutex);
     m_resolver = std::move(resolver);
 }
 
-size_t LookupService::workerCount()
+size_t LookupService::WorkerCount()
 {
     std::lock_guard lock(m_mutex);
     return m_workers;

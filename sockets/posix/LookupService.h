@@ -23,7 +23,7 @@ namespace socklayer {
 //
 // A worker writes its result into the caller's block and posts the completion only
 // if the look-up was not cancelled meanwhile; both happen under the service's lock,
-// so once cancel() returns the block is the caller's again and the worker touches
+// so once Cancel() returns the block is the caller's again and the worker touches
 // only what it shares with the service.
 class LookupService {
 public:
@@ -34,25 +34,25 @@ public:
 
     static constexpr size_t kMaxWorkers = 4;
 
-    static LookupService &instance();
+    static LookupService &Instance();
 
     LookupService() = default;
     LookupService(const LookupService &) = delete;
     LookupService &operator=(const LookupService &) = delete;
     ~LookupService();
 
-    int32_t start(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
+    int32_t Start(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
                   int32_t length);
-    int32_t cancel(int32_t handle);
+    int32_t Cancel(int32_t handle);
     // True once for a completion that was posted and not cancelled since.
-    bool claim(int32_t handle);
+    bool Claim(int32_t handle);
     // Cancels every look-up; workers still resolving finish on their own.
-    void shutdown();
+    void Shutdown();
     // The system's resolver unless replaced (tests stand in a slow one); nullptr
     // puts the system's back.
-    void setResolver(Resolver resolver);
+    void SetResolver(Resolver resolver);
     // Worker threads alive now.
-    size_t workerCount();
+    size_t WorkerCount();
 
     static constexpr uint64_t kStampFlag = uint64_t{1} << 63;
 
@@ -67,8 +67,8 @@ private:
         int32_t length = 0;
     };
 
-    void work();
-    void finish(const std::shared_ptr<Job> &job, int32_t error, const std::string &canonical,
+    void Work();
+    void Finish(const std::shared_ptr<Job> &job, int32_t error, const std::string &canonical,
                 const std::vector<uint32_t> &addresses);
 
     std::mutex m_mutex;

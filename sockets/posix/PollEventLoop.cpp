@@ -12,24 +12,24 @@ namespace {
 
 class PollNotifier : public INotifier {
 public:
-    explicit PollNotifier(std::shared_ptr<PollEventLoop::Watch> watch) : m_watch(std::move(watch)) {}
+    explicit PollNotifier(std::shared_ptr<PollEventLoop::WatchEntry> watch) : m_watch(std::move(watch)) {}
     // The loop drops a dead watch on its next round; until then it is skipped, so the
     // descriptor may be closed right after.
     ~PollNotifier() override { m_watch->alive = false; }
-    void setEnabled(bool enabled) override { m_watch->enabled = enabled; }
-    bool isEnabled() const override { return m_watch->enabled; }
+    void SetEnabled(bool enabled) override { m_watch->enabled = enabled; }
+    bool IsEnabled() const override { return m_watch->enabled; }
 
 private:
-    std::shared_ptr<PollEventLoop::Watch> m_watch;
+    std::shared_ptr<PollEventLoop::WatchEntry> m_watch;
 };
 
 class PollTimer : public ITimer {
 public:
-    explicit PollTimer(std::shared_ptr<PollEventLoop::Timer> timer) : m_timer(std::move(timer)) {}
+    explicit PollTimer(std::shared_ptr<PollEventLoop::TimerEntry> timer) : m_timer(std::move(timer)) {}
     ~PollTimer() override { m_timer->alive = false; }
 
 private:
-    std::shared_ptr<PollEventLoop::Timer> m_timer;
+    std::shared_ptr<PollEventLoop::TimerEntry> m_timer;
 };
 
 void Signal(PollEventLoop::WakeLine &line, const std::shared_ptr<QueuedSink::Queue> &queue)
@@ -73,9 +73,9 @@ PollEventLoop::~PollEventLoop()
     }
 }
 
-std::unique_ptr<INotifier> PollEventLoop::watch(int fd, WatchKind kind, std::function<void()> onReady)
+std::unique_ptr<INotifier> PollEventLoop::Watch(int fd, WatchKind kind, std::function<void()> onReady)
 {
-    auto w = std::make_shared<Watch>();
+    auto w = std::make_shared<WatchEntry>();
     w->fd = fd;
     w->kind = kind;
     w->onReady = std::move(onReady);
@@ -83,16 +83,16 @@ std::unique_ptr<INotifier> PollEventLoop::watch(int fd, WatchKind kind, std::fun
     return std::make_unique<PollNotifier>(std::move(w));
 }
 
-std::unique_ptr<ITimer> PollEventLoop::startTimer(int milliseconds, std::function<void()> onTimeout)
+std::unique_ptr<ITimer> PollEventLoop::StartTimer(int milliseconds, std::function<void()> onTimeout)
 {
-    auto t = std::make_shared<Timer>();
+    auto t = std::make_shared<TimerEntry>();
     t->due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
     t->onTimeout = std::move(onTimeout);
     m_timers.push_back(t);
     return std::make_unique<PollTimer>(std::move(t));
 }
 
-std::unique_ptr<INotificationSink> PollEventLoop::createSink()
+std::unique_ptr<INotificationSink> PollEventLoop::CreateSink()
 {
     std::weak_ptr<WakeLine> line = m_wakeLine;
     return std::make_unique<QueuedSink>([line](const std::shared_ptr<QueuedSink::Queue> &queue) {
@@ -101,7 +101,7 @@ std::unique_ptr<INotificationSink> PollEventLoop::createSink()
     });
 }
 
-int PollEventLoop::msUntilNextTimer() const
+int PollEventLoop::MsUntilNextTimer() const
 {
     int wait = -1;
     const auto now = std::chrono::steady_clock::now();
@@ -115,15 +115,15 @@ int PollEventLoop::msUntilNextTimer() const
     return wait;
 }
 
-void PollEventLoop::processEvents(int maxWaitMs)
+void PollEventLoop::ProcessEvents(int maxWaitMs)
 {
     // Work already waiting goes first, without sleeping.
-    drainPending();
+    DrainPending();
     std::erase_if(m_watches, [](const auto &w) { return !w->alive; });
 
     int wait = std::max(0, maxWaitMs);
     if (!m_timers.empty())
-        if (const int timerWait = msUntilNextTimer(); timerWait >= 0)
+        if (const int timerWait = MsUntilNextTimer(); timerWait >= 0)
             wait = std::min(wait, timerWait);
     if (m_wakeLine->anyPending.load(std::memory_order_acquire))
         wait = 0;
@@ -132,7 +132,7 @@ void PollEventLoop::processEvents(int maxWaitMs)
     // callback may run a nested round, which takes lists of its own.
     Round round = TakeRound();
     std::vector<pollfd> &fds = round.fds;
-    std::vector<std::shared_ptr<Watch>> &polled = round.polled;
+    std::vector<std::shared_ptr<WatchEntry>> &polled = round.polled;
     if (m_wakeLine->readEnd >= 0)
         fds.push_back({m_wakeLine->readEnd, POLLIN, 0});
     for (const auto &w : m_watches) {
@@ -164,13 +164,13 @@ void PollEventLoop::processEvents(int maxWaitMs)
                 continue;
             // polled holds the watch, and with it the callback, while the callback runs.
             w->onReady();
-            drainPending();
+            DrainPending();
         }
     }
     GiveBack(std::move(round));
     if (!m_timers.empty())
-        runDueTimers();
-    drainPending();
+        RunDueTimers();
+    DrainPending();
 }
 
 PollEventLoop::Round PollEventLoop::TakeRound()
@@ -189,10 +189,10 @@ void PollEventLoop::GiveBack(Round round)
     m_spareRounds.push_back(std::move(round));
 }
 
-void PollEventLoop::runDueTimers()
+void PollEventLoop::RunDueTimers()
 {
     const auto now = std::chrono::steady_clock::now();
-    std::vector<std::shared_ptr<Timer>> due;
+    std::vector<std::shared_ptr<TimerEntry>> due;
     for (const auto &t : m_timers)
         if (t->alive && t->due <= now)
             due.push_back(t);
@@ -204,11 +204,11 @@ void PollEventLoop::runDueTimers()
         t->alive = false;
         // due holds the timer, and with it the callback, while the callback runs.
         t->onTimeout();
-        drainPending();
+        DrainPending();
     }
 }
 
-void PollEventLoop::drainPending()
+void PollEventLoop::DrainPending()
 {
     while (m_wakeLine->anyPending.load(std::memory_order_acquire)) {
         std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
@@ -221,7 +221,7 @@ void PollEventLoop::drainPending()
             return;
         for (const auto &q : pending)
             if (const auto queue = q.lock())
-                queue->drain();
+                queue->Drain();
     }
 }
 

@@ -2,7 +2,7 @@
 
 // The socket layer's own event loop on POSIX: poll(2) over the watched descriptors,
 // one-shot timers, and notification sinks that other threads wake through a pipe.
-// It runs only when its owner calls processEvents(), on the thread that made it.
+// It runs only when its owner calls ProcessEvents(), on the thread that made it.
 //
 // Records posted on the loop's thread while a descriptor callback runs are delivered
 // as soon as that callback returns, before the next descriptor is looked at, as the
@@ -30,19 +30,19 @@ public:
     PollEventLoop &operator=(const PollEventLoop &) = delete;
     ~PollEventLoop() override;
 
-    std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override;
-    std::unique_ptr<ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) override;
-    std::unique_ptr<INotificationSink> createSink() override;
-    void processEvents(int maxWaitMs) override;
+    std::unique_ptr<INotifier> Watch(int fd, WatchKind kind, std::function<void()> onReady) override;
+    std::unique_ptr<ITimer> StartTimer(int milliseconds, std::function<void()> onTimeout) override;
+    std::unique_ptr<INotificationSink> CreateSink() override;
+    void ProcessEvents(int maxWaitMs) override;
 
-    struct Watch {
+    struct WatchEntry {
         int fd = -1;
         WatchKind kind = WatchKind::Read;
         bool enabled = false;
         bool alive = true;
         std::function<void()> onReady;
     };
-    struct Timer {
+    struct TimerEntry {
         std::chrono::steady_clock::time_point due;
         bool alive = true;
         std::function<void()> onTimeout;
@@ -66,18 +66,18 @@ public:
 private:
     struct Round {
         std::vector<pollfd> fds;
-        std::vector<std::shared_ptr<Watch>> polled;
+        std::vector<std::shared_ptr<WatchEntry>> polled;
     };
     Round TakeRound();
     void GiveBack(Round round);
 
     // Drains the sinks that asked for it, including those asked while draining.
-    void drainPending();
-    void runDueTimers();
-    int msUntilNextTimer() const;
+    void DrainPending();
+    void RunDueTimers();
+    int MsUntilNextTimer() const;
 
-    std::vector<std::shared_ptr<Watch>> m_watches;
-    std::vector<std::shared_ptr<Timer>> m_timers;
+    std::vector<std::shared_ptr<WatchEntry>> m_watches;
+    std::vector<std::shared_ptr<TimerEntry>> m_timers;
     std::shared_ptr<WakeLine> m_wakeLine;
     std::vector<Round> m_spareRounds;
 };

@@ -69,7 +69,7 @@ void SetRole(int32_t h, SocketRole role)
     if (Descriptor *d = Find(h)) {
         d->role = role;
         if (d->watch)
-            d->watch->setRole(role);
+            d->watch->SetRole(role);
     }
 }
 
@@ -87,7 +87,7 @@ int32_t SendResult(int32_t h, ssize_t n, int error)
     if (n >= 0)
         return static_cast<int32_t>(n);
     if (error == EAGAIN || error == EWOULDBLOCK)
-        WithWatch(h, [](ReadinessWatch &w) { w.wouldBlock(); });
+        WithWatch(h, [](ReadinessWatch &w) { w.WouldBlock(); });
     return Fail(ErrnoToWinsock(error));
 }
 
@@ -99,11 +99,11 @@ bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || er
 void ResumeStalledAccepts()
 {
     std::lock_guard lock(tableMutex);
-    if (ReadinessWatch::stalledCount() == 0)
+    if (ReadinessWatch::StalledCount() == 0)
         return;
     for (auto &[fd, d] : descriptors)
-        if (d.watch && d.watch->isAcceptStalled())
-            d.watch->resumeAccept();
+        if (d.watch && d.watch->IsAcceptStalled())
+            d.watch->ResumeAccept();
 }
 
 int32_t Adopt(int fd, SocketKind kind, SocketRole role)
@@ -127,7 +127,7 @@ int32_t Startup()
 
 int32_t Cleanup()
 {
-    LookupService::instance().shutdown();
+    LookupService::Instance().Shutdown();
     return 0;
 }
 
@@ -184,7 +184,7 @@ int32_t Connect(int32_t h, SocketAddress remote)
     }
     if (::connect(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) == 0) {
         SetRole(h, SocketRole::Connected);
-        WithWatch(h, [](ReadinessWatch &w) { w.connectSucceeded(); });
+        WithWatch(h, [](ReadinessWatch &w) { w.ConnectSucceeded(); });
         return 0;
     }
     const int e = errno;
@@ -198,7 +198,7 @@ int32_t Connect(int32_t h, SocketAddress remote)
         bool watched = false;
         WithWatch(h, [&](ReadinessWatch &w) {
             watched = true;
-            w.connectFailed(ErrnoToWinsock(e));
+            w.ConnectFailed(ErrnoToWinsock(e));
         });
         if (watched)
             return Fail(sockerr::WouldBlock);
@@ -221,9 +221,9 @@ int32_t Accept(int32_t h, SocketAddress *peer)
     const int fd = ::accept4(h, reinterpret_cast<sockaddr *>(&s), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     const int e = errno;
     if (fd < 0 && OutOfResources(e))
-        WithWatch(h, [](ReadinessWatch &w) { w.acceptStalled(); });
+        WithWatch(h, [](ReadinessWatch &w) { w.AcceptStalled(); });
     else
-        WithWatch(h, [](ReadinessWatch &w) { w.accepted(); });
+        WithWatch(h, [](ReadinessWatch &w) { w.Accepted(); });
     if (fd < 0)
         return Fail(ErrnoToWinsock(e));
     if (peer)
@@ -238,9 +238,9 @@ int32_t Accept(int32_t h, SocketAddress *peer)
     // The accepted socket inherits the listening socket's event selection.
     if (Descriptor *listener = Find(h); listener && listener->watch) {
         const ReadinessWatch &lw = *listener->watch;
-        d.watch = std::make_unique<ReadinessWatch>(fd, d.stamp, SocketRole::Connected, lw.loop(), lw.poster(),
-                                                   lw.message(), lw.events());
-        d.watch->announceWritable();
+        d.watch = std::make_unique<ReadinessWatch>(fd, d.stamp, SocketRole::Connected, lw.Loop(), lw.Poster(),
+                                                   lw.MessageNumber(), lw.Events());
+        d.watch->AnnounceWritable();
     }
     return fd;
 }
@@ -286,7 +286,7 @@ int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek)
 
 void RearmRead(int32_t h)
 {
-    WithWatch(h, [](ReadinessWatch &w) { w.rearmRead(); });
+    WithWatch(h, [](ReadinessWatch &w) { w.RearmRead(); });
 }
 
 int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddress *from, bool rearm)
@@ -301,7 +301,7 @@ int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddre
     const ssize_t n = ::recvmsg(h, &m, peek ? MSG_PEEK : 0);
     const int e = errno;
     WithWatch(h, [&](ReadinessWatch &w) {
-        w.received(static_cast<long>(n), static_cast<long>(length), peek, e, rearm);
+        w.Received(static_cast<long>(n), static_cast<long>(length), peek, e, rearm);
     });
     if (from)
         *from = m.msg_namelen >= sizeof s ? FromSockaddr(s) : SocketAddress{};
@@ -439,7 +439,7 @@ int32_t AsyncSelect(int32_t h, IEventLoop &loop, std::shared_ptr<IMessagePoster>
     old = std::move(d->watch);
     // A watch learns of a completed connect before anybody else; keep what it knew.
     if (old)
-        d->role = old->role();
+        d->role = old->Role();
     if (events != 0)
         d->watch = std::make_unique<ReadinessWatch>(h, d->stamp, d->role, loop, std::move(poster), msg, events);
     return 0;
@@ -450,7 +450,7 @@ bool IsCurrent(const Message &message)
     if (message.stamp == 0)
         return true;
     if (message.stamp & LookupService::kStampFlag)
-        return LookupService::instance().claim(static_cast<int32_t>(message.stamp & 0x7FFFFFFFu));
+        return LookupService::Instance().Claim(static_cast<int32_t>(message.stamp & 0x7FFFFFFFu));
     std::lock_guard lock(tableMutex);
     const Descriptor *d = Find(message.wParam);
     return d && d->stamp == message.stamp;
@@ -459,10 +459,10 @@ bool IsCurrent(const Message &message)
 int32_t AsyncGetHostByName(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
                            int32_t bufferLength)
 {
-    return LookupService::instance().start(std::move(poster), msg, std::move(name), buffer, bufferLength);
+    return LookupService::Instance().Start(std::move(poster), msg, std::move(name), buffer, bufferLength);
 }
 
-int32_t CancelAsyncRequest(int32_t lookupHandle) { return LookupService::instance().cancel(lookupHandle); }
+int32_t CancelAsyncRequest(int32_t lookupHandle) { return LookupService::Instance().Cancel(lookupHandle); }
 
 uint32_t FirstHostEntryAddress(const void *buffer)
 {

@@ -12,9 +12,9 @@ ReadinessWatch::ReadinessWatch(int fd, uint64_t stamp, SocketRole role, IEventLo
                                std::shared_ptr<IMessagePoster> poster, uint32_t msg, int32_t events)
     : m_fd(fd), m_stamp(stamp), m_role(role), m_loop(loop), m_poster(std::move(poster)), m_msg(msg), m_events(events)
 {
-    m_reader = m_loop.watch(m_fd, WatchKind::Read, [this] { onReadable(); });
-    m_writer = m_loop.watch(m_fd, WatchKind::Write, [this] { onWritable(); });
-    update();
+    m_reader = m_loop.Watch(m_fd, WatchKind::Read, [this] { OnReadable(); });
+    m_writer = m_loop.Watch(m_fd, WatchKind::Write, [this] { OnWritable(); });
+    Update();
 }
 
 namespace {
@@ -27,96 +27,96 @@ ReadinessWatch::~ReadinessWatch()
         --stalled;
 }
 
-int ReadinessWatch::stalledCount() { return stalled; }
+int ReadinessWatch::StalledCount() { return stalled; }
 
-void ReadinessWatch::setRole(SocketRole role)
+void ReadinessWatch::SetRole(SocketRole role)
 {
     m_role = role;
-    update();
+    Update();
 }
 
-void ReadinessWatch::received(long result, long length, bool peek, int error, bool rearm)
+void ReadinessWatch::Received(long result, long length, bool peek, int error, bool rearm)
 {
     if (rearm)
         m_readArmed = true;
     if (m_role == SocketRole::Connected) {
         if (result == 0 && length > 0)
-            reportClose(0);
+            ReportClose(0);
         else if (result < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
-            reportClose(ErrnoToWinsock(error));
+            ReportClose(ErrnoToWinsock(error));
         m_mayBeEnd = !(result > 0 && (peek || result == length));
     }
-    update();
+    Update();
 }
 
-void ReadinessWatch::rearmRead()
+void ReadinessWatch::RearmRead()
 {
     m_readArmed = true;
-    update();
+    Update();
 }
 
-void ReadinessWatch::accepted()
+void ReadinessWatch::Accepted()
 {
     m_acceptArmed = true;
-    update();
+    Update();
 }
 
-void ReadinessWatch::acceptStalled()
+void ReadinessWatch::AcceptStalled()
 {
     if (m_acceptTimer)
         return;
-    m_acceptTimer = m_loop.startTimer(kAcceptRetryMs, [this] { resumeAccept(); });
+    m_acceptTimer = m_loop.StartTimer(kAcceptRetryMs, [this] { ResumeAccept(); });
     if (m_acceptTimer)
         ++stalled;
     else
-        accepted(); // no timer to wait for: the old busy retry is still better than none
+        Accepted(); // no timer to wait for: the old busy retry is still better than none
 }
 
-void ReadinessWatch::resumeAccept()
+void ReadinessWatch::ResumeAccept()
 {
     if (!m_acceptTimer)
         return;
     m_acceptTimer.reset();
     --stalled;
-    accepted();
+    Accepted();
 }
 
-void ReadinessWatch::wouldBlock()
+void ReadinessWatch::WouldBlock()
 {
     m_writeWanted = true;
-    update();
+    Update();
 }
 
-void ReadinessWatch::connectSucceeded()
+void ReadinessWatch::ConnectSucceeded()
 {
     m_role = SocketRole::Connected;
-    post(FD_CONNECT, 0);
-    post(FD_WRITE, 0);
-    update();
+    Post(FD_CONNECT, 0);
+    Post(FD_WRITE, 0);
+    Update();
 }
 
-void ReadinessWatch::connectFailed(int32_t error)
+void ReadinessWatch::ConnectFailed(int32_t error)
 {
     m_role = SocketRole::Failed;
-    post(FD_CONNECT, error);
-    update();
+    Post(FD_CONNECT, error);
+    Update();
 }
 
-void ReadinessWatch::announceWritable() { post(FD_WRITE, 0); }
+void ReadinessWatch::AnnounceWritable() { Post(FD_WRITE, 0); }
 
 // A level-triggered notifier keeps firing while its condition holds, so it has to
 // be off while the event it feeds is not armed. It is switched off lazily, when it
 // fires for nothing: in the common case the owner receives (and so re-arms) before
 // the loop polls again, and switching a notifier costs the loop a wake-up.
-void ReadinessWatch::update()
+void ReadinessWatch::Update()
 {
-    if (m_reader && wantsRead() && !m_reader->isEnabled())
-        m_reader->setEnabled(true);
-    if (m_writer && wantsWrite() && !m_writer->isEnabled())
-        m_writer->setEnabled(true);
+    if (m_reader && WantsRead() && !m_reader->IsEnabled())
+        m_reader->SetEnabled(true);
+    if (m_writer && WantsWrite() && !m_writer->IsEnabled())
+        m_writer->SetEnabled(true);
 }
 
-bool ReadinessWatch::wantsRead() const
+bool ReadinessWatch::WantsRead() const
 {
     switch (m_role) {
     case SocketRole::Connected: return m_readArmed && !m_closeReported;
@@ -129,7 +129,7 @@ bool ReadinessWatch::wantsRead() const
     return false;
 }
 
-bool ReadinessWatch::wantsWrite() const
+bool ReadinessWatch::WantsWrite() const
 {
     switch (m_role) {
     case SocketRole::Connecting: return true;
@@ -142,25 +142,25 @@ bool ReadinessWatch::wantsWrite() const
     return false;
 }
 
-void ReadinessWatch::onReadable()
+void ReadinessWatch::OnReadable()
 {
-    if (!wantsRead()) {
-        m_reader->setEnabled(false);
+    if (!WantsRead()) {
+        m_reader->SetEnabled(false);
         return;
     }
     switch (m_role) {
     case SocketRole::Listening:
         m_acceptArmed = false;
-        post(FD_ACCEPT, 0);
+        Post(FD_ACCEPT, 0);
         break;
     case SocketRole::Datagram:
         m_readArmed = false;
-        post(FD_READ, 0);
+        Post(FD_READ, 0);
         break;
     case SocketRole::Connected: {
         if (!m_mayBeEnd || (m_events & kOwnerReceivesOnRead) != 0) {
             m_readArmed = false;
-            post(FD_READ, 0);
+            Post(FD_READ, 0);
             break;
         }
         // A peek tells waiting bytes from the end of the stream or a failure, which
@@ -169,11 +169,11 @@ void ReadinessWatch::onReadable()
         const ssize_t n = ::recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
         if (n > 0) {
             m_readArmed = false;
-            post(FD_READ, 0);
+            Post(FD_READ, 0);
         } else if (n == 0) {
-            reportClose(0);
+            ReportClose(0);
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            reportClose(ErrnoToWinsock(errno));
+            ReportClose(ErrnoToWinsock(errno));
         }
         break;
     }
@@ -184,10 +184,10 @@ void ReadinessWatch::onReadable()
     }
 }
 
-void ReadinessWatch::onWritable()
+void ReadinessWatch::OnWritable()
 {
-    if (!wantsWrite()) {
-        m_writer->setEnabled(false);
+    if (!WantsWrite()) {
+        m_writer->SetEnabled(false);
         return;
     }
     if (m_role == SocketRole::Connecting) {
@@ -197,30 +197,30 @@ void ReadinessWatch::onWritable()
             soError = errno;
         const int32_t error = ErrnoToWinsock(soError);
         m_role = error == 0 ? SocketRole::Connected : SocketRole::Failed;
-        post(FD_CONNECT, error);
+        Post(FD_CONNECT, error);
         if (error == 0)
-            post(FD_WRITE, 0);
-        update();
+            Post(FD_WRITE, 0);
+        Update();
     } else {
         m_writeWanted = false;
-        post(FD_WRITE, 0);
+        Post(FD_WRITE, 0);
     }
 }
 
 // FD_CLOSE goes out once, whether a peek or the owner's receive finds the end first.
-void ReadinessWatch::reportClose(int32_t error)
+void ReadinessWatch::ReportClose(int32_t error)
 {
     if (m_closeReported)
         return;
     m_closeReported = true;
-    post(FD_CLOSE, error);
+    Post(FD_CLOSE, error);
 }
 
-void ReadinessWatch::post(int32_t event, int32_t error)
+void ReadinessWatch::Post(int32_t event, int32_t error)
 {
     if ((m_events & event & FD_ALL_EVENTS) == 0)
         return;
-    m_poster->post(Message{m_msg, m_fd, event | (error << 16), m_stamp});
+    m_poster->Post(Message{m_msg, m_fd, event | (error << 16), m_stamp});
 }
 
 } // namespace socklayer

@@ -24,46 +24,46 @@ public:
     // How long a stalled listener waits before it tries again.
     static constexpr int kAcceptRetryMs = 250;
     // Watches of the process whose accepting is stalled (UI thread only).
-    static int stalledCount();
+    static int StalledCount();
 
-    void setRole(SocketRole role);
+    void SetRole(SocketRole role);
     // After every receive on the socket: result is what recv gave (bytes, or -1 with
     // error the errno), length what was asked for. rearm false leaves FD_READ off
-    // until rearmRead(): the owner holds what it received and wants nothing more
+    // until RearmRead(): the owner holds what it received and wants nothing more
     // reported meanwhile.
-    void received(long result, long length, bool peek, int error, bool rearm = true);
+    void Received(long result, long length, bool peek, int error, bool rearm = true);
     // Re-enables FD_READ as a receive would, for an owner that left one unanswered.
-    void rearmRead();
-    void accepted();
+    void RearmRead();
+    void Accepted();
     // An accept failed for want of descriptors or memory. Accepting again at once
     // would fail again, and the listening socket stays readable, so FD_ACCEPT is held
-    // back until resumeAccept(): called by a timer after a pause, and by the layer
+    // back until ResumeAccept(): called by a timer after a pause, and by the layer
     // whenever one of its descriptors closes.
-    void acceptStalled();
-    void resumeAccept();
-    bool isAcceptStalled() const { return m_acceptTimer != nullptr; }
-    void wouldBlock();
+    void AcceptStalled();
+    void ResumeAccept();
+    bool IsAcceptStalled() const { return m_acceptTimer != nullptr; }
+    void WouldBlock();
     // A connect that finished or was refused at once still completes through
     // FD_CONNECT, as on Windows.
-    void connectSucceeded();
-    void connectFailed(int32_t error);
+    void ConnectSucceeded();
+    void ConnectFailed(int32_t error);
     // Accepted sockets are writable at once; Windows tells so with one FD_WRITE.
-    void announceWritable();
+    void AnnounceWritable();
 
-    SocketRole role() const { return m_role; }
-    IEventLoop &loop() const { return m_loop; }
-    const std::shared_ptr<IMessagePoster> &poster() const { return m_poster; }
-    uint32_t message() const { return m_msg; }
-    int32_t events() const { return m_events; }
+    SocketRole Role() const { return m_role; }
+    IEventLoop &Loop() const { return m_loop; }
+    const std::shared_ptr<IMessagePoster> &Poster() const { return m_poster; }
+    uint32_t MessageNumber() const { return m_msg; }
+    int32_t Events() const { return m_events; }
 
 private:
-    void update();
-    bool wantsRead() const;
-    bool wantsWrite() const;
-    void onReadable();
-    void onWritable();
-    void post(int32_t event, int32_t error);
-    void reportClose(int32_t error);
+    void Update();
+    bool WantsRead() const;
+    bool WantsWrite() const;
+    void OnReadable();
+    void OnWritable();
+    void Post(int32_t event, int32_t error);
+    void ReportClose(int32_t error);
 
     int m_fd;
     uint64_t m_stamp;

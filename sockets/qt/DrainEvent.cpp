@@ -1,8 +1,8 @@
 #include "DrainEvent.h"
 
-DrainEvent::DrainEvent(std::shared_ptr<QtMessageQueue> queue) : QEvent(eventType()), m_queue(std::move(queue)) {}
+DrainEvent::DrainEvent(std::shared_ptr<QtMessageQueue> queue) : QEvent(EventType()), m_queue(std::move(queue)) {}
 
-QEvent::Type DrainEvent::eventType()
+QEvent::Type DrainEvent::EventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;

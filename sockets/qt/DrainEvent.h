@@ -10,8 +10,8 @@ class DrainEvent : public QEvent {
 public:
     explicit DrainEvent(std::shared_ptr<QtMessageQueue> queue);
 
-    static QEvent::Type eventType();
-    const std::shared_ptr<QtMessageQueue> &queue() const { return m_queue; }
+    static QEvent::Type EventType();
+    const std::shared_ptr<QtMessageQueue> &Queue() const { return m_queue; }
 
 private:
     std::shared_ptr<QtMessageQueue> m_queue;

@@ -3,7 +3,7 @@
 #include "DrainEvent.h"
 #include "QtMessageQueue.h"
 
-DrainPump *DrainPump::forCurrentThread()
+DrainPump *DrainPump::ForCurrentThread()
 {
     // One per thread that makes sinks (in practice the UI thread), kept to the end
     // of the process.
@@ -13,8 +13,8 @@ DrainPump *DrainPump::forCurrentThread()
 
 void DrainPump::customEvent(QEvent *event)
 {
-    if (event->type() == DrainEvent::eventType())
-        static_cast<DrainEvent *>(event)->queue()->drain();
+    if (event->type() == DrainEvent::EventType())
+        static_cast<DrainEvent *>(event)->Queue()->Drain();
     else
         QObject::customEvent(event);
 }

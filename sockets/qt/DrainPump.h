@@ -9,7 +9,7 @@ class DrainPump : public QObject {
     Q_OBJECT
 
 public:
-    static DrainPump *forCurrentThread();
+    static DrainPump *ForCurrentThread();
 
 protected:
     void customEvent(QEvent *event) override;

@@ -18,9 +18,9 @@ NotifierScope::~NotifierScope()
     std::vector<std::shared_ptr<QtMessageQueue>> queues;
     queues.swap(pending);
     for (const auto &queue : queues)
-        queue->drain();
+        queue->Drain();
 }
 
-bool NotifierScope::active() { return depth > 0; }
+bool NotifierScope::Active() { return depth > 0; }
 
-void NotifierScope::requestDrain(std::shared_ptr<QtMessageQueue> queue) { pending.push_back(std::move(queue)); }
+void NotifierScope::RequestDrain(std::shared_ptr<QtMessageQueue> queue) { pending.push_back(std::move(queue)); }

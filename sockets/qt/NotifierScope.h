@@ -15,6 +15,6 @@ public:
     NotifierScope &operator=(const NotifierScope &) = delete;
     ~NotifierScope();
 
-    static bool active();
-    static void requestDrain(std::shared_ptr<QtMessageQueue> queue);
+    static bool Active();
+    static void RequestDrain(std::shared_ptr<QtMessageQueue> queue);
 };

@@ -9,23 +9,23 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-std::unique_ptr<socklayer::INotifier> QtEventLoop::watch(int fd, socklayer::WatchKind kind,
+std::unique_ptr<socklayer::INotifier> QtEventLoop::Watch(int fd, socklayer::WatchKind kind,
                                                          std::function<void()> onReady)
 {
     return std::make_unique<QtNotifier>(fd, kind, std::move(onReady));
 }
 
-std::unique_ptr<socklayer::ITimer> QtEventLoop::startTimer(int milliseconds, std::function<void()> onTimeout)
+std::unique_ptr<socklayer::ITimer> QtEventLoop::StartTimer(int milliseconds, std::function<void()> onTimeout)
 {
     return std::make_unique<QtTimer>(milliseconds, std::move(onTimeout));
 }
 
-std::unique_ptr<socklayer::INotificationSink> QtEventLoop::createSink()
+std::unique_ptr<socklayer::INotificationSink> QtEventLoop::CreateSink()
 {
     return std::make_unique<QtNotificationSink>();
 }
 
-void QtEventLoop::processEvents(int maxWaitMs)
+void QtEventLoop::ProcessEvents(int maxWaitMs)
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, maxWaitMs);
 }

@@ -8,11 +8,11 @@
 #include <QCoreApplication>
 
 QtMessageQueue::QtMessageQueue(QtNotificationSink *sink)
-    : m_sink(sink), m_pump(DrainPump::forCurrentThread()), m_thread(std::this_thread::get_id())
+    : m_sink(sink), m_pump(DrainPump::ForCurrentThread()), m_thread(std::this_thread::get_id())
 {
 }
 
-bool QtMessageQueue::post(const socklayer::Message &message)
+bool QtMessageQueue::Post(const socklayer::Message &message)
 {
     std::lock_guard lock(m_mutex);
     if (!m_sink)
@@ -20,22 +20,22 @@ bool QtMessageQueue::post(const socklayer::Message &message)
     m_queue.push_back(message);
     // Whoever made the queue non-empty arranges the drain; later records ride along.
     if (m_queue.size() == 1) {
-        if (std::this_thread::get_id() == m_thread && NotifierScope::active())
-            NotifierScope::requestDrain(shared_from_this());
+        if (std::this_thread::get_id() == m_thread && NotifierScope::Active())
+            NotifierScope::RequestDrain(shared_from_this());
         else
             QCoreApplication::postEvent(m_pump, new DrainEvent(shared_from_this()));
     }
     return true;
 }
 
-void QtMessageQueue::detach()
+void QtMessageQueue::Detach()
 {
     std::lock_guard lock(m_mutex);
     m_sink = nullptr;
     m_queue.clear();
 }
 
-void QtMessageQueue::drain()
+void QtMessageQueue::Drain()
 {
     const auto keepAlive = shared_from_this();
     while (true) {
@@ -49,6 +49,6 @@ void QtMessageQueue::drain()
             m_queue.pop_front();
             sink = m_sink;
         }
-        sink->deliver(message);
+        sink->Deliver(message);
     }
 }

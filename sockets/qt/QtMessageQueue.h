@@ -17,16 +17,16 @@ class QtNotificationSink;
 // A record posted on the UI thread from inside a descriptor notifier is delivered
 // as soon as that notifier returns to the event loop, without a wake-up of the
 // loop; any other record makes the loop drain the queue through a posted event.
-// Either way delivery happens from the event loop, never from inside post().
+// Either way delivery happens from the event loop, never from inside Post().
 class QtMessageQueue : public socklayer::IMessagePoster, public std::enable_shared_from_this<QtMessageQueue> {
 public:
     explicit QtMessageQueue(QtNotificationSink *sink);
 
-    bool post(const socklayer::Message &message) override;
-    void detach();
+    bool Post(const socklayer::Message &message) override;
+    void Detach();
     // Hands the queued records to the sink one at a time until the queue is empty
     // or the sink is gone (a handler may destroy it). UI thread only.
-    void drain();
+    void Drain();
 
 private:
     std::mutex m_mutex;

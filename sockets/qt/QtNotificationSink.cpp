@@ -13,18 +13,18 @@ QtNotificationSink::QtNotificationSink() : m_id(nextSinkId++), m_queue(std::make
 QtNotificationSink::~QtNotificationSink()
 {
     // Records still queued are dropped with the sink, as with a destroyed window.
-    m_queue->detach();
+    m_queue->Detach();
 }
 
-std::shared_ptr<socklayer::IMessagePoster> QtNotificationSink::poster() { return m_queue; }
+std::shared_ptr<socklayer::IMessagePoster> QtNotificationSink::Poster() { return m_queue; }
 
-socklayer::MessageHandler QtNotificationSink::setHandler(socklayer::MessageHandler handler)
+socklayer::MessageHandler QtNotificationSink::SetHandler(socklayer::MessageHandler handler)
 {
     std::swap(m_handler, handler);
     return handler;
 }
 
-void QtNotificationSink::deliver(const socklayer::Message &message)
+void QtNotificationSink::Deliver(const socklayer::Message &message)
 {
     // Without a handler the sink's own handling drops the record. The copy keeps
     // the handler alive if it destroys this sink.

@@ -15,13 +15,13 @@ public:
     QtNotificationSink &operator=(const QtNotificationSink &) = delete;
     ~QtNotificationSink() override;
 
-    std::shared_ptr<socklayer::IMessagePoster> poster() override;
-    socklayer::MessageHandler setHandler(socklayer::MessageHandler handler) override;
-    int32_t id() const override { return m_id; }
+    std::shared_ptr<socklayer::IMessagePoster> Poster() override;
+    socklayer::MessageHandler SetHandler(socklayer::MessageHandler handler) override;
+    int32_t Id() const override { return m_id; }
 
     // Runs the handler for one record. The sink may be destroyed by the handler;
     // nothing of it is touched after the call.
-    void deliver(const socklayer::Message &message);
+    void Deliver(const socklayer::Message &message);
 
 private:
     int32_t m_id;

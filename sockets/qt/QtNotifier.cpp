@@ -24,6 +24,6 @@ QtNotifier::~QtNotifier()
     m_notifier->deleteLater();
 }
 
-void QtNotifier::setEnabled(bool enabled) { m_notifier->setEnabled(enabled); }
+void QtNotifier::SetEnabled(bool enabled) { m_notifier->setEnabled(enabled); }
 
-bool QtNotifier::isEnabled() const { return m_notifier->isEnabled(); }
+bool QtNotifier::IsEnabled() const { return m_notifier->isEnabled(); }

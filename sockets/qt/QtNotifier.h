@@ -13,8 +13,8 @@ public:
     QtNotifier &operator=(const QtNotifier &) = delete;
     ~QtNotifier() override;
 
-    void setEnabled(bool enabled) override;
-    bool isEnabled() const override;
+    void SetEnabled(bool enabled) override;
+    bool IsEnabled() const override;
 
 private:
     // Owned, but deleted later: a watch is often destroyed from inside its own

@@ -93,7 +93,7 @@ TEST(AcceptLimit, ListenerBacksOffTellsOnceAndAcceptsWhenADescriptorIsFree)
     // The handshake completes in the kernel; the connection waits to be accepted.
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     acceptCalls = 0;
-    testsupport::Settle(2000, [] { modSocketDriver::EventLoop().processEvents(50); });
+    testsupport::Settle(2000, [] { modSocketDriver::EventLoop().ProcessEvents(50); });
     const int calls = acceptCalls;
     EXPECT_GE(calls, 1);
     EXPECT_LE(calls, 20) << "accepts tried in 2 s";

@@ -15,11 +15,11 @@ TEST(DataValue, NumberTextsIgnoreTheProcessLocale)
     std::setlocale(LC_ALL, "");
     const bool commaLocale = std::localeconv()->decimal_point == std::string(",");
     const DataValue half = DataValue::FromString("2.5");
-    const std::string text = DataValue::FromDouble(-34.6).toText();
+    const std::string text = DataValue::FromDouble(-34.6).ToText();
     std::setlocale(LC_ALL, "C");
     if (!commaLocale)
         GTEST_SKIP() << "the environment names no comma locale";
-    EXPECT_EQ(half.toInt32Rounded(), 2);
+    EXPECT_EQ(half.ToInt32Rounded(), 2);
     EXPECT_EQ(text, "-34.6");
 }
 
@@ -46,8 +46,8 @@ TEST(DataValue, NumericTextsAndRounding)
         {DataValue::FromBytes({1}), std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.value.toInt32Rounded(), c.rounded) << c.value.toText();
-    EXPECT_TRUE(DataValue::FromString("99999999999").isNumeric());
+        EXPECT_EQ(c.value.ToInt32Rounded(), c.rounded) << c.value.ToText();
+    EXPECT_TRUE(DataValue::FromString("99999999999").IsNumeric());
 }
 
 TEST(DataValue, ByteImagesReadBackToTheSameValue)
@@ -59,16 +59,16 @@ TEST(DataValue, ByteImagesReadBackToTheSameValue)
         DataValue::FromByte(255), DataValue::FromString("t\xe9xt"), DataValue::FromBytes({0, 255, 0}),
     };
     for (const auto &v : values) {
-        const auto image = v.toBytes();
+        const auto image = v.ToBytes();
         ASSERT_TRUE(image);
-        const auto back = DataValue::fromBytes(v.kind(), image->data(), image->size());
+        const auto back = DataValue::FromImage(v.ValueKind(), image->data(), image->size());
         ASSERT_TRUE(back);
-        EXPECT_EQ(*back, v) << "kind " << v.kind();
+        EXPECT_EQ(*back, v) << "kind " << v.ValueKind();
     }
     const uint8_t three[] = {1, 2, 3};
-    EXPECT_FALSE(DataValue::fromBytes(DataValue::Long, three, 3));
-    EXPECT_FALSE(DataValue::fromBytes(99, three, 3));
-    EXPECT_FALSE(DataValue().toBytes());
+    EXPECT_FALSE(DataValue::FromImage(DataValue::Long, three, 3));
+    EXPECT_FALSE(DataValue::FromImage(99, three, 3));
+    EXPECT_FALSE(DataValue().ToBytes());
 }
 
 } // namespace

@@ -107,8 +107,8 @@ TEST(DatagramSend, ByteImagesOnTheWire)
     for (const auto &[value, image] : cases) {
         udp.sock.SendData(value);
         const auto got = peer.receive();
-        ASSERT_TRUE(got) << "kind " << value.kind();
-        EXPECT_EQ(*got, image) << "kind " << value.kind();
+        ASSERT_TRUE(got) << "kind " << value.ValueKind();
+        EXPECT_EQ(*got, image) << "kind " << value.ValueKind();
     }
     EXPECT_EQ(Raised([&] { udp.sock.SendData(DataValue()); }).Number, 40018);
 }
@@ -198,7 +198,7 @@ TEST(DatagramArrival, FetchSetsSenderAndRepliesGoBackToIt)
     udp.events.onData = [&](int32_t) {
         DataValue text = Text("");
         udp.sock.GetData(text);
-        got = text.stringValue();
+        got = text.StringValue();
     };
     peer.sendTo(udp.port(), "hello");
     ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
@@ -223,7 +223,7 @@ TEST(DatagramArrival, UnfetchedDatagramIsGoneAfterTheHandler)
             return;
         DataValue text = Text("");
         udp.sock.GetData(text);
-        fetched.push_back(text.stringValue());
+        fetched.push_back(text.StringValue());
     };
     peer.sendTo(udp.port(), "ignored");
     ASSERT_TRUE(PumpUntil([&] { return udp.events.arrivals.size() == 1; }));
@@ -244,7 +244,7 @@ TEST(DatagramArrival, FetchedDatagramDoesNotDropTheNextOne)
     udp.events.onData = [&](int32_t) {
         DataValue text = Text("");
         udp.sock.GetData(text);
-        fetched.push_back(text.stringValue());
+        fetched.push_back(text.StringValue());
     };
     for (const char *s : {"one", "two", "three"})
         peer.sendTo(udp.port(), s);
@@ -269,7 +269,7 @@ TEST(DatagramArrival, NestedLoopInTheHandlerKeepsItsDatagram)
         }
         DataValue text = Text("");
         udp.sock.GetData(text);
-        fetched.push_back(text.stringValue());
+        fetched.push_back(text.StringValue());
         --depth;
     };
     peer.sendTo(udp.port(), "first");
@@ -288,10 +288,10 @@ TEST(DatagramArrival, PeekThenGetGiveTheSameBytes)
         udp.sock.GetData(taken, DataValue::FromLong(DataValue::ByteArray));
     };
     peer.sendTo(udp.port(), std::string("\x01\x00\x02", 3));
-    ASSERT_TRUE(PumpUntil([&] { return !taken.isEmpty(); }));
-    EXPECT_EQ(peeked.kind(), DataValue::ByteArray);
+    ASSERT_TRUE(PumpUntil([&] { return !taken.IsEmpty(); }));
+    EXPECT_EQ(peeked.ValueKind(), DataValue::ByteArray);
     EXPECT_EQ(peeked, taken);
-    EXPECT_EQ(taken.bytesValue(), (DataValue::Bytes{1, 0, 2}));
+    EXPECT_EQ(taken.BytesValue(), (DataValue::Bytes{1, 0, 2}));
 }
 
 TEST(DatagramArrival, LongFetchWithThreeBytesTakesNothing)
@@ -307,7 +307,7 @@ TEST(DatagramArrival, LongFetchWithThreeBytesTakesNothing)
     peer.sendTo(udp.port(), "xyz");
     ASSERT_TRUE(PumpUntil([&] { return !udp.events.arrivals.empty(); }));
     EXPECT_EQ(number, DataValue::FromLong(77)) << "untouched";
-    EXPECT_EQ(rest.stringValue(), "xyz") << "and nothing taken";
+    EXPECT_EQ(rest.StringValue(), "xyz") << "and nothing taken";
 }
 
 TEST(DatagramArrival, ShortFetchCutsTheDatagramAndRaises10040)
@@ -325,7 +325,7 @@ TEST(DatagramArrival, ShortFetchCutsTheDatagramAndRaises10040)
     };
     peer.sendTo(udp.port(), "0123456789abcdefghij");
     ASSERT_TRUE(PumpUntil([&] { return raised.has_value(); }));
-    EXPECT_EQ(text.stringValue(), "01234");
+    EXPECT_EQ(text.StringValue(), "01234");
     EXPECT_EQ(raised->Number, 10040);
     EXPECT_EQ(raised->Description, "Message too long.");
     EXPECT_EQ(raised->Source, "CSocketDriver.RecvData");
@@ -362,7 +362,7 @@ TEST(DatagramArrival, GetDataWithNothingWaitingLeavesData)
     BoundUdp udp;
     DataValue data = Text("kept");
     udp.sock.GetData(data);
-    EXPECT_EQ(data.stringValue(), "kept");
+    EXPECT_EQ(data.StringValue(), "kept");
 
     CSocketDriver closed;
     closed.SetProtocol(CSocketDriver::ProtocolUdp);

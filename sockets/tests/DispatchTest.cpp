@@ -222,13 +222,13 @@ namespace {
 // An event loop that cannot make a notification sink.
 class SinklessLoop : public socklayer::IEventLoop {
 public:
-    std::unique_ptr<socklayer::INotifier> watch(int, socklayer::WatchKind, std::function<void()>) override
+    std::unique_ptr<socklayer::INotifier> Watch(int, socklayer::WatchKind, std::function<void()>) override
     {
         return nullptr;
     }
-    std::unique_ptr<socklayer::ITimer> startTimer(int, std::function<void()>) override { return nullptr; }
-    std::unique_ptr<socklayer::INotificationSink> createSink() override { return nullptr; }
-    void processEvents(int) override {}
+    std::unique_ptr<socklayer::ITimer> StartTimer(int, std::function<void()>) override { return nullptr; }
+    std::unique_ptr<socklayer::INotificationSink> CreateSink() override { return nullptr; }
+    void ProcessEvents(int) override {}
 };
 } // namespace
 
@@ -335,7 +335,9 @@ TEST_F(Dispatch, AcceptListOwnsHoldersUntilTaken)
 {
     std::vector<int32_t> created;
     std::weak_ptr<ISocketOwner> watch;
-    SetAcceptHolderFactory([&](int32_t h) {
+    // The socket object's own factory comes back afterwards, for the tests that follow
+    // in the same process.
+    const AcceptHolderFactory before = SetAcceptHolderFactory([&](int32_t h) {
         created.push_back(h);
         auto holder = std::make_shared<RecordingOwner>();
         watch = holder;
@@ -364,6 +366,7 @@ TEST_F(Dispatch, AcceptListOwnsHoldersUntilTaken)
         EXPECT_EQ(e.Source, "modSocketDriver.RegisterAccept");
     }
     EXPECT_FALSE(IsAcceptRegistered(9));
+    SetAcceptHolderFactory(before);
 }
 
 TEST(DispatchLibraryEnd, TablesShrinkWhenTheLibraryStops)

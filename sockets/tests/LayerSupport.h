@@ -22,21 +22,21 @@ std::shared_ptr<socklayer::IEventLoop> TestEventLoop();
 // Runs the socket library's event loop until done() holds or timeoutMs passed; gives done().
 inline bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 3000)
 {
-    return WaitUntil(done, timeoutMs, [] { modSocketDriver::EventLoop().processEvents(10); });
+    return WaitUntil(done, timeoutMs, [] { modSocketDriver::EventLoop().ProcessEvents(10); });
 }
 
 // Runs the event loop for a while, so that anything pending gets its chance.
 inline void Pump(int ms = 150)
 {
-    Settle(ms, [] { modSocketDriver::EventLoop().processEvents(10); });
+    Settle(ms, [] { modSocketDriver::EventLoop().ProcessEvents(10); });
 }
 
 // A sink whose handler keeps every current record, as the dispatcher would see them.
 struct RecordingSink {
     RecordingSink()
     {
-        sink = loop.createSink();
-        sink->setHandler([this](const socklayer::Message &m) {
+        sink = loop.CreateSink();
+        sink->SetHandler([this](const socklayer::Message &m) {
             if (socklayer::IsCurrent(m))
                 records.push_back(m);
             return 0;
@@ -63,7 +63,7 @@ struct RecordingSink {
 
     int select(int32_t h)
     {
-        return socklayer::AsyncSelect(h, loop, sink->poster(), socklayer::kSocketEventMessage,
+        return socklayer::AsyncSelect(h, loop, sink->Poster(), socklayer::kSocketEventMessage,
                                       socklayer::FD_ALL_EVENTS);
     }
 

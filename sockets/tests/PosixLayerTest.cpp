@@ -423,12 +423,12 @@ TEST(PosixReadiness, RecordsOfAClosedDescriptorAreNotCurrent)
     // Let the record be posted but not delivered: the notifier runs, the sink's
     // queue is not drained because the handler is swapped out meanwhile.
     std::vector<socklayer::Message> held;
-    auto previous = sink.sink->setHandler([&](const socklayer::Message &m) {
+    auto previous = sink.sink->SetHandler([&](const socklayer::Message &m) {
         held.push_back(m);
         return 0;
     });
     ASSERT_TRUE(PumpUntil([&] { return !held.empty(); }));
-    sink.sink->setHandler(previous);
+    sink.sink->SetHandler(previous);
     ASSERT_TRUE(IsCurrent(held.front()));
 
     CloseSocket(u);
@@ -451,9 +451,9 @@ protected:
     RecordingSink sink;
     alignas(8) char buffer[kHostEntryBufferSize] = {};
 
-    int32_t start(const char *name)
+    int32_t Start(const char *name)
     {
-        return AsyncGetHostByName(sink.sink->poster(), kLookupDoneMessage, name, buffer, sizeof buffer);
+        return AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, name, buffer, sizeof buffer);
     }
     int completions(int32_t handle) const
     {
@@ -473,7 +473,7 @@ protected:
 
 TEST_F(PosixLookup, LocalhostCompletesWithItsAddressInTheBlock)
 {
-    const int32_t h = start("localhost");
+    const int32_t h = Start("localhost");
     ASSERT_NE(h, 0);
     ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
     EXPECT_EQ(errorOf(h), 0);
@@ -483,7 +483,7 @@ TEST_F(PosixLookup, LocalhostCompletesWithItsAddressInTheBlock)
 
 TEST_F(PosixLookup, UnknownNameCompletesWith11001)
 {
-    const int32_t h = start("no..such..host");
+    const int32_t h = Start("no..such..host");
     ASSERT_NE(h, 0);
     ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
     EXPECT_EQ(errorOf(h), 11001);
@@ -493,7 +493,7 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
 {
     // Records are kept raw here, so that a completion posted by mistake shows.
     std::vector<socklayer::Message> raw;
-    sink.sink->setHandler([&](const socklayer::Message &m) {
+    sink.sink->SetHandler([&](const socklayer::Message &m) {
         raw.push_back(m);
         return 0;
     });
@@ -512,8 +512,8 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
     bool open = false;
     std::atomic<int> resolving{0};
     std::atomic<bool> resolved{false};
-    LookupService &service = LookupService::instance();
-    service.setResolver([&](const std::string &, std::string &canonical, std::vector<uint32_t> &addresses) {
+    LookupService &service = LookupService::Instance();
+    service.SetResolver([&](const std::string &, std::string &canonical, std::vector<uint32_t> &addresses) {
         ++resolving;
         {
             std::unique_lock lock(gate);
@@ -524,7 +524,7 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
         resolved = true;
         return 0;
     });
-    const int32_t early = start("localhost");
+    const int32_t early = Start("localhost");
     ASSERT_TRUE(PumpUntil([&] { return resolving == 1; }));
     ASSERT_EQ(CancelAsyncRequest(early), 0);
     {
@@ -533,11 +533,11 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
     }
     opened.notify_all();
     ASSERT_TRUE(PumpUntil([&] { return resolved.load(); }));
-    service.setResolver(nullptr);
+    service.SetResolver(nullptr);
 
     // Cancelled after its completion was posted but before it was acted on.
     char second[kHostEntryBufferSize];
-    const int32_t late = AsyncGetHostByName(sink.sink->poster(), kLookupDoneMessage, "localhost", second, sizeof second);
+    const int32_t late = AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, "localhost", second, sizeof second);
     ASSERT_NE(late, 0);
     ASSERT_TRUE(PumpUntil([&] { return postedFor(late) != nullptr; }));
     ASSERT_EQ(CancelAsyncRequest(late), 0);
@@ -552,7 +552,7 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
 
 TEST_F(PosixLookup, CompletionIsActedOnOnce)
 {
-    const int32_t h = start("localhost");
+    const int32_t h = Start("localhost");
     ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
     const socklayer::Message copy = sink.records.back();
     EXPECT_FALSE(IsCurrent(copy)) << "a completion is claimed by its first delivery";
@@ -582,8 +582,8 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
     std::condition_variable opened;
     bool open = false;
     std::atomic<int> resolving{0};
-    LookupService &service = LookupService::instance();
-    service.setResolver([&](const std::string &, std::string &canonical, std::vector<uint32_t> &addresses) {
+    LookupService &service = LookupService::Instance();
+    service.SetResolver([&](const std::string &, std::string &canonical, std::vector<uint32_t> &addresses) {
         ++resolving;
         std::unique_lock lock(gate);
         opened.wait(lock, [&] { return open; });
@@ -596,7 +596,7 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
     std::vector<int32_t> handles;
     for (auto &block : blocks) {
         handles.push_back(
-            AsyncGetHostByName(sink.sink->poster(), kLookupDoneMessage, "slow.example", block.data(), kHostEntryBufferSize));
+            AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, "slow.example", block.data(), kHostEntryBufferSize));
         ASSERT_NE(handles.back(), 0);
     }
     // As a connect-and-close loop does: the first half is given up at once.
@@ -606,7 +606,7 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
     testsupport::Pump(100);
     EXPECT_EQ(resolving, static_cast<int>(LookupService::kMaxWorkers));
     EXPECT_LE(ThreadCount(), threadsBefore + LookupService::kMaxWorkers);
-    EXPECT_EQ(service.workerCount(), LookupService::kMaxWorkers);
+    EXPECT_EQ(service.WorkerCount(), LookupService::kMaxWorkers);
 
     {
         std::lock_guard lock(gate);
@@ -625,8 +625,8 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
         EXPECT_EQ(errorOf(handles[i]), 0);
         EXPECT_EQ(InetNtoa(FirstHostEntryAddress(blocks[i].data())), "127.0.0.1");
     }
-    service.setResolver(nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return service.workerCount() == 0; })) << "idle workers end";
+    service.SetResolver(nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return service.WorkerCount() == 0; })) << "idle workers end";
 }
 
 namespace {
@@ -636,26 +636,26 @@ namespace {
 class ErrnoChangingLoop : public IEventLoop {
 public:
     explicit ErrnoChangingLoop(IEventLoop &inner) : m_inner(inner) {}
-    std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override
+    std::unique_ptr<INotifier> Watch(int fd, WatchKind kind, std::function<void()> onReady) override
     {
-        return std::make_unique<Notifier>(m_inner.watch(fd, kind, std::move(onReady)));
+        return std::make_unique<Notifier>(m_inner.Watch(fd, kind, std::move(onReady)));
     }
-    std::unique_ptr<ITimer> startTimer(int ms, std::function<void()> onTimeout) override
+    std::unique_ptr<ITimer> StartTimer(int ms, std::function<void()> onTimeout) override
     {
-        return m_inner.startTimer(ms, std::move(onTimeout));
+        return m_inner.StartTimer(ms, std::move(onTimeout));
     }
-    std::unique_ptr<INotificationSink> createSink() override { return m_inner.createSink(); }
-    void processEvents(int maxWaitMs) override { m_inner.processEvents(maxWaitMs); }
+    std::unique_ptr<INotificationSink> CreateSink() override { return m_inner.CreateSink(); }
+    void ProcessEvents(int maxWaitMs) override { m_inner.ProcessEvents(maxWaitMs); }
 
 private:
     struct Notifier : INotifier {
         explicit Notifier(std::unique_ptr<INotifier> n) : inner(std::move(n)) {}
-        void setEnabled(bool enabled) override
+        void SetEnabled(bool enabled) override
         {
-            inner->setEnabled(enabled);
+            inner->SetEnabled(enabled);
             errno = EBADF;
         }
-        bool isEnabled() const override { return inner->isEnabled(); }
+        bool IsEnabled() const override { return inner->IsEnabled(); }
         std::unique_ptr<INotifier> inner;
     };
     IEventLoop &m_inner;
@@ -670,7 +670,7 @@ TEST(PosixErrors, SendThatWouldBlockReports10035WhateverTheLoopLeftInErrno)
     RecordingSink sink;
     StreamPair pair(sink);
     ErrnoChangingLoop loop(sink.loop);
-    ASSERT_EQ(AsyncSelect(pair.client, loop, sink.sink->poster(), kSocketEventMessage, FD_ALL_EVENTS), 0);
+    ASSERT_EQ(AsyncSelect(pair.client, loop, sink.sink->Poster(), kSocketEventMessage, FD_ALL_EVENTS), 0);
     const std::vector<char> block(1 << 20, 'x');
     int32_t sent = 0;
     // The peer never reads, so the connection fills within a few hundred MiB.

@@ -2,6 +2,7 @@
 // failures of a connect, listening and the accept hand-over, buffered sending and
 // the peer's close.
 #include "DriverSupport.h"
+#include "StreamFixtures.h"
 
 #include "modSocketDriver.h"
 
@@ -15,59 +16,9 @@
 
 using namespace drivertest;
 using testsupport::PumpUntil;
-
-namespace {
-
-DataValue Text(const std::string &s) { return DataValue::FromString(s); }
-
 using testsupport::RawSocket;
 
-// A free TCP port on loopback with nothing listening on it.
-int32_t UnusedPort() { return testsupport::FreePort(RawSocket::Kind::Stream); }
-
-// A plain blocking TCP client for the other end.
-RawSocket RawConnect(int32_t port)
-{
-    RawSocket s(RawSocket::Kind::Stream);
-    EXPECT_TRUE(s.Connect(static_cast<uint16_t>(port)));
-    return s;
-}
-
-// A listening object whose ConnectionRequest handler accepts every offer on a new
-// object, and a client object to connect to it.
-struct TcpFixture : ::testing::Test {
-    void SetUp() override
-    {
-        listener.Listen();
-        port = listener.LocalPort();
-        listenerEvents.onRequest = [this](int32_t id) {
-            if (!acceptOffers)
-                return;
-            server = std::make_unique<CSocketDriver>(&serverEvents);
-            server->Accept(id);
-        };
-    }
-
-    void ConnectClient()
-    {
-        client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
-        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected && server; }));
-    }
-
-    std::string TakeAll(CSocketDriver &sock)
-    {
-        DataValue text = Text("");
-        sock.GetData(text);
-        return text.stringValue();
-    }
-
-    Recorder listenerEvents, serverEvents, clientEvents;
-    CSocketDriver listener{&listenerEvents};
-    CSocketDriver client{&clientEvents};
-    std::unique_ptr<CSocketDriver> server;
-    bool acceptOffers = true;
-    int32_t port = 0;
-};
+namespace {
 
 TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
 {
@@ -95,7 +46,7 @@ TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
     ASSERT_TRUE(PumpUntil([&] { return client.BytesReceived() == 4; }));
     DataValue number = DataValue::FromLong(0);
     client.PeekData(number);
-    EXPECT_EQ(number.longValue(), 0x01020304);
+    EXPECT_EQ(number.LongValue(), 0x01020304);
     EXPECT_EQ(client.BytesReceived(), 4) << "a peek leaves the bytes";
     client.GetData(number);
     EXPECT_EQ(client.BytesReceived(), 0);
@@ -114,7 +65,7 @@ TEST_F(TcpFixture, FetchedBytesStayIntactWhileHeld)
     };
     for (const char *s : {"first", "second", "third"}) {
         client.SendData(Text(s));
-        ASSERT_TRUE(PumpUntil([&] { return !kept.empty() && kept.back().bytesValue().size() == strlen(s); }));
+        ASSERT_TRUE(PumpUntil([&] { return !kept.empty() && kept.back().BytesValue().size() == strlen(s); }));
     }
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept[0], DataValue::FromBytes({'f', 'i', 'r', 's', 't'}));
@@ -275,31 +226,6 @@ TEST_F(TcpFixture, SendingAgainFromSendCompleteKeepsTheStackFlat)
     EXPECT_EQ(clientEvents.log.back(), "SendComplete");
 }
 
-// A plain TCP peer on loopback for the client object: listening, then accepted.
-struct RawPeerFixture : TcpFixture {
-    void ConnectToRawPeer()
-    {
-        ASSERT_TRUE(listening.Bind(0));
-        ASSERT_TRUE(listening.Listen(1));
-        client.Connect(Text("127.0.0.1"), DataValue::FromLong(listening.LocalPort()));
-        peer = listening.Accept();
-        ASSERT_TRUE(peer.IsOpen());
-        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
-    }
-
-    // Reads what waits on the peer without blocking; false once it read the end.
-    bool DrainPeer(std::string &into)
-    {
-        char buffer[65536];
-        long long n = 0;
-        while ((n = peer.Receive(buffer, sizeof buffer, true)) > 0)
-            into.append(buffer, static_cast<size_t>(n));
-        return n != 0;
-    }
-
-    RawSocket listening{RawSocket::Kind::Stream};
-    RawSocket peer{RawSocket::Kind::Stream};
-};
 
 // Mended: once the peer had shut its sending side (state 8) SendData was refused, so
 // a peer that sends its request and half-closes, as request/reply tools do, never
@@ -377,7 +303,7 @@ TEST_F(RawPeerFixture, ReceivingStopsAtTheLimitUntilTheListenerFetches)
         const long long n = peer.Send(block.data(), block.size(), true);
         if (n > 0)
             sent += static_cast<size_t>(n);
-        modSocketDriver::EventLoop().processEvents(n > 0 ? 0 : 10);
+        modSocketDriver::EventLoop().ProcessEvents(n > 0 ? 0 : 10);
     }
     // One chunk may go past the limit, and the kernel holds the rest of what was sent.
     const int64_t chunk = testsupport::ReceiveBufferSizeOf(client.SocketHandle());
@@ -391,7 +317,7 @@ TEST_F(RawPeerFixture, ReceivingStopsAtTheLimitUntilTheListenerFetches)
     const auto fetch = [&] {
         DataValue bytes;
         client.GetData(bytes);
-        for (uint8_t b : bytes.bytesValue())
+        for (uint8_t b : bytes.BytesValue())
             intact = intact && b == (fetched++) % 251;
     };
     clientEvents.onData = [&](int32_t) { fetch(); };

@@ -14,7 +14,7 @@ constexpr int kMessagesPerRound = 1000;
 class Win32Timer : public ITimer {
 public:
     Win32Timer(Win32EventLoop &loop, UINT_PTR id) : m_loop(loop), m_id(id) {}
-    ~Win32Timer() override { m_loop.cancelTimer(m_id); }
+    ~Win32Timer() override { m_loop.CancelTimer(m_id); }
 
 private:
     Win32EventLoop &m_loop;
@@ -51,9 +51,9 @@ Win32EventLoop::~Win32EventLoop()
         ::DestroyWindow(m_window);
 }
 
-std::unique_ptr<INotifier> Win32EventLoop::watch(int, WatchKind, std::function<void()>) { return nullptr; }
+std::unique_ptr<INotifier> Win32EventLoop::Watch(int, WatchKind, std::function<void()>) { return nullptr; }
 
-std::unique_ptr<ITimer> Win32EventLoop::startTimer(int milliseconds, std::function<void()> onTimeout)
+std::unique_ptr<ITimer> Win32EventLoop::StartTimer(int milliseconds, std::function<void()> onTimeout)
 {
     const UINT_PTR id = m_nextTimerId++;
     auto timer = std::make_shared<Timer>();
@@ -64,13 +64,13 @@ std::unique_ptr<ITimer> Win32EventLoop::startTimer(int milliseconds, std::functi
     return std::make_unique<Win32Timer>(*this, id);
 }
 
-void Win32EventLoop::cancelTimer(UINT_PTR id)
+void Win32EventLoop::CancelTimer(UINT_PTR id)
 {
     if (m_timers.erase(id) != 0)
         ::KillTimer(m_window, id);
 }
 
-void Win32EventLoop::fireTimer(UINT_PTR id)
+void Win32EventLoop::FireTimer(UINT_PTR id)
 {
     ::KillTimer(m_window, id);
     const auto it = m_timers.find(id);
@@ -82,7 +82,7 @@ void Win32EventLoop::fireTimer(UINT_PTR id)
     onTimeout();
 }
 
-std::unique_ptr<INotificationSink> Win32EventLoop::createSink()
+std::unique_ptr<INotificationSink> Win32EventLoop::CreateSink()
 {
     if (!m_window)
         return nullptr;
@@ -104,7 +104,7 @@ std::unique_ptr<INotificationSink> Win32EventLoop::createSink()
     });
 }
 
-void Win32EventLoop::drainPending()
+void Win32EventLoop::DrainPending()
 {
     while (true) {
         std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
@@ -116,13 +116,13 @@ void Win32EventLoop::drainPending()
             return;
         for (const auto &q : pending)
             if (const auto queue = q.lock())
-                queue->drain();
+                queue->Drain();
     }
 }
 
-void Win32EventLoop::processEvents(int maxWaitMs)
+void Win32EventLoop::ProcessEvents(int maxWaitMs)
 {
-    drainPending();
+    DrainPending();
     MSG message;
     if (!::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE))
         ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(maxWaitMs < 0 ? 0 : maxWaitMs), QS_ALLINPUT,
@@ -136,7 +136,7 @@ void Win32EventLoop::processEvents(int maxWaitMs)
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
         // Records posted while the message was handled go out right after it.
-        drainPending();
+        DrainPending();
     }
 }
 
@@ -148,11 +148,11 @@ LRESULT CALLBACK Win32EventLoop::WindowProc(HWND window, UINT message, WPARAM wP
             std::lock_guard lock(loop->m_wakeLine->mutex);
             loop->m_wakeLine->signalled = false;
         }
-        loop->drainPending();
+        loop->DrainPending();
         return 0;
     }
     if (loop && message == WM_TIMER) {
-        loop->fireTimer(static_cast<UINT_PTR>(wParam));
+        loop->FireTimer(static_cast<UINT_PTR>(wParam));
         return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);

@@ -26,10 +26,10 @@ public:
     ~Win32EventLoop() override;
 
     // Windows Sockets reports readiness by itself; there are no descriptors to watch.
-    std::unique_ptr<INotifier> watch(int fd, WatchKind kind, std::function<void()> onReady) override;
-    std::unique_ptr<ITimer> startTimer(int milliseconds, std::function<void()> onTimeout) override;
-    std::unique_ptr<INotificationSink> createSink() override;
-    void processEvents(int maxWaitMs) override;
+    std::unique_ptr<INotifier> Watch(int fd, WatchKind kind, std::function<void()> onReady) override;
+    std::unique_ptr<ITimer> StartTimer(int milliseconds, std::function<void()> onTimeout) override;
+    std::unique_ptr<INotificationSink> CreateSink() override;
+    void ProcessEvents(int maxWaitMs) override;
 
     struct Timer {
         bool alive = true;
@@ -48,9 +48,9 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void drainPending();
-    void fireTimer(UINT_PTR id);
-    void cancelTimer(UINT_PTR id);
+    void DrainPending();
+    void FireTimer(UINT_PTR id);
+    void CancelTimer(UINT_PTR id);
 
     friend class Win32Timer;
     HWND m_window = nullptr;

@@ -118,7 +118,7 @@ void Forward(int32_t h, const SocketEntry &entry, int32_t event, int32_t error)
     m.wParam = h;
     m.lParam = (event & 0xFFFF) | (error << 16);
     m.stamp = entry.stamp;
-    entry.selection->poster->post(m);
+    entry.selection->poster->Post(m);
 }
 
 int32_t NativeEvents(int32_t events) { return events & FD_ALL_EVENTS; }
@@ -167,7 +167,7 @@ void OnLookupNotice(WPARAM wParam, LPARAM lParam)
         m.wParam = handle;
         m.lParam = WSAGETASYNCERROR(lParam) << 16;
         m.stamp = kLookupStamp | static_cast<uint32_t>(handle);
-        lookup.poster->post(m);
+        lookup.poster->Post(m);
         return;
     }
 }

@@ -211,9 +211,9 @@ void SockCat::OnDataArrival(Socket &from)
     }
     DataValue data;
     from.GetData(data);
-    if (data.isEmpty())
+    if (data.IsEmpty())
         return;
-    const auto &bytes = data.bytesValue();
+    const auto &bytes = data.BytesValue();
     if (m_options.udp) {
         // Replies and our own input go to whoever spoke last.
         from.SetRemoteHost(from.RemoteHostIP());
@@ -239,7 +239,7 @@ void SockCat::EchoSome(Socket &socket)
     if (socket.BytesReceived() > 0 && socket.BytesToSend() < kEchoBacklog) {
         DataValue data;
         socket.GetData(data);
-        if (!data.isEmpty())
+        if (!data.IsEmpty())
             socket.SendData(data);
     }
     FinishIfDone();

@@ -178,8 +178,8 @@ TEST_F(ControlTest, EventsArriveWithTheirArgumentsBetweenTwoControls)
     QObject::connect(&accepted, &Socket::DataArrival, [&](int32_t) {
         DataValue bytes;
         accepted.GetData(bytes);
-        received.append(reinterpret_cast<const char *>(bytes.bytesValue().data()),
-                        static_cast<qsizetype>(bytes.bytesValue().size()));
+        received.append(reinterpret_cast<const char *>(bytes.BytesValue().data()),
+                        static_cast<qsizetype>(bytes.BytesValue().size()));
     });
     bool closed = false;
     QObject::connect(&client, &Socket::CloseSckEvent, [&] { closed = true; });
