@@ -98,7 +98,8 @@ inline constexpr SettingKey<double> Temper{S, "Temper", "", C::LocReal, C::RealO
 // Empty means the row is guessed from the computer's address.
 inline constexpr SettingKey<std::int16_t> NumIP{S, "NumIP", "", C::LeadInt16, C::IntegerOut<std::int16_t>};
 
-// Section "SSaver".
+// Section "SSaver". The colours' texts are DefaultTemperatureColor and DefaultAgeColor
+// (SaverState.h) in decimal, as the file stores them.
 inline constexpr SettingKey<std::int32_t> SSTCol{V, "SSTCol", "65280", C::LocInt32, C::IntegerOut<std::int32_t>};
 // Defaults of the five font keys: the font object's own values.
 inline constexpr SettingKey<bool> SSFBold{V, "SSFBold", "True", C::Bool, C::BoolOut};

@@ -49,7 +49,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
 
     state.DisplayFormat = Keys::TmprFrmt.Read(store, locale, 0);
     state.AgeOnlyWhenStale = Keys::IfNotUpd.Read(store, locale, true);
-    state.AgeColor = Keys::TimeColor.Read(store, locale, 255);
+    state.AgeColor = Keys::TimeColor.Read(store, locale, DefaultAgeColor);
 
     // Half-seconds; a product that does not fit, or a message time that is not positive,
     // is no usable timer interval.
@@ -75,7 +75,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
         state.ProviderIndex = 0;
     }
 
-    state.TemperatureColor = Keys::SSTCol.Read(store, locale, 65280);
+    state.TemperatureColor = Keys::SSTCol.Read(store, locale, DefaultTemperatureColor);
 
     font.Bold = Keys::SSFBold.ReadWithDefault(store, locale, BoolText(font.Bold), font.Bold);
     font.Name = Keys::SSFName.ReadWithDefault(store, locale, font.Name, font.Name);

@@ -2,6 +2,7 @@
 
 #include "FontObject.h"
 #include "PreviewScale.h"
+#include "SaverState.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -50,7 +51,7 @@ LabelView::LabelView(QWidget &surface, const FontObject &font, std::function<voi
     lblTemper->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblTemper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTemper->setFont(ToQFont(font));
-    SetLabelColor(65280);
+    SetLabelColor(DefaultTemperatureColor);
     lblTemper->setText(QStringLiteral("+27.5 "));
     lblTemper->adjustSize();
 }

@@ -85,11 +85,11 @@ TEST(SettingsKeys, DefaultTextsConvertToTheFirstStartValues)
     EXPECT_EQ(Keys::Time.Convert(Keys::Time.DefaultText, c), (ClockTime{9, 24}));
     EXPECT_EQ(Keys::TmprFrmt.Convert(Keys::TmprFrmt.DefaultText, c), 0);
     EXPECT_EQ(Keys::IfNotUpd.Convert(Keys::IfNotUpd.DefaultText, c), true);
-    EXPECT_EQ(Keys::TimeColor.Convert(Keys::TimeColor.DefaultText, c), 255);
+    EXPECT_EQ(Keys::TimeColor.Convert(Keys::TimeColor.DefaultText, c), DefaultAgeColor);
     EXPECT_EQ(Keys::TOutTime.Convert(Keys::TOutTime.DefaultText, c), 3);
     EXPECT_EQ(Keys::TViewPeriod.Convert(Keys::TViewPeriod.DefaultText, c), 4);
     EXPECT_EQ(Keys::ViewDiffTime.Convert(Keys::ViewDiffTime.DefaultText, c), 1);
-    EXPECT_EQ(Keys::SSTCol.Convert(Keys::SSTCol.DefaultText, c), 65280);
+    EXPECT_EQ(Keys::SSTCol.Convert(Keys::SSTCol.DefaultText, c), DefaultTemperatureColor);
     EXPECT_EQ(Keys::SSTrans.Convert(Keys::SSTrans.DefaultText, c), 0);
     EXPECT_EQ(Keys::SSBCol.Convert(Keys::SSBCol.DefaultText, c), 0);
     const FontObject design;
