@@ -13,7 +13,7 @@ constexpr size_t kKeptQueueStorage = size_t{16} << 20;
 
 } // namespace
 
-void CSocketDriverByteQueue::makeRoom(size_t count)
+void CSocketDriverByteQueue::makeRoom(size_t count, size_t mostEverHeld)
 {
     if (!m_bytes) {
         // use_count 1: every value made from the spare is gone, so it is ours again.
@@ -38,9 +38,20 @@ void CSocketDriverByteQueue::makeRoom(size_t count)
         bytes.resize(bytes.capacity());
         return;
     }
-    // New storage, twice as large at least; only the bytes still queued move to it.
+    // New storage, twice as large at least so that appending stays cheap, but no larger
+    // than the queue can ever hold, when that is known. An empty queue that receives
+    // takes at once all it may hold, up to kKeptQueueStorage: its chunk grows a few times
+    // as a connection speeds up, and storage grown step by step would take fresh pages
+    // and copy the queue at each step. Pages never written cost no memory. Only the
+    // bytes still queued move to the new storage.
+    size_t capacity = std::max(needed, bytes.capacity() * 2);
+    if (mostEverHeld > 0) {
+        capacity = std::max(needed, std::min(capacity, mostEverHeld));
+        if (m_tail == 0)
+            capacity = std::max(capacity, std::min(mostEverHeld, kKeptQueueStorage));
+    }
     auto grown = std::make_shared<Bytes>();
-    grown->reserve(std::max(needed, bytes.capacity() * 2));
+    grown->reserve(capacity);
     grown->resize(grown->capacity());
     // An empty queue may have no storage at all, and memcpy takes no null pointer even
     // for zero bytes.
@@ -53,14 +64,14 @@ void CSocketDriverByteQueue::append(const uint8_t *data, size_t count)
 {
     if (count == 0)
         return;
-    makeRoom(count);
+    makeRoom(count, 0);
     std::memcpy(m_bytes->data() + m_tail, data, count);
     m_tail += count;
 }
 
-uint8_t *CSocketDriverByteQueue::reserveTail(size_t count)
+uint8_t *CSocketDriverByteQueue::reserveTail(size_t count, size_t mostEverHeld)
 {
-    makeRoom(count);
+    makeRoom(count, mostEverHeld);
     return m_bytes->data() + m_tail;
 }
 

@@ -297,7 +297,10 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
 }
 
 // FD_READ on a connection: receive what waits, a chunk per call, until the socket
-// has no more or ReceiveBuffer is full, then tell the listener once.
+// has no more or ReceiveBuffer is full, then tell the listener once. No call asks for
+// more than the room left under ReceiveBufferLimit, so the queue's storage never
+// outgrows the limit: a queue that overshot it by a chunk was grown, copied and
+// refilled with fresh pages once more on every connection.
 void CSocketDriver::OnStreamReadable()
 {
     const size_t limit = static_cast<size_t>(m_ReceiveBufferLimit);
@@ -308,18 +311,20 @@ void CSocketDriver::OnStreamReadable()
         return;
     }
     const size_t before = m_ReceiveBuffer.size();
-    int32_t count = RecvDataToBuffer();
-    // A receive that filled its chunk leaves more behind as a rule; one that did not
+    int32_t wanted = NextReceiveSize();
+    int32_t count = RecvDataToBuffer(wanted);
+    // A receive that filled its request leaves more behind as a rule; one that did not
     // emptied the queue, and the next FD_READ comes for whatever arrives later.
-    while (count == m_ReceiveChunkSize && m_ReceiveBuffer.size() < limit) {
+    while (count == wanted && m_ReceiveBuffer.size() < limit) {
         // The platform grows a busy connection's receive buffer as the transfer runs
         // (Linux: from 128 KiB at accept to megabytes), and the chunk follows it, up to
         // what ReceiveBuffer may hold: a larger receive would only overshoot it.
         int32_t size = 0;
         if (socklayer::GetOption(m_SocketHandle, socklayer::SocketOption::ReceiveBuffer, &size) == 0)
             m_ReceiveChunkSize = std::max(m_ReceiveChunkSize, std::min(size, m_ReceiveBufferLimit));
-        uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(m_ReceiveChunkSize));
-        count = socklayer::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
+        wanted = NextReceiveSize();
+        uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(wanted), limit);
+        count = socklayer::Recv(m_SocketHandle, tail, wanted, false);
         // A failure here, the end of the stream included, reaches the object as its
         // own FD_CLOSE record, after the bytes received so far.
         m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
@@ -328,11 +333,20 @@ void CSocketDriver::OnStreamReadable()
         m_listener->DataArrival(Count(m_ReceiveBuffer.size()));
 }
 
-int32_t CSocketDriver::RecvDataToBuffer()
+// A chunk, or the room left under ReceiveBufferLimit when that is less; called only
+// while there is room.
+int32_t CSocketDriver::NextReceiveSize() const
+{
+    const size_t room = static_cast<size_t>(m_ReceiveBufferLimit) - m_ReceiveBuffer.size();
+    return static_cast<int32_t>(std::min(static_cast<size_t>(m_ReceiveChunkSize), room));
+}
+
+int32_t CSocketDriver::RecvDataToBuffer(int32_t wanted)
 {
     // Straight into the end of ReceiveBuffer, so that a byte is copied once less.
-    uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(m_ReceiveChunkSize));
-    const int32_t count = socklayer::Recv(m_SocketHandle, tail, m_ReceiveChunkSize, false);
+    uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(wanted),
+                                                static_cast<size_t>(m_ReceiveBufferLimit));
+    const int32_t count = socklayer::Recv(m_SocketHandle, tail, wanted, false);
     m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
     if (count == socklayer::kSocketError) {
         const int32_t error = socklayer::LastError();

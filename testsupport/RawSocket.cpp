@@ -185,17 +185,6 @@ void SetHardClose(long long handle)
                  sizeof hard);
 }
 
-int ReceiveBufferSizeOf(long long handle)
-{
-    int value = -1;
-    NativeLength length = sizeof value;
-    if (::getsockopt(Native(static_cast<uintptr_t>(handle)), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&value),
-                     &length)
-        != 0)
-        return -1;
-    return value;
-}
-
 void RawSocket::Close()
 {
     if (m_handle != kNoSocket)

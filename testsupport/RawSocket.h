@@ -68,10 +68,8 @@ struct UdpPeer {
 };
 
 // For the socket library's own handles (numbered as the platform's sockets are): a
-// close that resets the connection instead of ending it (linger 0), and the size of
-// the receive buffer (-1 when it cannot be read).
+// close that resets the connection instead of ending it (linger 0).
 void SetHardClose(long long handle);
-int ReceiveBufferSizeOf(long long handle);
 
 // A port on 127.0.0.1 that a socket of that kind was just bound to and closed again:
 // free, and nobody listens there.

@@ -160,7 +160,8 @@ private:
     void OnConnectionOffer();
     void AcceptFromHolder(int32_t requestID);
     void OnStreamReadable();
-    int32_t RecvDataToBuffer();
+    int32_t RecvDataToBuffer(int32_t wanted);
+    int32_t NextReceiveSize() const;
     void ResumeReceiving();
     void SendBufferedData();
     void SendStreamDirect(const DataValue &value, std::span<const uint8_t> bytes);

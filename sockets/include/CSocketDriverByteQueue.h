@@ -20,8 +20,9 @@ public:
     const uint8_t *data() const { return m_bytes ? m_bytes->data() + m_head : nullptr; }
     void append(const uint8_t *data, size_t count);
     // Room for count more bytes at the end, to receive into; commit() then keeps
-    // the part that was filled.
-    uint8_t *reserveTail(size_t count);
+    // the part that was filled. mostEverHeld: the most the queue will ever hold (0: not
+    // known), which bounds how far its storage grows ahead.
+    uint8_t *reserveTail(size_t count, size_t mostEverHeld);
     void commit(size_t count) { m_tail += count; }
     void consume(size_t count);
     // The first count bytes, taken out.
@@ -29,7 +30,7 @@ public:
     void clear();
 
 private:
-    void makeRoom(size_t count);
+    void makeRoom(size_t count, size_t mostEverHeld);
 
     std::shared_ptr<Bytes> m_bytes;
     // Storage handed over by take(), reused once nobody else holds it.

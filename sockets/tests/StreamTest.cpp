@@ -301,13 +301,16 @@ TEST_F(RawPeerFixture, ReceivingStopsAtTheLimitUntilTheListenerFetches)
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<char>((sent + i) % 251);
         const long long n = peer.Send(block.data(), block.size(), true);
+        // The client reads only while the peer is held back, so it finds megabytes
+        // waiting and receives them in its largest chunks.
         if (n > 0)
             sent += static_cast<size_t>(n);
-        modSocketDriver::EventLoop().ProcessEvents(n > 0 ? 0 : 10);
+        else
+            modSocketDriver::EventLoop().ProcessEvents(10);
     }
-    // One chunk may go past the limit, and the kernel holds the rest of what was sent.
-    const int64_t chunk = testsupport::ReceiveBufferSizeOf(client.SocketHandle());
-    EXPECT_LE(client.BytesReceived(), limit + chunk);
+    // The queue fills to the limit and no further (a last chunk once went past it by
+    // up to a megabyte or more); the kernel holds the rest of what was sent.
+    EXPECT_EQ(client.BytesReceived(), limit);
     EXPECT_LT(sent, kMost) << "the peer is held back";
     EXPECT_LT(rssKiB() - rssBefore, 64 * 1024) << "resident memory grew by " << rssKiB() - rssBefore << " KiB";
 
