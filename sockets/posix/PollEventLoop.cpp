@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <thread>
 #include <poll.h>
 #include <unistd.h>
 
@@ -32,44 +33,36 @@ private:
     std::shared_ptr<PollEventLoop::TimerEntry> m_timer;
 };
 
-void Signal(PollEventLoop::WakeLine &line, const std::shared_ptr<QueuedSink::Queue> &queue)
-{
-    std::lock_guard lock(line.mutex);
-    if (!line.open)
-        return;
-    line.pending.push_back(queue);
-    line.anyPending.store(true, std::memory_order_release);
-    // The loop's own thread is not waiting in poll() while it posts, and a loop that
-    // is about to wait looks at the pending list first; only other threads need the pipe.
-    if (std::this_thread::get_id() != line.thread && !line.signalled) {
-        line.signalled = true;
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(line.writeEnd, &byte, 1);
-    }
-}
-
 } // namespace
 
-PollEventLoop::PollEventLoop() : m_wakeLine(std::make_shared<WakeLine>())
+PollEventLoop::PollEventLoop()
 {
-    m_wakeLine->thread = std::this_thread::get_id();
     int ends[2] = {-1, -1};
     // Without the pipe a worker's post would wait for the next timeout or readiness;
     // the loop still works, only later.
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-        m_wakeLine->readEnd = ends[0];
-        m_wakeLine->writeEnd = ends[1];
+        m_wakeRead = ends[0];
+        m_wakeWrite = ends[1];
     }
+    m_pending = std::make_shared<PendingQueues>([writeEnd = m_wakeWrite, thread = std::this_thread::get_id()] {
+        // The loop's own thread is not waiting in poll() while it posts, and a loop that
+        // is about to wait looks at the pending list first; only other threads need the
+        // pipe.
+        if (writeEnd < 0 || std::this_thread::get_id() == thread)
+            return false;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(writeEnd, &byte, 1);
+        return true;
+    });
 }
 
 PollEventLoop::~PollEventLoop()
 {
-    std::lock_guard lock(m_wakeLine->mutex);
-    m_wakeLine->open = false;
-    m_wakeLine->pending.clear();
-    if (m_wakeLine->readEnd >= 0) {
-        ::close(m_wakeLine->readEnd);
-        ::close(m_wakeLine->writeEnd);
+    // Once closed, no poster writes to the pipe any more.
+    m_pending->Close();
+    if (m_wakeRead >= 0) {
+        ::close(m_wakeRead);
+        ::close(m_wakeWrite);
     }
 }
 
@@ -94,10 +87,10 @@ std::unique_ptr<ITimer> PollEventLoop::StartTimer(int milliseconds, std::functio
 
 std::unique_ptr<INotificationSink> PollEventLoop::CreateSink()
 {
-    std::weak_ptr<WakeLine> line = m_wakeLine;
-    return std::make_unique<QueuedSink>([line](const std::shared_ptr<QueuedSink::Queue> &queue) {
-        if (const auto l = line.lock())
-            Signal(*l, queue);
+    std::weak_ptr<PendingQueues> pending = m_pending;
+    return std::make_unique<QueuedSink>([pending](const std::shared_ptr<QueuedSink::Queue> &queue) {
+        if (const auto p = pending.lock())
+            p->Add(queue);
     });
 }
 
@@ -118,14 +111,14 @@ int PollEventLoop::MsUntilNextTimer() const
 void PollEventLoop::ProcessEvents(int maxWaitMs)
 {
     // Work already waiting goes first, without sleeping.
-    DrainPending();
+    m_pending->DrainAll();
     std::erase_if(m_watches, [](const auto &w) { return !w->alive; });
 
     int wait = std::max(0, maxWaitMs);
     if (!m_timers.empty())
         if (const int timerWait = MsUntilNextTimer(); timerWait >= 0)
             wait = std::min(wait, timerWait);
-    if (m_wakeLine->anyPending.load(std::memory_order_acquire))
+    if (m_pending->Any())
         wait = 0;
 
     // The round's lists come from a small pool rather than fresh allocations; a
@@ -133,8 +126,8 @@ void PollEventLoop::ProcessEvents(int maxWaitMs)
     Round round = TakeRound();
     std::vector<pollfd> &fds = round.fds;
     std::vector<std::shared_ptr<WatchEntry>> &polled = round.polled;
-    if (m_wakeLine->readEnd >= 0)
-        fds.push_back({m_wakeLine->readEnd, POLLIN, 0});
+    if (m_wakeRead >= 0)
+        fds.push_back({m_wakeRead, POLLIN, 0});
     for (const auto &w : m_watches) {
         if (!w->enabled)
             continue;
@@ -144,14 +137,13 @@ void PollEventLoop::ProcessEvents(int maxWaitMs)
     const int ready = ::poll(fds.data(), fds.size(), wait);
     if (ready > 0) {
         size_t first = 0;
-        if (m_wakeLine->readEnd >= 0) {
+        if (m_wakeRead >= 0) {
             first = 1;
             if (fds[0].revents) {
                 char bytes[64];
-                while (::read(m_wakeLine->readEnd, bytes, sizeof bytes) > 0) {
+                while (::read(m_wakeRead, bytes, sizeof bytes) > 0) {
                 }
-                std::lock_guard lock(m_wakeLine->mutex);
-                m_wakeLine->signalled = false;
+                m_pending->WakeTaken();
             }
         }
         for (size_t i = first; i < fds.size(); ++i) {
@@ -164,13 +156,13 @@ void PollEventLoop::ProcessEvents(int maxWaitMs)
                 continue;
             // polled holds the watch, and with it the callback, while the callback runs.
             w->onReady();
-            DrainPending();
+            m_pending->DrainAll();
         }
     }
     GiveBack(std::move(round));
     if (!m_timers.empty())
         RunDueTimers();
-    DrainPending();
+    m_pending->DrainAll();
 }
 
 PollEventLoop::Round PollEventLoop::TakeRound()
@@ -204,24 +196,7 @@ void PollEventLoop::RunDueTimers()
         t->alive = false;
         // due holds the timer, and with it the callback, while the callback runs.
         t->onTimeout();
-        DrainPending();
-    }
-}
-
-void PollEventLoop::DrainPending()
-{
-    while (m_wakeLine->anyPending.load(std::memory_order_acquire)) {
-        std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
-        {
-            std::lock_guard lock(m_wakeLine->mutex);
-            pending.swap(m_wakeLine->pending);
-            m_wakeLine->anyPending.store(false, std::memory_order_release);
-        }
-        if (pending.empty())
-            return;
-        for (const auto &q : pending)
-            if (const auto queue = q.lock())
-                queue->Drain();
+        m_pending->DrainAll();
     }
 }
 

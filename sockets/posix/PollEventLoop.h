@@ -9,16 +9,13 @@
 // Qt loop does; the socket layer's event order relies on it.
 
 #include "EventLoop.h"
-#include "QueuedSink.h"
+#include "PendingQueues.h"
 
 #include <poll.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace socklayer {
@@ -48,21 +45,6 @@ public:
         std::function<void()> onTimeout;
     };
 
-    // The sinks waiting for a drain and the pipe that wakes a waiting poll. Shared with
-    // the sinks' posters, which may outlive the loop: a worker that posts late finds
-    // the line closed rather than freed memory.
-    struct WakeLine {
-        std::mutex mutex;
-        std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
-        // Whether pending holds anything: the loop looks at it without the mutex.
-        std::atomic<bool> anyPending{false};
-        std::thread::id thread;
-        int readEnd = -1;
-        int writeEnd = -1;
-        bool open = true;
-        bool signalled = false;
-    };
-
 private:
     struct Round {
         std::vector<pollfd> fds;
@@ -71,14 +53,15 @@ private:
     Round TakeRound();
     void GiveBack(Round round);
 
-    // Drains the sinks that asked for it, including those asked while draining.
-    void DrainPending();
     void RunDueTimers();
     int MsUntilNextTimer() const;
 
     std::vector<std::shared_ptr<WatchEntry>> m_watches;
     std::vector<std::shared_ptr<TimerEntry>> m_timers;
-    std::shared_ptr<WakeLine> m_wakeLine;
+    // The pipe that wakes a waiting poll when another thread posts.
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::shared_ptr<PendingQueues> m_pending;
     std::vector<Round> m_spareRounds;
 };
 

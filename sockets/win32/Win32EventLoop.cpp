@@ -21,7 +21,7 @@ private:
     UINT_PTR m_id;
 };
 
-Win32EventLoop::Win32EventLoop() : m_wakeLine(std::make_shared<WakeLine>())
+Win32EventLoop::Win32EventLoop()
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -34,17 +34,17 @@ Win32EventLoop::Win32EventLoop() : m_wakeLine(std::make_shared<WakeLine>())
                                 nullptr);
     if (m_window)
         ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_wakeLine->window = m_window;
+    // One wake-up message at a time; it also serves a loop run by someone else's
+    // message pump.
+    m_pending = std::make_shared<PendingQueues>([window = m_window] {
+        return window && ::PostMessageW(window, kDrainMessage, 0, 0);
+    });
 }
 
 Win32EventLoop::~Win32EventLoop()
 {
-    {
-        std::lock_guard lock(m_wakeLine->mutex);
-        m_wakeLine->open = false;
-        m_wakeLine->pending.clear();
-        m_wakeLine->window = nullptr;
-    }
+    // Once closed, no poster posts to the window any more.
+    m_pending->Close();
     for (const auto &[id, timer] : m_timers)
         ::KillTimer(m_window, id);
     if (m_window)
@@ -86,43 +86,16 @@ std::unique_ptr<INotificationSink> Win32EventLoop::CreateSink()
 {
     if (!m_window)
         return nullptr;
-    std::weak_ptr<WakeLine> weakLine = m_wakeLine;
-    return std::make_unique<QueuedSink>([weakLine](const std::shared_ptr<QueuedSink::Queue> &queue) {
-        const auto line = weakLine.lock();
-        if (!line)
-            return;
-        std::lock_guard lock(line->mutex);
-        if (!line->open)
-            return;
-        line->pending.push_back(queue);
-        // One wake-up message at a time; it also serves a loop run by someone else's
-        // message pump.
-        if (!line->signalled && line->window) {
-            line->signalled = true;
-            ::PostMessageW(line->window, kDrainMessage, 0, 0);
-        }
+    std::weak_ptr<PendingQueues> pending = m_pending;
+    return std::make_unique<QueuedSink>([pending](const std::shared_ptr<QueuedSink::Queue> &queue) {
+        if (const auto p = pending.lock())
+            p->Add(queue);
     });
-}
-
-void Win32EventLoop::DrainPending()
-{
-    while (true) {
-        std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
-        {
-            std::lock_guard lock(m_wakeLine->mutex);
-            pending.swap(m_wakeLine->pending);
-        }
-        if (pending.empty())
-            return;
-        for (const auto &q : pending)
-            if (const auto queue = q.lock())
-                queue->Drain();
-    }
 }
 
 void Win32EventLoop::ProcessEvents(int maxWaitMs)
 {
-    DrainPending();
+    m_pending->DrainAll();
     MSG message;
     if (!::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE))
         ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(maxWaitMs < 0 ? 0 : maxWaitMs), QS_ALLINPUT,
@@ -136,7 +109,7 @@ void Win32EventLoop::ProcessEvents(int maxWaitMs)
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
         // Records posted while the message was handled go out right after it.
-        DrainPending();
+        m_pending->DrainAll();
     }
 }
 
@@ -144,11 +117,8 @@ LRESULT CALLBACK Win32EventLoop::WindowProc(HWND window, UINT message, WPARAM wP
 {
     auto *loop = reinterpret_cast<Win32EventLoop *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (loop && message == kDrainMessage) {
-        {
-            std::lock_guard lock(loop->m_wakeLine->mutex);
-            loop->m_wakeLine->signalled = false;
-        }
-        loop->DrainPending();
+        loop->m_pending->WakeTaken();
+        loop->m_pending->DrainAll();
         return 0;
     }
     if (loop && message == WM_TIMER) {

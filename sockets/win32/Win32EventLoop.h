@@ -7,13 +7,12 @@
 // message-only window of the loop).
 
 #include "EventLoop.h"
-#include "QueuedSink.h"
+#include "PendingQueues.h"
 
 #include <windows.h>
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace socklayer {
@@ -36,19 +35,8 @@ public:
         std::function<void()> onTimeout;
     };
 
-    // The sinks waiting for a drain, shared with their posters, which may outlive the
-    // loop: a worker that posts late finds the line closed.
-    struct WakeLine {
-        std::mutex mutex;
-        std::vector<std::weak_ptr<QueuedSink::Queue>> pending;
-        HWND window = nullptr;
-        bool open = true;
-        bool signalled = false;
-    };
-
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void DrainPending();
     void FireTimer(UINT_PTR id);
     void CancelTimer(UINT_PTR id);
 
@@ -56,7 +44,7 @@ private:
     HWND m_window = nullptr;
     UINT_PTR m_nextTimerId = 1;
     std::map<UINT_PTR, std::shared_ptr<Timer>> m_timers;
-    std::shared_ptr<WakeLine> m_wakeLine;
+    std::shared_ptr<PendingQueues> m_pending;
 };
 
 } // namespace socklayer
