@@ -42,7 +42,8 @@ const QByteArray Reply("07.12.2012 09:24:00 -34.6");
 void ParseReply(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(mPublic::ParseReply(std::string_view(Reply.constData(), static_cast<std::size_t>(Reply.size()))));
+        benchmark::DoNotOptimize(
+            mPublic::ParseReply(std::string_view(Reply.constData(), static_cast<std::size_t>(Reply.size()))));
 }
 BENCHMARK(ParseReply);
 
@@ -91,10 +92,10 @@ void OneQSettingsReadsTwentyOneKeys(benchmark::State &state)
 {
     const SettingsFile file;
     static const char *const keys[] = {
-        "Settings/InetIP", "Settings/TimeOut", "Settings/TCorrect", "Settings/Date", "Settings/Time",
-        "Settings/Temper", "SSaver/TmprFrmt", "SSaver/IfNotUpd", "SSaver/TimeColor", "SSaver/TOutTime",
-        "SSaver/TViewPeriod", "SSaver/ViewDiffTime", "Settings/NumIP", "SSaver/SSTCol", "SSaver/SSFBold",
-        "SSaver/SSFName", "SSaver/SSFItal", "SSaver/SSFSize", "SSaver/SSFChar", "SSaver/SSTrans",
+        "Settings/InetIP",    "Settings/TimeOut",    "Settings/TCorrect", "Settings/Date",    "Settings/Time",
+        "Settings/Temper",    "SSaver/TmprFrmt",     "SSaver/IfNotUpd",   "SSaver/TimeColor", "SSaver/TOutTime",
+        "SSaver/TViewPeriod", "SSaver/ViewDiffTime", "Settings/NumIP",    "SSaver/SSTCol",    "SSaver/SSFBold",
+        "SSaver/SSFName",     "SSaver/SSFItal",      "SSaver/SSFSize",    "SSaver/SSFChar",   "SSaver/SSTrans",
         "SSaver/SSBCol"};
     for (auto _ : state) {
         const QSettings settings(file.path, QSettings::IniFormat);

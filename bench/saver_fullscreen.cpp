@@ -127,8 +127,7 @@ Figures Run(const std::string &program, const std::vector<std::string> &argument
     if (waitForFigure && x) {
         while (Clock::now() - start < std::chrono::seconds(20)) {
             if (GreenOnScreen(x)) {
-                figures.firstFrameMs =
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                figures.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 break;
             }
             usleep(2000);
@@ -149,7 +148,7 @@ Figures Run(const std::string &program, const std::vector<std::string> &argument
     wait4(pid, &status, 0, &usage);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+                       + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.cpuTotalPercent = 100.0 * cpu / wall;
     figures.cpuSteadyPercent = 100.0 * (cpuAtEnd - cpuAtSteady) / steadySeconds;
     figures.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;

@@ -174,8 +174,7 @@ void RawReceive(int fd, char *buffer, size_t size)
 
 void SendRequest(int client, const sockaddr_in &server)
 {
-    ::sendto(client, kRequest.data(), kRequest.size(), 0, reinterpret_cast<const sockaddr *>(&server),
-             sizeof server);
+    ::sendto(client, kRequest.data(), kRequest.size(), 0, reinterpret_cast<const sockaddr *>(&server), sizeof server);
 }
 
 // Reads the request waiting on the server socket and sends the reply to its sender.

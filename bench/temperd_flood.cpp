@@ -61,8 +61,8 @@ public:
     {
         const sockaddr_in local = Address(address, 0);
         const sockaddr_in server = Address(0x7F000001u, Port);
-        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0 &&
-              ::connect(fd_, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0;
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0
+              && ::connect(fd_, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0;
     }
     ~Sender() { ::close(fd_); }
     Sender(const Sender &) = delete;
@@ -96,7 +96,7 @@ long ResidentKiB(pid_t pid, const char *field)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
@@ -110,8 +110,8 @@ int main()
     const std::string source = std::string("value:") + valueFile;
     const std::string port = std::to_string(Port);
     const std::string rate = std::to_string(Rate);
-    const char *argv[] = {TEMPERD_BINARY, "--listen", "127.0.0.1", "--port", port.c_str(), "--source",
-                          source.c_str(), "--rate", rate.c_str(), nullptr};
+    const char *argv[] = {TEMPERD_BINARY, "--listen",     "127.0.0.1", "--port",     port.c_str(),
+                          "--source",     source.c_str(), "--rate",    rate.c_str(), nullptr};
     pid_t temperd = 0;
     if (::posix_spawn(&temperd, TEMPERD_BINARY, nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
         return 1;
@@ -157,17 +157,16 @@ int main()
             continue;
         sender.Send(request);
         ++sent;
-        if (i % 8 == 0)  // wait for the answer of one in eight; the rest are fire and forget
+        if (i % 8 == 0) // wait for the answer of one in eight; the rest are fire and forget
             manyAnswered += sender.Replies(20) > 0;
         if ((i + 1) % (ManySenders / 4) == 0)
             rssMany[(i + 1) / (ManySenders / 4) - 1] = ResidentKiB(temperd, "VmRSS:");
     }
-    const double manySeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
-    std::printf("many senders: %u addresses, one request each, in %.1f s; 1 in 8 waited for: %u of %u answered\n",
-                sent, manySeconds, manyAnswered, (sent + 7) / 8);
-    std::printf("temperd rss after 50k/100k/150k/200k senders: %ld / %ld / %ld / %ld KiB\n", rssMany[0],
-                rssMany[1], rssMany[2], rssMany[3]);
+    const double manySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
+    std::printf("many senders: %u addresses, one request each, in %.1f s; 1 in 8 waited for: %u of %u answered\n", sent,
+                manySeconds, manyAnswered, (sent + 7) / 8);
+    std::printf("temperd rss after 50k/100k/150k/200k senders: %ld / %ld / %ld / %ld KiB\n", rssMany[0], rssMany[1],
+                rssMany[2], rssMany[3]);
 
     // 2. Greedy senders: 20 addresses, each sending 2000 requests as fast as it can for
     //    about one second. The limit allows a burst of Rate and then Rate a second.

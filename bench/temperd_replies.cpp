@@ -63,7 +63,7 @@ public:
                 const ssize_t got =
                     ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&peer), &size);
                 if (got <= 0)
-                    return;  // the empty datagram from the destructor
+                    return; // the empty datagram from the destructor
                 ::sendto(fd_, buffer, static_cast<std::size_t>(got), 0, reinterpret_cast<sockaddr *>(&peer), size);
             }
         });
@@ -110,8 +110,7 @@ private:
 };
 
 // Sends window requests, then takes window replies, per iteration.
-template <typename Server>
-void RoundTrips(benchmark::State &state, Server &server)
+template <typename Server> void RoundTrips(benchmark::State &state, Server &server)
 {
     const int window = static_cast<int>(state.range(0));
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -157,7 +156,7 @@ void BM_TemperdRateLimited(benchmark::State &state)
     RoundTrips(state, server);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_EchoLoop)->Arg(1)->Arg(32)->UseRealTime();
 BENCHMARK(BM_Temperd)->Arg(1)->Arg(32)->UseRealTime();

@@ -24,11 +24,11 @@ struct LocaleInfo {
     std::string LongTimeFormat = "HH:mm:ss t";
 
     // Names as the date formats write them; months January first, days Monday first.
-    std::array<std::string, 12> MonthNames = {"January", "February", "March", "April", "May", "June", "July",
-                                              "August", "September", "October", "November", "December"};
+    std::array<std::string, 12> MonthNames = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
     std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::array<std::string, 7> DayNames = {"Monday", "Tuesday", "Wednesday", "Thursday",
+    std::array<std::string, 7> DayNames = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                            "Friday", "Saturday", "Sunday"};
     std::array<std::string, 7> ShortDayNames = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     std::string AmText = "AM";

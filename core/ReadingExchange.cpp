@@ -8,11 +8,11 @@
 #include "TemperatureDisplay.h"
 #include "mPublic.h"
 
-ReadingExchange::ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket,
-                                 SaverClock &clock, TemperatureDisplay &display,
-                                 SettingsStore &store, ErrorPolicy policy, LocaleInfo locale)
-    : m_state(state), m_directory(directory), m_socket(socket), m_clock(clock),
-      m_display(display), m_store(store), m_policy(policy), m_locale(std::move(locale))
+ReadingExchange::ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket, SaverClock &clock,
+                                 TemperatureDisplay &display, SettingsStore &store, ErrorPolicy policy,
+                                 LocaleInfo locale)
+    : m_state(state), m_directory(directory), m_socket(socket), m_clock(clock), m_display(display), m_store(store),
+      m_policy(policy), m_locale(std::move(locale))
 {
     m_socket.DataArrival = [this](int bytesTotal) { OnDataArrival(bytesTotal); };
     m_socket.Error = [this](int number, const std::string &description, bool *cancelDisplay) {
@@ -36,10 +36,7 @@ void ReadingExchange::CreateReplyTimer()
     m_replyWait->OnTimer = [this] { OnReplyWaitExpired(); };
 }
 
-bool ReadingExchange::CycleWaiting() const
-{
-    return m_replyWait && m_replyWait->Enabled();
-}
+bool ReadingExchange::CycleWaiting() const { return m_replyWait && m_replyWait->Enabled(); }
 
 void ReadingExchange::Opros()
 {
@@ -68,10 +65,7 @@ void ReadingExchange::Send(const std::string &data)
     }
 }
 
-void ReadingExchange::OnSent(const std::string &address)
-{
-    m_polled[m_state.ProviderIndex].insert(address);
-}
+void ReadingExchange::OnSent(const std::string &address) { m_polled[m_state.ProviderIndex].insert(address); }
 
 void ReadingExchange::OnReplyWaitExpired()
 {

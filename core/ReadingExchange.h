@@ -29,9 +29,8 @@ public:
     // nivalisx keeps the stock control's socket as it is.
     enum class ErrorPolicy { Rebind, KeepSocket };
 
-    ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket,
-                    SaverClock &clock, TemperatureDisplay &display, SettingsStore &store,
-                    ErrorPolicy policy, LocaleInfo locale);
+    ReadingExchange(SaverState &state, ServerDirectory &directory, SaverSocket &socket, SaverClock &clock,
+                    TemperatureDisplay &display, SettingsStore &store, ErrorPolicy policy, LocaleInfo locale);
     // Leaves the socket's events unhandled.
     ~ReadingExchange();
     ReadingExchange(const ReadingExchange &) = delete;
@@ -65,7 +64,7 @@ private:
     SettingsStore &m_store;
     ErrorPolicy m_policy;
     LocaleInfo m_locale;
-    std::unique_ptr<SaverTimer> m_replyWait; // tmr(3)
+    std::unique_ptr<SaverTimer> m_replyWait;       // tmr(3)
     std::map<int, std::set<std::string>> m_polled; // row -> addresses polled in it
     bool m_socketOpen = true;
     bool m_lastSaveOk = true;

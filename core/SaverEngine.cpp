@@ -6,11 +6,10 @@
 #include "SettingsStore.h"
 #include "mPublic.h"
 
-SaverEngine::SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket,
-                         SaverClock &clock, SettingsStore &store, Setup setup)
-    : m_state(state), m_font(font), m_view(view), m_socket(socket), m_store(store),
-      m_tag(std::move(setup.RequestTag)), m_locale(setup.Locale),
-      m_display(state, view, clock, std::move(setup.Random)),
+SaverEngine::SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket, SaverClock &clock,
+                         SettingsStore &store, Setup setup)
+    : m_state(state), m_font(font), m_view(view), m_socket(socket), m_store(store), m_tag(std::move(setup.RequestTag)),
+      m_locale(setup.Locale), m_display(state, view, clock, std::move(setup.Random)),
       m_exchange(state, m_directory, socket, clock, m_display, store, setup.Policy, setup.Locale),
       m_ticks(state, clock, m_exchange, m_display, view)
 {
@@ -19,8 +18,7 @@ SaverEngine::SaverEngine(SaverState &state, FontObject &font, SaverView &view, S
 std::optional<SaverSocket::Failure> SaverEngine::Load()
 {
     // The window's design background is black; "SSBCol" replaces it when set.
-    const mPublic::LoadedSettings loaded =
-        mPublic::ReadSettings(m_store, m_locale, m_state, m_directory, m_font, 0);
+    const mPublic::LoadedSettings loaded = mPublic::ReadSettings(m_store, m_locale, m_state, m_directory, m_font, 0);
     m_view.SetLabelColor(m_state.TemperatureColor);
     m_view.SetBackgroundColor(loaded.BackgroundColor);
     m_view.SetLabelFont(m_font);
@@ -47,7 +45,4 @@ std::optional<SaverSocket::Failure> SaverEngine::Load()
     return std::nullopt;
 }
 
-bool SaverEngine::SaveReading()
-{
-    return mPublic::SaveTemper2Reg(m_store, m_state, m_locale);
-}
+bool SaverEngine::SaveReading() { return mPublic::SaveTemper2Reg(m_store, m_state, m_locale); }

@@ -23,14 +23,14 @@ struct SaverState;
 class SaverEngine {
 public:
     struct Setup {
-        std::string RequestTag;             // "Scr_A " or "Scr_X "
+        std::string RequestTag; // "Scr_A " or "Scr_X "
         ReadingExchange::ErrorPolicy Policy;
-        std::function<double()> Random;     // uniform in [0, 1)
-        LocaleInfo Locale;                  // the user's
+        std::function<double()> Random; // uniform in [0, 1)
+        LocaleInfo Locale;              // the user's
     };
 
-    SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket,
-                SaverClock &clock, SettingsStore &store, Setup setup);
+    SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket, SaverClock &clock,
+                SettingsStore &store, Setup setup);
 
     // The start-up sequence up to the run mode: settings, the stored reading on the
     // label, the request, the row guess, the bind, the reply wait timer, the first poll,

@@ -9,11 +9,29 @@ std::vector<std::string> ServerDirectory::BuiltInTable()
 {
     const std::string host = NIVALIS_SERVER_HOST;
     return {
-        NIVALIS_ROW0_NAME, "3", "10.17.32.16", host, "10.22.25.2",
-        NIVALIS_ROW1_NAME, "1", "192.168.3.42",
-        NIVALIS_ROW2_NAME, "3", "10.0.0.63", "10.0.0.61", "10.0.0.62",
-        "Интернет", "2", host, NIVALIS_SERVER_IPV4,
-        "Локальный", "4", "192.168.0.5", "192.168.0.1", "127.0.0.1", "192.168.1.1",
+        NIVALIS_ROW0_NAME,
+        "3",
+        "10.17.32.16",
+        host,
+        "10.22.25.2",
+        NIVALIS_ROW1_NAME,
+        "1",
+        "192.168.3.42",
+        NIVALIS_ROW2_NAME,
+        "3",
+        "10.0.0.63",
+        "10.0.0.61",
+        "10.0.0.62",
+        "Интернет",
+        "2",
+        host,
+        NIVALIS_SERVER_IPV4,
+        "Локальный",
+        "4",
+        "192.168.0.5",
+        "192.168.0.1",
+        "127.0.0.1",
+        "192.168.1.1",
     };
 }
 

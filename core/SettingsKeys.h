@@ -18,8 +18,7 @@ namespace mPublic {
 inline constexpr std::string_view SectionSettings = "Settings";
 inline constexpr std::string_view SectionSSaver = "SSaver";
 
-template <typename T>
-struct SettingKey {
+template <typename T> struct SettingKey {
     using Value = T;
 
     std::string_view Section;
@@ -67,8 +66,7 @@ inline std::optional<CalendarDate> Date(std::string_view t, const LocaleInfo &l)
 inline std::optional<ClockTime> Time(std::string_view t, const LocaleInfo &l) { return ToTime(t, l); }
 inline std::optional<std::string> Text(std::string_view t, const LocaleInfo &) { return std::string(t); }
 
-template <typename Int>
-std::string IntegerOut(const Int &v, const LocaleInfo &) { return IntegerText(v); }
+template <typename Int> std::string IntegerOut(const Int &v, const LocaleInfo &) { return IntegerText(v); }
 inline std::string RealOut(const double &v, const LocaleInfo &l) { return LocRealText(v, l); }
 inline std::string FontSizeOut(const double &v, const LocaleInfo &l) { return FontSizeText(v, l); }
 inline std::string BoolOut(const bool &v, const LocaleInfo &) { return BoolText(v); }
@@ -113,7 +111,8 @@ inline constexpr SettingKey<std::int32_t> TimeColor{V, "TimeColor", "255", C::Lo
 inline constexpr SettingKey<std::int32_t> TViewPeriod{V, "TViewPeriod", "4", C::LocInt32, C::IntegerOut<std::int32_t>};
 // Half-seconds the age message stays.
 inline constexpr SettingKey<std::int32_t> TOutTime{V, "TOutTime", "3", C::LocInt32, C::IntegerOut<std::int32_t>};
-inline constexpr SettingKey<std::int16_t> ViewDiffTime{V, "ViewDiffTime", "1", C::LocInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<std::int16_t> ViewDiffTime{V, "ViewDiffTime", "1", C::LocInt16,
+                                                       C::IntegerOut<std::int16_t>};
 inline constexpr SettingKey<bool> IfNotUpd{V, "IfNotUpd", "True", C::Bool, C::FlagOut};
 inline constexpr SettingKey<std::int16_t> TmprFrmt{V, "TmprFrmt", "0", C::LeadInt16, C::IntegerOut<std::int16_t>};
 inline constexpr SettingKey<std::int16_t> SSTrans{V, "SSTrans", "0", C::LocInt16, C::IntegerOut<std::int16_t>};

@@ -10,8 +10,7 @@ struct SaverState;
 class TemperatureDisplay {
 public:
     // random gives numbers uniform in [0, 1); the window seeds it from the clock.
-    TemperatureDisplay(SaverState &state, SaverView &view, const SaverClock &clock,
-                       std::function<double()> random);
+    TemperatureDisplay(SaverState &state, SaverView &view, const SaverClock &clock, std::function<double()> random);
 
     // The corrected temperature in the chosen format. The colour is left alone: the end
     // of the age message sets it back before calling this.

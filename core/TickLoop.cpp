@@ -14,8 +14,8 @@ constexpr std::int64_t StaleAfterSeconds = 1020;
 
 } // namespace
 
-TickLoop::TickLoop(SaverState &state, SaverClock &clock, ReadingExchange &exchange,
-                   TemperatureDisplay &display, SaverView &view)
+TickLoop::TickLoop(SaverState &state, SaverClock &clock, ReadingExchange &exchange, TemperatureDisplay &display,
+                   SaverView &view)
     : m_state(state), m_clock(clock), m_exchange(exchange), m_display(display), m_view(view)
 {
 }

@@ -15,8 +15,8 @@ struct SaverState;
 // check and the short age message that puts the temperature back when it ends.
 class TickLoop {
 public:
-    TickLoop(SaverState &state, SaverClock &clock, ReadingExchange &exchange,
-             TemperatureDisplay &display, SaverView &view);
+    TickLoop(SaverState &state, SaverClock &clock, ReadingExchange &exchange, TemperatureDisplay &display,
+             SaverView &view);
     ~TickLoop();
 
     // Start-up: the main tick, and the age check when ShowAge is 1.

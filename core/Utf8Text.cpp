@@ -65,14 +65,10 @@ void Append(std::string &text, char32_t c)
 bool IsSpace(char32_t c)
 {
     return c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
+           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-bool IsDirectionMark(char32_t c)
-{
-    return c == 0x200E || c == 0x200F || c == 0x061C;
-}
+bool IsDirectionMark(char32_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
 
 std::string_view Trimmed(std::string_view text)
 {

@@ -49,10 +49,8 @@ std::optional<CalendarDate> ToDate(std::string_view text, const LocaleInfo &loca
 std::optional<ClockTime> ToTime(std::string_view text, const LocaleInfo &locale);
 
 // A text in a date or time format of the d/M/y, H/h/m/s/AP pattern letters.
-std::optional<CalendarDate> DateFromFormat(std::string_view text, std::string_view format,
-                                           const LocaleInfo &locale);
-std::optional<ClockTime> TimeFromFormat(std::string_view text, std::string_view format,
-                                        const LocaleInfo &locale);
+std::optional<CalendarDate> DateFromFormat(std::string_view text, std::string_view format, const LocaleInfo &locale);
+std::optional<ClockTime> TimeFromFormat(std::string_view text, std::string_view format, const LocaleInfo &locale);
 
 // Rounds to the nearest integer, halves to even; nothing when out of the type's range.
 std::optional<std::int16_t> RoundToInt16(double value);
@@ -62,12 +60,12 @@ std::optional<std::int32_t> RoundToInt32(double value);
 // Shortest text with at most 15 significant digits, the locale's decimal separator and
 // no digit grouping; it reads back through LocReal.
 std::string LocRealText(double value, const LocaleInfo &locale);
-std::string BoolText(bool value);                 // "True" or "False"
-std::string DateText(const CalendarDate &date);   // "07.12.2012"
-std::string ClockText(const ClockTime &time);     // "h:nn": "9:24", seconds dropped
+std::string BoolText(bool value);               // "True" or "False"
+std::string DateText(const CalendarDate &date); // "07.12.2012"
+std::string ClockText(const ClockTime &time);   // "h:nn": "9:24", seconds dropped
 // Font size in points: fixed point with up to four decimals and the locale's separator.
 std::string FontSizeText(double points, const LocaleInfo &locale);
-std::string IntegerText(std::int64_t value);      // "-12"
+std::string IntegerText(std::int64_t value); // "-12"
 
 // Milliseconds of a "TViewPeriod" position 1..6; any other position gives nothing.
 std::optional<std::int32_t> AgeCheckPeriodMs(std::int32_t position);
@@ -109,8 +107,8 @@ inline constexpr int VersionMajor = 1;
 inline constexpr int VersionMinor = 6;
 inline constexpr std::uint16_t ServerPort = 25002;
 
-std::string VersionText(int major, int minor);     // "1.06"
-char ChecksumChar(std::string_view bytes);         // byte sum modulo 256, as one byte
+std::string VersionText(int major, int minor); // "1.06"
+char ChecksumChar(std::string_view bytes);     // byte sum modulo 256, as one byte
 // "tx" + tag + version + check byte, as the bytes that go out.
 std::string RequestText(std::string_view tag, int major = VersionMajor, int minor = VersionMinor);
 

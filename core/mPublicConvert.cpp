@@ -12,13 +12,9 @@ namespace mPublic {
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-template <typename Int>
-std::optional<Int> RoundToInt(double value)
+template <typename Int> std::optional<Int> RoundToInt(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
@@ -174,15 +170,15 @@ std::string WithLocaleSeparator(std::string_view cText, const LocaleInfo &locale
 
 // One piece of a format: a run of one pattern letter ("dd", "MMMM", "AP") or literal text.
 struct FormatPiece {
-    char Letter = 0;      // 0 for literal text
+    char Letter = 0; // 0 for literal text
     std::size_t Count = 0;
     std::string Literal;
 };
 
 bool IsPatternLetter(char c)
 {
-    return c == 'd' || c == 'M' || c == 'y' || c == 'H' || c == 'h' || c == 'm' || c == 's' || c == 'z'
-        || c == 'A' || c == 'a' || c == 'P' || c == 'p' || c == 't';
+    return c == 'd' || c == 'M' || c == 'y' || c == 'H' || c == 'h' || c == 'm' || c == 's' || c == 'z' || c == 'A'
+           || c == 'a' || c == 'P' || c == 'p' || c == 't';
 }
 
 std::vector<FormatPiece> SplitFormat(std::string_view format)
@@ -272,8 +268,7 @@ std::optional<int> TakeNumber(std::string_view &text, std::size_t minDigits, std
 }
 
 // The longest of the names that the text starts with, in any letter case: its index.
-template <std::size_t N>
-std::optional<int> TakeName(std::string_view &text, const std::array<std::string, N> &names)
+template <std::size_t N> std::optional<int> TakeName(std::string_view &text, const std::array<std::string, N> &names)
 {
     std::optional<int> found;
     std::size_t foundLength = 0;
@@ -587,10 +582,7 @@ std::string LocRealText(double value, const LocaleInfo &locale)
     return WithLocaleSeparator(std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)), locale);
 }
 
-std::string BoolText(bool value)
-{
-    return value ? "True" : "False";
-}
+std::string BoolText(bool value) { return value ? "True" : "False"; }
 
 namespace {
 

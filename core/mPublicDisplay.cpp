@@ -61,10 +61,7 @@ std::string RoundedDecimal(double magnitude, int decimals)
 }
 
 // Whole days and the millisecond of the day on the wall clock.
-std::int64_t DaysOf(const DateTime &time)
-{
-    return time.Date().DayNumber();
-}
+std::int64_t DaysOf(const DateTime &time) { return time.Date().DayNumber(); }
 
 } // namespace
 

@@ -25,10 +25,7 @@ std::string RequestText(std::string_view tag, int major, int minor)
     return "tx" + body + ChecksumChar(body);
 }
 
-bool ShouldReadReply(std::int64_t bytesTotal)
-{
-    return bytesTotal > 0 && bytesTotal <= ReplyMaxBytes;
-}
+bool ShouldReadReply(std::int64_t bytesTotal) { return bytesTotal > 0 && bytesTotal <= ReplyMaxBytes; }
 
 std::optional<CalendarDate> ReplyDate(std::string_view field)
 {

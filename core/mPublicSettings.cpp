@@ -43,8 +43,8 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     // The stored reading is raw; without one, the default is chosen so that the corrected
     // value on the screen is the design value.
     const double defaultTemperature = DefaultTemperature - state.TempCorrection;
-    state.ReadingTemperature = Keys::Temper.ReadWithDefault(store, locale, LocRealText(defaultTemperature, locale),
-                                                            defaultTemperature);
+    state.ReadingTemperature =
+        Keys::Temper.ReadWithDefault(store, locale, LocRealText(defaultTemperature, locale), defaultTemperature);
     state.ReadingTime = DateTime(state.ReadingDate, state.ReadingClock);
 
     state.DisplayFormat = Keys::TmprFrmt.Read(store, locale, 0);
@@ -56,8 +56,8 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     const std::int64_t halfSeconds = Keys::TOutTime.Read(store, locale, DefaultAgeMessageHalfSeconds);
     const std::int64_t messageMs = halfSeconds * 500;
     state.AgeMessageMs = messageMs > 0 && messageMs <= std::numeric_limits<std::int32_t>::max()
-        ? static_cast<std::int32_t>(messageMs)
-        : DefaultAgeMessageHalfSeconds * 500;
+                             ? static_cast<std::int32_t>(messageMs)
+                             : DefaultAgeMessageHalfSeconds * 500;
 
     const std::int32_t position = Keys::TViewPeriod.Read(store, locale, DefaultAgeCheckPosition);
     state.AgeCheckMs = AgeCheckPeriodMs(position).value_or(*AgeCheckPeriodMs(DefaultAgeCheckPosition));
@@ -81,8 +81,8 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     font.Name = Keys::SSFName.ReadWithDefault(store, locale, font.Name, font.Name);
     font.Italic = Keys::SSFItal.ReadWithDefault(store, locale, BoolText(font.Italic), font.Italic);
     // The default is written with a point because a leading number knows no other separator.
-    const double size = Keys::SSFSize.ReadWithDefault(store, locale, LocRealText(font.Size, LocaleInfo::C()),
-                                                      font.Size);
+    const double size =
+        Keys::SSFSize.ReadWithDefault(store, locale, LocRealText(font.Size, LocaleInfo::C()), font.Size);
     // A font needs a positive, finite size; one that is not so once rounded to the four
     // decimals the font object keeps (0.00001, or 1e305 whose product overflows) keeps
     // the current size.
@@ -92,18 +92,18 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     font.Charset = Keys::SSFChar.ReadWithDefault(store, locale, IntegerText(font.Charset), font.Charset);
 
     state.Transparency = Keys::SSTrans.Read(store, locale, 0);
-    loaded.BackgroundColor = Keys::SSBCol.ReadWithDefault(store, locale, IntegerText(backgroundDefault),
-                                                          backgroundDefault);
+    loaded.BackgroundColor =
+        Keys::SSBCol.ReadWithDefault(store, locale, IntegerText(backgroundDefault), backgroundDefault);
     return loaded;
 }
 
 bool SaveTemper2Reg(SettingsStore &store, const SaverState &state, const LocaleInfo &locale)
 {
     // One write of the three keys, after every reply.
-    return store.Write(SectionSettings, {{std::string(Keys::Date.Key), Keys::Date.Text(state.ReadingDate, locale)},
-                                         {std::string(Keys::Time.Key), Keys::Time.Text(state.ReadingClock, locale)},
-                                         {std::string(Keys::Temper.Key),
-                                          Keys::Temper.Text(state.ReadingTemperature, locale)}});
+    return store.Write(SectionSettings,
+                       {{std::string(Keys::Date.Key), Keys::Date.Text(state.ReadingDate, locale)},
+                        {std::string(Keys::Time.Key), Keys::Time.Text(state.ReadingClock, locale)},
+                        {std::string(Keys::Temper.Key), Keys::Temper.Text(state.ReadingTemperature, locale)}});
 }
 
 } // namespace mPublic

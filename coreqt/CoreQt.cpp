@@ -19,7 +19,8 @@ LocaleInfo ToLocaleInfo(const QLocale &locale)
     info.LongTimeFormat = ToStd(locale.timeFormat(QLocale::LongFormat));
     for (int month = 1; month <= 12; ++month) {
         info.MonthNames[static_cast<std::size_t>(month - 1)] = ToStd(locale.monthName(month, QLocale::LongFormat));
-        info.ShortMonthNames[static_cast<std::size_t>(month - 1)] = ToStd(locale.monthName(month, QLocale::ShortFormat));
+        info.ShortMonthNames[static_cast<std::size_t>(month - 1)] =
+            ToStd(locale.monthName(month, QLocale::ShortFormat));
     }
     for (int day = 1; day <= 7; ++day) {
         info.DayNames[static_cast<std::size_t>(day - 1)] = ToStd(locale.dayName(day, QLocale::LongFormat));

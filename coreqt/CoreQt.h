@@ -20,36 +20,18 @@ inline QString ToQt(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-inline std::string ToStd(const QString &text)
-{
-    return text.toStdString();
-}
+inline std::string ToStd(const QString &text) { return text.toStdString(); }
 
 // The symbols, formats and names of a Qt locale, as the conversions take them.
 LocaleInfo ToLocaleInfo(const QLocale &locale);
 
-inline QDate ToQt(const CalendarDate &date)
-{
-    return QDate(date.Year, date.Month, date.Day);
-}
-inline QTime ToQt(const ClockTime &time)
-{
-    return QTime(time.Hour, time.Minute, time.Second, time.Millisecond);
-}
+inline QDate ToQt(const CalendarDate &date) { return QDate(date.Year, date.Month, date.Day); }
+inline QTime ToQt(const ClockTime &time) { return QTime(time.Hour, time.Minute, time.Second, time.Millisecond); }
 // A local date-time.
-inline QDateTime ToQt(const DateTime &time)
-{
-    return QDateTime(ToQt(time.Date()), ToQt(time.Time()));
-}
+inline QDateTime ToQt(const DateTime &time) { return QDateTime(ToQt(time.Date()), ToQt(time.Time())); }
 
-inline CalendarDate ToCore(const QDate &date)
-{
-    return CalendarDate{date.year(), date.month(), date.day()};
-}
-inline ClockTime ToCore(const QTime &time)
-{
-    return ClockTime{time.hour(), time.minute(), time.second(), time.msec()};
-}
+inline CalendarDate ToCore(const QDate &date) { return CalendarDate{date.year(), date.month(), date.day()}; }
+inline ClockTime ToCore(const QTime &time) { return ClockTime{time.hour(), time.minute(), time.second(), time.msec()}; }
 // The wall-clock fields of the time in the local zone; an invalid time is the start of
 // the serial scale, as a time never set.
 DateTime ToCore(const QDateTime &time);

@@ -33,8 +33,8 @@ SettingsSnapshot IniSettingsStore::ReadAll() const
         const QVariant value = settings.value(key);
         // An INI value edited by hand without quotes, such as -0,5, comes back as a list
         // split at the commas; joined again it is the text the user typed.
-        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
-                                                                        : value.toString();
+        const QString text =
+            value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
         // Keys outside a section are in Qt's "General" group, which no key of ours is.
         const qsizetype slash = key.indexOf(QLatin1Char('/'));
         if (slash < 0)
@@ -62,9 +62,7 @@ bool IniSettingsStore::Write(std::string_view section, const KeyTexts &keyTexts)
         settings.setValue(prefix + QString::fromStdString(key), QString::fromStdString(text));
     settings.sync();
     switch (settings.status()) {
-    case QSettings::NoError:
-        m_lastError.clear();
-        return true;
+    case QSettings::NoError: m_lastError.clear(); return true;
     case QSettings::AccessError:
         m_lastError = QStringLiteral("cannot write %1").arg(m_filePath).toStdString();
         return false;

@@ -8,8 +8,7 @@
 // repository holds no font data.
 namespace EmbeddedFonts {
 
-struct EmbeddedFont
-{
+struct EmbeddedFont {
     // The file name the font is installed under; it also names the font when
     // the installer looks it up, as the resource type did.
     const char *fileName;
@@ -18,4 +17,4 @@ struct EmbeddedFont
 
 std::span<const EmbeddedFont> all();
 
-}
+} // namespace EmbeddedFonts

@@ -9,8 +9,7 @@ const QString FontInstaller::RefusedMessage = QStringLiteral("Не могу ус
 const QString FontInstaller::WriteFailedMessage = QStringLiteral("Не могу записать файл шрифта");
 const QString FontInstaller::SuccessMessage = QStringLiteral("Установка закочилась успешно!");
 
-FontInstaller::FontInstaller(FontPlatform &platform,
-                             std::span<const EmbeddedFonts::EmbeddedFont> fonts)
+FontInstaller::FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts)
     : m_platform(platform), m_fonts(fonts)
 {
 }
@@ -25,17 +24,14 @@ FontInstaller::Outcome FontInstaller::run()
         return {message, false};
     }
 
-    const QString sPath = folder.path.endsWith(QLatin1Char('/')) ? folder.path
-                                                                 : folder.path + QLatin1Char('/');
+    const QString sPath = folder.path.endsWith(QLatin1Char('/')) ? folder.path : folder.path + QLatin1Char('/');
     for (std::size_t index = 0; index < m_fonts.size(); ++index) {
         const QString sFont = QString::fromUtf8(m_fonts[index].fileName);
         try {
             if (!AddFont(static_cast<int>(index) + 1, sPath, sFont))
                 return {RefusedMessage + QLatin1Char('\n') + sPath + sFont, false};
         } catch (const FontWriteError &error) {
-            return {WriteFailedMessage + QLatin1Char('\n') + error.path() + QLatin1Char('\n')
-                        + error.reason(),
-                    false};
+            return {WriteFailedMessage + QLatin1Char('\n') + error.path() + QLatin1Char('\n') + error.reason(), false};
         }
     }
     return {SuccessMessage, true};

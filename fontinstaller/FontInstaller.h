@@ -10,11 +10,9 @@
 // What letterfall does: puts each carried font into the user's fonts folder and
 // registers it, stopping at the first failure, and says in one message how it
 // went. It shows nothing itself, so it runs without a display.
-class FontInstaller
-{
+class FontInstaller {
 public:
-    struct Outcome
-    {
+    struct Outcome {
         QString message;
         bool installed = false;
     };

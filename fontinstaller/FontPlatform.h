@@ -6,11 +6,9 @@
 
 // The operations the installer needs from the system. The installer's logic talks
 // to the system only through this, so tests can stand in a double that refuses.
-class FontPlatform
-{
+class FontPlatform {
 public:
-    struct Folder
-    {
+    struct Folder {
         // Empty when the folder could not be determined or created.
         QString path;
         // Why not, when the system said; empty when there was nothing to say.

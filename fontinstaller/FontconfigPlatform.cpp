@@ -22,8 +22,8 @@ QString homeFolder()
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd *found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
-        && found->pw_dir && *found->pw_dir == '/')
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+        && *found->pw_dir == '/')
         return QString::fromLocal8Bit(found->pw_dir);
     return {};
 }
@@ -38,7 +38,7 @@ QString dataHome()
     return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
 }
 
-}
+} // namespace
 
 FontPlatform::Folder FontconfigPlatform::fontsFolder()
 {
@@ -85,9 +85,8 @@ int FontconfigPlatform::registerFont(const QString &path)
     const QByteArray native = path.toLocal8Bit();
     // Every face in the file, not only the first: a collection counts as accepted
     // when fontconfig can read any of its faces.
-    const unsigned int accepted = FcFreeTypeQueryAll(
-        reinterpret_cast<const FcChar8 *>(native.constData()), static_cast<unsigned int>(-1),
-        nullptr, &count, faces);
+    const unsigned int accepted = FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(native.constData()),
+                                                     static_cast<unsigned int>(-1), nullptr, &count, faces);
     FcFontSetDestroy(faces);
     return static_cast<int>(accepted);
 }
@@ -107,8 +106,7 @@ void FontconfigPlatform::announceFontChange(const QString &folder)
     while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
         name.chop(1);
     const QByteArray native = name.toLocal8Bit();
-    if (FcCache *cache = FcDirCacheRead(reinterpret_cast<const FcChar8 *>(native.constData()),
-                                        FcTrue, config))
+    if (FcCache *cache = FcDirCacheRead(reinterpret_cast<const FcChar8 *>(native.constData()), FcTrue, config))
         FcDirCacheUnload(cache);
     FcConfigDestroy(config);
 }

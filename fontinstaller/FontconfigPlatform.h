@@ -5,8 +5,7 @@
 // The installer's operations on a Linux desktop: the per-user fonts folder of the
 // XDG base directories, files replaced atomically, and fontconfig for checking a
 // font and refreshing the folder's cache.
-class FontconfigPlatform final : public FontPlatform
-{
+class FontconfigPlatform final : public FontPlatform {
 public:
     FontconfigPlatform() = default;
 

@@ -7,9 +7,7 @@
 
 const QString frmMain::Title = QStringLiteral("Letterfall");
 
-frmMain::frmMain(FontPlatform &platform) : m_platform(platform)
-{
-}
+frmMain::frmMain(FontPlatform &platform) : m_platform(platform) {}
 
 int frmMain::load()
 {

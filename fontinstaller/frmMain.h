@@ -11,8 +11,7 @@ class QMessageBox;
 // letterfall's form. It is never shown: its load handler runs the installation and
 // ends the program before a window would appear, so the only thing the user sees
 // is the one message box that tells how it went.
-class frmMain
-{
+class frmMain {
 public:
     static const QString Title;
 

@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view datagram(reinterpret_cast<const char *>(data), size);
     const mPublic::ReplyResult result = mPublic::ParseReply(datagram);
     if (result.Complete() && !std::isfinite(*result.Temperature))
-        __builtin_trap();  // the label must never be handed a NaN or an infinity
+        __builtin_trap(); // the label must never be handed a NaN or an infinity
     return 0;
 }

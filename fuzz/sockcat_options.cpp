@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString error;
     const auto options = SockCatOptions::Parse(arguments, &error);
     if (options.has_value() == !error.isEmpty())
-        __builtin_trap();  // either a command or the reason there is none
+        __builtin_trap(); // either a command or the reason there is none
     if (options && (options->port < 0 || options->port > 65535))
         __builtin_trap();
     return 0;

@@ -20,15 +20,16 @@ void Convert(const DataValue &value)
     value.StoredBytes();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    static const std::int32_t kinds[] = {DataValue::Empty,  DataValue::Integer, DataValue::Long,    DataValue::Single,
-                                         DataValue::Double, DataValue::Currency, DataValue::Date,   DataValue::String,
-                                         DataValue::Boolean, DataValue::Byte,   DataValue::ByteArray, 9999};
+    static const std::int32_t kinds[] = {DataValue::Empty,  DataValue::Integer,   DataValue::Long,
+                                         DataValue::Single, DataValue::Double,    DataValue::Currency,
+                                         DataValue::Date,   DataValue::String,    DataValue::Boolean,
+                                         DataValue::Byte,   DataValue::ByteArray, 9999};
     const std::int32_t kind = kinds[data[0] % (sizeof kinds / sizeof kinds[0])];
     if (const auto value = DataValue::FromImage(kind, data + 1, size - 1)) {
         Convert(*value);
@@ -37,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // values are held as doubles).
         const std::size_t fixed = DataValue::FixedSize(kind);
         const auto image = value->ToBytes();
-        const bool nan = (kind == DataValue::Single || kind == DataValue::Double || kind == DataValue::Date) &&
-                         std::isnan(value->ToNumber());
-        if (fixed != 0 && kind != DataValue::Boolean && !nan &&
-            (!image || image->size() != fixed || !std::equal(image->begin(), image->end(), data + 1)))
+        const bool nan = (kind == DataValue::Single || kind == DataValue::Double || kind == DataValue::Date)
+                         && std::isnan(value->ToNumber());
+        if (fixed != 0 && kind != DataValue::Boolean && !nan
+            && (!image || image->size() != fixed || !std::equal(image->begin(), image->end(), data + 1)))
             __builtin_trap();
     }
     Convert(DataValue::FromString(std::string(reinterpret_cast<const char *>(data + 1), size - 1)));

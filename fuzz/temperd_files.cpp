@@ -11,10 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    for (const temperd::SourceResult &result :
-         {temperd::W1Source::Parse(text, 0), temperd::HwmonSource::Parse(text, 0), temperd::ValueFileSource::Parse(text, 0)}) {
+    for (const temperd::SourceResult &result : {temperd::W1Source::Parse(text, 0), temperd::HwmonSource::Parse(text, 0),
+                                                temperd::ValueFileSource::Parse(text, 0)}) {
         if (result.reading.has_value() == !result.error.empty())
-            __builtin_trap();  // either a reading or the reason there is none
+            __builtin_trap(); // either a reading or the reason there is none
         if (result.reading && !temperd::ReadingProtocol::IsPlausibleCelsius(result.reading->celsius))
             __builtin_trap();
     }

@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     arguments.push_back(word);
     const temperd::ParsedOptions parsed = temperd::ParseServerOptions(arguments);
     if (parsed.error.empty() && !parsed.showHelp && !parsed.showVersion && parsed.options.source.empty())
-        __builtin_trap();  // a command line without a source is never good
+        __builtin_trap(); // a command line without a source is never good
     return 0;
 }

@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::memcpy(&reading.celsius, data, sizeof(double));
         std::memcpy(&reading.measuredAt, data + sizeof(double), sizeof(std::time_t));
         const std::string reply = temperd::ReadingProtocol::FormatReply(reading);
-        if (!reply.empty() && (reply.size() < temperd::ReadingProtocol::MinReplySize ||
-                               reply.size() > temperd::ReadingProtocol::MaxReplySize))
-            __builtin_trap();  // a reply the saver would throw away
+        if (!reply.empty()
+            && (reply.size() < temperd::ReadingProtocol::MinReplySize
+                || reply.size() > temperd::ReadingProtocol::MaxReplySize))
+            __builtin_trap(); // a reply the saver would throw away
         temperd::ReadingProtocol::FormatCelsius(reading.celsius);
     }
     return 0;

@@ -17,15 +17,9 @@ constexpr double GapPadding = 2.0;
 
 CaptionFrame::CaptionFrame(const QString &title, QWidget *parent) : QGroupBox(title, parent) {}
 
-int CaptionFrame::BorderTop() const
-{
-    return fontMetrics().height() / 2;
-}
+int CaptionFrame::BorderTop() const { return fontMetrics().height() / 2; }
 
-int CaptionFrame::CaptionLeft() const
-{
-    return qRound(CaptionIndent * logicalDpiX() / 96.0);
-}
+int CaptionFrame::CaptionLeft() const { return qRound(CaptionIndent * logicalDpiX() / 96.0); }
 
 QString CaptionFrame::Letters() const
 {
@@ -69,6 +63,6 @@ void CaptionFrame::paintEvent(QPaintEvent *)
     if (title().isEmpty())
         return;
     const QRect letters(LettersLeft(), 0, gap.right() - LettersLeft() + 1, gap.height());
-    style()->drawItemText(&painter, letters, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
-                          Letters(), QPalette::WindowText);
+    style()->drawItemText(&painter, letters, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), Letters(),
+                          QPalette::WindowText);
 }

@@ -25,8 +25,8 @@ void ColorBox::paintEvent(QPaintEvent *event)
         // A disabled box shows its colour dimmed, so the user sees it cannot be chosen.
         QColor fill = mColorSelect::ToQColor(m_color);
         if (!isEnabled())
-            fill = QColor::fromRgbF(0.5f * fill.redF() + 0.25f, 0.5f * fill.greenF() + 0.25f,
-                                    0.5f * fill.blueF() + 0.25f);
+            fill =
+                QColor::fromRgbF(0.5f * fill.redF() + 0.25f, 0.5f * fill.greenF() + 0.25f, 0.5f * fill.blueF() + 0.25f);
         painter.fillRect(contentsRect(), fill);
     }
     QFrame::paintEvent(event);
@@ -41,8 +41,7 @@ void ColorBox::mousePressEvent(QMouseEvent *event)
 // A click is a press and release of the left button over the box, as for a button.
 void ColorBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click)

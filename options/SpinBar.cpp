@@ -4,32 +4,21 @@
 #include <cstdlib>
 
 SpinBar::SpinBar(int top, int bottom, int pageStep, QWidget *parent)
-    : QScrollBar(Qt::Vertical, parent), m_top(top), m_bottom(bottom),
-      m_direction(bottom >= top ? 1 : -1)
+    : QScrollBar(Qt::Vertical, parent), m_top(top), m_bottom(bottom), m_direction(bottom >= top ? 1 : -1)
 {
     setRange(0, std::abs(bottom - top));
     setSingleStep(1);
     setPageStep(pageStep);
-    connect(this, &QScrollBar::valueChanged, this,
-            [this](int value) { emit positionChanged(toPosition(value)); });
+    connect(this, &QScrollBar::valueChanged, this, [this](int value) { emit positionChanged(toPosition(value)); });
 }
 
-int SpinBar::position() const
-{
-    return toPosition(value());
-}
+int SpinBar::position() const { return toPosition(value()); }
 
 void SpinBar::setPosition(int position)
 {
     setValue(toValue(std::clamp(position, std::min(m_top, m_bottom), std::max(m_top, m_bottom))));
 }
 
-int SpinBar::toPosition(int value) const
-{
-    return m_top + m_direction * value;
-}
+int SpinBar::toPosition(int value) const { return m_top + m_direction * value; }
 
-int SpinBar::toValue(int position) const
-{
-    return m_direction * (position - m_top);
-}
+int SpinBar::toValue(int position) const { return m_direction * (position - m_top); }

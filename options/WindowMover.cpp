@@ -24,7 +24,6 @@ bool WindowMover::eventFilter(QObject *watched, QEvent *event)
         deleteLater();
         qApp->removeEventFilter(this);
         return false;
-    default:
-        return QObject::eventFilter(watched, event);
+    default: return QObject::eventFilter(watched, event);
     }
 }

@@ -50,18 +50,14 @@ constexpr std::array<int, 6> AgeIntervals = {3, 5, 10, 15, 30, 60};
 // How often a minute that gives the message, for the same positions.
 constexpr std::array<int, 6> TimesAMinute = {20, 12, 6, 4, 2, 1};
 
-int RoundEven(double value)
-{
-    return static_cast<int>(std::nearbyint(value));
-}
+int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 // The dialog was laid out for MS Sans Serif; where it is missing, Arial's metric twin
 // fits the places best. Fontconfig's own fallback, DejaVu Sans, is too wide for them.
 QFont SansFont(double points, bool bold)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);
@@ -86,10 +82,7 @@ int PollStepFromSeconds(int seconds)
     return std::clamp(step, 1, 63);
 }
 
-int SecondsFromPollStep(int step)
-{
-    return step < 4 ? 5 * step : 30 * step - 90;
-}
+int SecondsFromPollStep(int step) { return step < 4 ? 5 * step : 30 * step - 90; }
 
 // The frequency position whose interval is nearest to the stored one; the stored
 // interval is always one of the six unless the store was edited by hand.
@@ -123,11 +116,10 @@ void GrowToText(QWidget *control)
 
 } // namespace
 
-frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
-                       const ServerDirectory &directory, QLocale locale, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_state(state), m_store(store), m_directory(directory), m_locale(std::move(locale)),
-      m_localeInfo(CoreQt::ToLocaleInfo(m_locale))
+frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store, const ServerDirectory &directory,
+                       QLocale locale, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_state(state), m_store(store),
+      m_directory(directory), m_locale(std::move(locale)), m_localeInfo(CoreQt::ToLocaleInfo(m_locale))
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_dpi = screen->logicalDotsPerInchY();
@@ -144,10 +136,7 @@ frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &
     qApp->installEventFilter(this);
 }
 
-int frmOptions::px(int twips) const
-{
-    return RoundEven(twips * m_dpi / TwipsPerInch);
-}
+int frmOptions::px(int twips) const { return RoundEven(twips * m_dpi / TwipsPerInch); }
 
 QRect frmOptions::place(int left, int top, int width, int height) const
 {
@@ -198,8 +187,7 @@ QLabel *frmOptions::makeValueBox(QWidget *parent, const QString &name, const QSt
     return box;
 }
 
-QLabel *frmOptions::makeUnitLabel(QWidget *parent, const QString &name, const QString &text,
-                                  int left, int top)
+QLabel *frmOptions::makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -262,8 +250,9 @@ void frmOptions::createControls()
     // Polling period.
     QGroupBox *f2 = makeFrame(2, QStringLiteral("Периодичность опроса"), placeOnWindow(0, 1440, 2205, 675));
     makeUnitLabel(f2, QStringLiteral("lbl(1)"), QStringLiteral("1 раз в"), 120, 300);
-    m_lblTimeOpros = makeValueBox(f2, QStringLiteral("lblTimeOpros"),
-        QStringLiteral("Через какое время будут посылаться запросы на получение данных с сервера"));
+    m_lblTimeOpros =
+        makeValueBox(f2, QStringLiteral("lblTimeOpros"),
+                     QStringLiteral("Через какое время будут посылаться запросы на получение данных с сервера"));
     m_lblTimeOpros->setGeometry(place(720, 270, 735, 255));
     m_lblTimeOpros->setText(QStringLiteral("1.5"));
     m_scrlTimeOpros = new SpinBar(-1, -63, 5, f2);
@@ -274,8 +263,7 @@ void frmOptions::createControls()
 
     // Correction.
     QGroupBox *f3 = makeFrame(3, QStringLiteral("Коррекция т-ры"), placeOnWindow(2190, 1440, 1755, 675));
-    m_lblTCor = makeValueBox(f3, QStringLiteral("lblTCor"),
-                             QStringLiteral("Коррекция температуры от -10 до +10 °C"));
+    m_lblTCor = makeValueBox(f3, QStringLiteral("lblTCor"), QStringLiteral("Коррекция температуры от -10 до +10 °C"));
     m_lblTCor->setGeometry(place(300, 270, 735, 255));
     m_lblTCor->setText(QStringLiteral("0.0"));
     m_scrlT = new SpinBar(-201, -1, 5, f3);
@@ -298,8 +286,8 @@ void frmOptions::createControls()
 
     // Data-age message. Its check box belongs to the window, so that disabling the
     // frame never disables the box that enables it again.
-    CaptionFrame *f4 = makeFrame(4, QStringLiteral("    Отображение разницы времени измерения"),
-                                 placeOnWindow(0, 2760, 3945, 1125));
+    CaptionFrame *f4 =
+        makeFrame(4, QStringLiteral("    Отображение разницы времени измерения"), placeOnWindow(0, 2760, 3945, 1125));
     m_chkDiffTime = new QCheckBox(this);
     m_chkDiffTime->setObjectName(QStringLiteral("chkDiffTime"));
     m_chkDiffTime->setChecked(true);
@@ -322,7 +310,7 @@ void frmOptions::createControls()
     m_picMsgColor->setGeometry(place(60, 630, 735, 315));
     m_picMsgColor->setToolTip(QStringLiteral("Кликните мышью, чтобы выбрать цвета отображения разницы"));
     m_lblMsgPeriod = makeValueBox(f4, QStringLiteral("lblMsgPeriod"),
-        QStringLiteral("Частота отображения разницы (1 раз в 3,5,10,15,30 или 60 секунд)"));
+                                  QStringLiteral("Частота отображения разницы (1 раз в 3,5,10,15,30 или 60 секунд)"));
     m_lblMsgPeriod->setGeometry(place(990, 660, 645, 255));
     m_lblMsgPeriod->setText(QStringLiteral("0"));
     m_scrlMsgPeriod = new SpinBar(1, 6, 2, f4);
@@ -331,8 +319,8 @@ void frmOptions::createControls()
     m_scrlMsgPeriod->setPosition(1);
     makeUnitLabel(f4, QStringLiteral("lbl(4)"), QStringLiteral("раз в мин."), 1770, 750);
     m_lblMsgTime = makeValueBox(f4, QStringLiteral("lblMsgTime"),
-        QStringLiteral("Длительность задержки сообшения о разнице на экране "
-                       "(от 0.5 сек до 3 сек с шагом в 0.5 сек)"));
+                                QStringLiteral("Длительность задержки сообшения о разнице на экране "
+                                               "(от 0.5 сек до 3 сек с шагом в 0.5 сек)"));
     m_lblMsgTime->setGeometry(place(2730, 660, 645, 255));
     m_lblMsgTime->setText(QStringLiteral("0.0"));
     m_scrlMsgTOut = new SpinBar(-6, -1, 2, f4);
@@ -365,8 +353,7 @@ void frmOptions::createControls()
     connect(m_scrlMsgTOut, &SpinBar::positionChanged, this, &frmOptions::msgTOutChanged);
     connect(m_scrlTrans, &QSlider::valueChanged, this, &frmOptions::transChanged);
     connect(m_chkDiffTime, &QCheckBox::clicked, this, &frmOptions::applyDiffTimeEnabling);
-    connect(m_cmdFont, &QPushButton::clicked, this,
-            [this] { mFontSelect::SelectFont(*m_workFont, this); });
+    connect(m_cmdFont, &QPushButton::clicked, this, [this] { mFontSelect::SelectFont(*m_workFont, this); });
     for (ColorBox *box : {m_picFontColor, m_picBackColor, m_picMsgColor})
         connect(box, &ColorBox::clicked, this, [this, box] { chooseColor(box); });
     connect(m_cmdOk, &QPushButton::clicked, this, &frmOptions::onOk);
@@ -437,14 +424,10 @@ void frmOptions::timeOprosChanged(int position)
         m_scrlTimeOpros->setPosition(-60);
         return;
     }
-    m_lblTimeOpros->setText(step <= 3 ? QStringLiteral("%1s").arg(5 * step)
-                                      : generalNumber(step / 2.0 - 1.5));
+    m_lblTimeOpros->setText(step <= 3 ? QStringLiteral("%1s").arg(5 * step) : generalNumber(step / 2.0 - 1.5));
 }
 
-void frmOptions::tCorChanged(int position)
-{
-    m_lblTCor->setText(generalNumber(-0.1 * (position + 101)));
-}
+void frmOptions::tCorChanged(int position) { m_lblTCor->setText(generalNumber(-0.1 * (position + 101))); }
 
 void frmOptions::msgPeriodChanged(int position)
 {
@@ -473,10 +456,7 @@ void frmOptions::applyDiffTimeEnabling()
     m_picMsgColor->setEnabled(enabled);
 }
 
-void frmOptions::chooseColor(ColorBox *box)
-{
-    box->setColor(mColorSelect::SelectColor(box->color(), this));
-}
+void frmOptions::chooseColor(ColorBox *box) { box->setColor(mColorSelect::SelectColor(box->color(), this)); }
 
 void frmOptions::onOk()
 {
@@ -579,8 +559,7 @@ bool frmOptions::eventFilter(QObject *watched, QEvent *event)
             mMoveWin::DragWindow(this, mouse->globalPosition().toPoint());
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -38,8 +38,7 @@ class frmOptions : public QDialog {
     Q_OBJECT
 public:
     explicit frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
-               const ServerDirectory &directory, QLocale locale = QLocale(),
-               QWidget *parent = nullptr);
+                        const ServerDirectory &directory, QLocale locale = QLocale(), QWidget *parent = nullptr);
 
     // Makes a drop-down list show about (newHeight - the box's height) pixels of
     // entries, counted in rows of the box's own text height, keeping the box where it is.
@@ -77,8 +76,7 @@ private:
     CaptionFrame *makeFrame(int index, const QString &title, QRect geometry);
     void placeOverCaption(QCheckBox *box, CaptionFrame *frame);
     QLabel *makeValueBox(QWidget *parent, const QString &name, const QString &toolTip);
-    QLabel *makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left,
-                          int top);
+    QLabel *makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top);
     void makeEtchedLine(QWidget *parent, QRect geometry, bool light);
 
     SaverState &m_state;

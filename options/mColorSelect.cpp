@@ -32,10 +32,7 @@ std::int32_t FromQColor(const QColor &color)
                                      | (static_cast<std::uint32_t>(rgb.blue()) << 16));
 }
 
-std::array<std::int32_t, CustomColorCount> CustomColors()
-{
-    return Slots();
-}
+std::array<std::int32_t, CustomColorCount> CustomColors() { return Slots(); }
 
 std::int32_t SelectColor(std::int32_t startColor, QWidget *form)
 {

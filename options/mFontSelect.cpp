@@ -58,12 +58,11 @@ void WatchSizePick(QFontDialog &dialog, bool &picked)
         return;
     QObject::connect(sizeEdit, &QLineEdit::textEdited, &dialog, [&picked] { picked = true; });
     QObject::connect(list, &QAbstractItemView::pressed, &dialog, [&picked] { picked = true; });
-    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, &dialog,
-                     [&picked, list, sizeEdit] {
-                         // Other choices refill the list without the focus being there.
-                         if (list->hasFocus() || sizeEdit->hasFocus())
-                             picked = true;
-                     });
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, &dialog, [&picked, list, sizeEdit] {
+        // Other choices refill the list without the focus being there.
+        if (list->hasFocus() || sizeEdit->hasFocus())
+            picked = true;
+    });
 }
 
 } // namespace

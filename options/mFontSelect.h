@@ -23,11 +23,11 @@ using FaceBuffer = std::array<QChar, FaceSize>;
 // The font as handed to and taken back from the dialog. Effects are carried through;
 // the dialog offers no choice of them.
 struct LogFont {
-    std::int32_t Weight = 0;       // 700 bold, 400 normal
+    std::int32_t Weight = 0; // 700 bold, 400 normal
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
-    std::int32_t CharSet = 0;      // carried through as a number; Linux fonts have none
+    std::int32_t CharSet = 0; // carried through as a number; Linux fonts have none
     std::int32_t PointSizeTenths = 0;
     FaceBuffer FaceName{};
 };

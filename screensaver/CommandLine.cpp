@@ -6,10 +6,7 @@ namespace CommandLine {
 
 namespace {
 
-bool IsDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 int HexDigit(QChar c)
 {
@@ -79,10 +76,7 @@ bool IsOption(const QString &argument, const char *name)
 
 } // namespace
 
-QString ArgumentText(const QStringList &arguments)
-{
-    return arguments.join(QLatin1Char(' '));
-}
+QString ArgumentText(const QStringList &arguments) { return arguments.join(QLatin1Char(' ')); }
 
 std::optional<std::uint32_t> ParseWindowId(const QString &text)
 {
@@ -126,8 +120,7 @@ Options Parse(const QStringList &arguments, const QString &xscreensaverWindow)
         if (const auto id = ParseWindowId(idText))
             options.WindowId = *id;
         else
-            options.Error = QStringLiteral("%1: \"%2\" is not a window id (decimal or 0x-hex)")
-                                .arg(origin, idText);
+            options.Error = QStringLiteral("%1: \"%2\" is not a window id (decimal or 0x-hex)").arg(origin, idText);
     };
 
     // -window-id wins over -root, and both over the Windows switches.

@@ -8,15 +8,11 @@
 
 namespace {
 
-SaverSocket::Failure ToFailure(const SocketError &error)
-{
-    return {error.Number, error.Description};
-}
+SaverSocket::Failure ToFailure(const SocketError &error) { return {error.Number, error.Description}; }
 
 } // namespace
 
-ControlSaverSocket::ControlSaverSocket(QObject *parent)
-    : QObject(parent), ws(std::make_unique<Socket>())
+ControlSaverSocket::ControlSaverSocket(QObject *parent) : QObject(parent), ws(std::make_unique<Socket>())
 {
     connect(ws.get(), &Socket::DataArrival, this, [this](int32_t bytesTotal) { RaiseDataArrival(bytesTotal); });
     connect(ws.get(), &Socket::Error, this,
@@ -111,15 +107,9 @@ std::string ControlSaverSocket::GetData()
     return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-std::string ControlSaverSocket::RemoteHostIP() const
-{
-    return ws->RemoteHostIP().toStdString();
-}
+std::string ControlSaverSocket::RemoteHostIP() const { return ws->RemoteHostIP().toStdString(); }
 
-int ControlSaverSocket::RemotePort() const
-{
-    return ws->RemotePort();
-}
+int ControlSaverSocket::RemotePort() const { return ws->RemotePort(); }
 
 void ControlSaverSocket::CloseSck()
 {

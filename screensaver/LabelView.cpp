@@ -16,8 +16,7 @@ namespace {
 QColor FromBgr(std::int32_t color)
 {
     const auto c = static_cast<std::uint32_t>(color);
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
 QFont ToQFont(const FontObject &font)
@@ -72,10 +71,7 @@ void LabelView::FitFontToSurface(FontObject &font, bool keepSettingsSize)
     SetLabelFont(font);
 }
 
-void LabelView::SetLabelText(const std::string &text)
-{
-    ShowLabelText(QString::fromStdString(text));
-}
+void LabelView::SetLabelText(const std::string &text) { ShowLabelText(QString::fromStdString(text)); }
 
 void LabelView::ShowLabelText(const QString &text)
 {
@@ -127,7 +123,4 @@ void LabelView::SetBackgroundColor(std::int32_t color)
         SetBackground(blank, FromBgr(color));
 }
 
-ViewSize LabelView::InnerSize() const
-{
-    return {m_surface.width(), m_surface.height()};
-}
+ViewSize LabelView::InnerSize() const { return {m_surface.width(), m_surface.height()}; }

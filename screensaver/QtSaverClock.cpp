@@ -2,7 +2,4 @@
 
 #include "QtSaverTimer.h"
 
-std::unique_ptr<SaverTimer> QtSaverClock::CreateTimer()
-{
-    return std::make_unique<QtSaverTimer>();
-}
+std::unique_ptr<SaverTimer> QtSaverClock::CreateTimer() { return std::make_unique<QtSaverTimer>(); }

@@ -17,8 +17,7 @@ int Run(int argc, char **argv, const Variant &variant)
     // Wayland desktop the saver runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb")
-        && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "%s: no X display (DISPLAY is not set)\n", qPrintable(variant.Name));
         return 2;
     }

@@ -12,24 +12,15 @@ namespace {
 int WinsockNumber(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case QAbstractSocket::AddressInUseError:
-        return 10048;
-    case QAbstractSocket::SocketAccessError:
-        return 10013;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return 10049;
-    case QAbstractSocket::DatagramTooLargeError:
-        return 10040;
-    case QAbstractSocket::NetworkError:
-        return 10051;
-    case QAbstractSocket::SocketResourceError:
-        return 10055;
-    case QAbstractSocket::HostNotFoundError:
-        return 11001;
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return 10047;
-    default:
-        return 10022;
+    case QAbstractSocket::AddressInUseError: return 10048;
+    case QAbstractSocket::SocketAccessError: return 10013;
+    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
+    case QAbstractSocket::DatagramTooLargeError: return 10040;
+    case QAbstractSocket::NetworkError: return 10051;
+    case QAbstractSocket::SocketResourceError: return 10055;
+    case QAbstractSocket::HostNotFoundError: return 11001;
+    case QAbstractSocket::UnsupportedSocketOperationError: return 10047;
+    default: return 10022;
     }
 }
 

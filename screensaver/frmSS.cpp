@@ -24,8 +24,7 @@
 
 frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
     : QWidget(parent), m_program(std::move(program)),
-      m_random(static_cast<std::mt19937::result_type>(
-          std::chrono::system_clock::now().time_since_epoch().count())),
+      m_random(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count())),
       m_view(*this, m_font, [this] { TakeFocus(); }),
       m_engine(m_state, m_font, m_view, ws, m_clock, m_store,
                {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); },
@@ -65,9 +64,7 @@ std::optional<int> frmSS::Load(const CommandLine::Options &options)
     m_state.PreviewParent = options.PreviewParent;
 
     switch (options.Mode) {
-    case CommandLine::RunMode::FullScreen:
-        RunFullScreen();
-        break;
+    case CommandLine::RunMode::FullScreen: RunFullScreen(); break;
     case CommandLine::RunMode::Preview: {
         m_engine.Ticks().NoRefocus = true;
         const std::uint32_t window = options.RootWindow ? m_x11.RootWindowId() : options.WindowId;
@@ -233,41 +230,27 @@ bool frmSS::HandleInput(QEvent *event)
 {
     bool end = false;
     switch (event->type()) {
-    case QEvent::KeyPress:
-        end = m_input.OnKeyDown();
-        break;
+    case QEvent::KeyPress: end = m_input.OnKeyDown(); break;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        end = m_input.OnMouseDown();
-        break;
+    case QEvent::MouseButtonDblClick: end = m_input.OnMouseDown(); break;
     case QEvent::MouseMove: {
         // Screen positions, so that moves over the other screens' windows count alike.
         const QPointF p = static_cast<QMouseEvent *>(event)->globalPosition();
         end = m_input.OnMouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     if (end)
         Unload();
     return true;
 }
 
-void frmSS::keyPressEvent(QKeyEvent *event)
-{
-    HandleInput(event);
-}
+void frmSS::keyPressEvent(QKeyEvent *event) { HandleInput(event); }
 
-void frmSS::mousePressEvent(QMouseEvent *event)
-{
-    HandleInput(event);
-}
+void frmSS::mousePressEvent(QMouseEvent *event) { HandleInput(event); }
 
-void frmSS::mouseMoveEvent(QMouseEvent *event)
-{
-    HandleInput(event);
-}
+void frmSS::mouseMoveEvent(QMouseEvent *event) { HandleInput(event); }
 
 void frmSS::closeEvent(QCloseEvent *event)
 {

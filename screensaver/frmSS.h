@@ -31,8 +31,8 @@ class frmSS : public QWidget {
 
 public:
     struct Program {
-        QString Name;                       // for messages: "nivalis", "nivalisx"
-        std::string RequestTag;             // "Scr_A " or "Scr_X "
+        QString Name;           // for messages: "nivalis", "nivalisx"
+        std::string RequestTag; // "Scr_A " or "Scr_X "
         ReadingExchange::ErrorPolicy Policy;
     };
 

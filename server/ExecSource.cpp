@@ -44,7 +44,7 @@ std::string FindProgram(const std::string &name)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 ExecSource::ExecSource(std::string command, std::chrono::milliseconds timeout)
     : command_(std::move(command)), arguments_(SplitArguments(command_)), timeout_(timeout),
@@ -139,8 +139,8 @@ SourceResult ExecSource::Read(std::time_t now)
     std::string failure;
     const auto deadline = std::chrono::steady_clock::now() + timeout_;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             failure = "timed out after " + std::to_string(timeout_.count()) + " ms";
             break;
@@ -154,7 +154,7 @@ SourceResult ExecSource::Read(std::time_t now)
             break;
         }
         if (ready <= 0)
-            continue;  // the deadline check above ends the wait
+            continue; // the deadline check above ends the wait
         char buffer[1024];
         const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -205,4 +205,4 @@ SourceResult ExecSource::Read(std::time_t now)
     return {Reading{*celsius, now}, {}};
 }
 
-}  // namespace temperd
+} // namespace temperd

@@ -37,7 +37,7 @@ private:
     std::vector<std::string> arguments_;
     std::chrono::milliseconds timeout_;
     std::atomic<bool> cancelled_{false};
-    int cancelFd_ = -1;  // eventfd that wakes a read waiting for the command's output
+    int cancelFd_ = -1; // eventfd that wakes a read waiting for the command's output
 };
 
-}  // namespace temperd
+} // namespace temperd

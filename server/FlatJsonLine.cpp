@@ -6,10 +6,7 @@ namespace temperd {
 
 namespace {
 
-bool IsHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The value of the \uXXXX escape at text[at], or -1 when there is none.
 long EscapeAt(std::string_view text, std::size_t at)
@@ -62,7 +59,7 @@ std::string ReplaceLoneSurrogates(std::string_view text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // Collects the members of one flat object from nlohmann-json's events. The SAX interface
 // hands over a floating-point number's text as written, and lets a duplicate key or a
@@ -161,4 +158,4 @@ const FlatJsonLine::Value *FlatJsonLine::Find(std::string_view key) const
     return found == members_.end() ? nullptr : &found->second;
 }
 
-}  // namespace temperd
+} // namespace temperd

@@ -37,4 +37,4 @@ private:
     std::map<std::string, Value, std::less<>> members_;
 };
 
-}  // namespace temperd
+} // namespace temperd

@@ -7,10 +7,7 @@ namespace temperd {
 
 HwmonSource::HwmonSource(std::string path) : path_(std::move(path)) {}
 
-std::string HwmonSource::CheckReadable() const
-{
-    return TextInput::ReadSmallFile(path_).error;
-}
+std::string HwmonSource::CheckReadable() const { return TextInput::ReadSmallFile(path_).error; }
 
 SourceResult HwmonSource::Read(std::time_t now)
 {
@@ -33,4 +30,4 @@ SourceResult HwmonSource::Parse(std::string_view text, std::time_t now)
     return {Reading{celsius, now}, {}};
 }
 
-}  // namespace temperd
+} // namespace temperd

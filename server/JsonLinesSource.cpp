@@ -46,7 +46,7 @@ std::string Example(std::string text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 JsonLinesSource::JsonLinesSource(std::string path, std::vector<JsonMatch> matches)
     : path_(std::move(path)), matches_(std::move(matches)), isStdin_(path_ == "-")
@@ -109,12 +109,12 @@ bool JsonLinesSource::Open(std::string &error)
     struct stat info {};
     isRegularFile_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
     if (isRegularFile_)
-        WatchFile();  // again after a rotation: the new file is another inode
+        WatchFile(); // again after a rotation: the new file is another inode
     pending_.clear();
     skippingLongLine_ = false;
     if (isRegularFile_ && info.st_size > LongLogBytes) {
         ::lseek(fd_, info.st_size - LogTailBytes, SEEK_SET);
-        skippingLongLine_ = true;  // the line cut in two there is dropped
+        skippingLongLine_ = true; // the line cut in two there is dropped
     }
     return true;
 }
@@ -128,7 +128,8 @@ void JsonLinesSource::Close()
 
 bool JsonLinesSource::ReopenIfReplaced()
 {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     if (::fstat(fd_, &open) != 0)
         return false;
     if (::stat(path_.c_str(), &named) == 0 && (named.st_ino != open.st_ino || named.st_dev != open.st_dev)) {
@@ -223,7 +224,7 @@ SourceResult JsonLinesSource::Read(std::time_t now)
             if (isStdin_)
                 ended_ = true;
             else if (!isRegularFile_)
-                Close();  // a FIFO whose writer left: open it again next time
+                Close(); // a FIFO whose writer left: open it again next time
             break;
         }
         taken += static_cast<std::size_t>(got);
@@ -282,7 +283,7 @@ std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, s
             if (unusable != nullptr)
                 why = {std::string("a \"") + unusable + "\" that is not a number",
                        Example(object->Find(unusable)->text)};
-            return std::nullopt;  // else another kind of sensor: no temperature in its lines
+            return std::nullopt; // else another kind of sensor: no temperature in its lines
         }
         if (!ReadingProtocol::IsPlausibleCelsius(*celsius)) {
             why = {"a temperature out of range", ReadingProtocol::FormatCelsius(*celsius) + " °C"};
@@ -339,13 +340,13 @@ std::optional<std::time_t> JsonLinesSource::ParseTime(const FlatJsonLine::Value 
         }
         return number;
     };
-    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
-        text[13] != ':' || text[16] != ':')
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') || text[13] != ':'
+        || text[16] != ':')
         return std::nullopt;
     const int year = digitsAt(0, 4), month = digitsAt(5, 2), day = digitsAt(8, 2);
     const int hour = digitsAt(11, 2), minute = digitsAt(14, 2), second = digitsAt(17, 2);
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 60)
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
+        || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     std::string_view rest = std::string_view(text).substr(19);
     if (!rest.empty() && rest.front() == '.') {
@@ -389,4 +390,4 @@ std::optional<std::time_t> JsonLinesSource::ParseTime(const FlatJsonLine::Value 
     return utc - offset;
 }
 
-}  // namespace temperd
+} // namespace temperd

@@ -73,7 +73,7 @@ private:
     std::string path_;
     std::vector<JsonMatch> matches_;
     int fd_ = -1;
-    int watchFd_ = -1;  // inotify on the followed file, when it is a regular file
+    int watchFd_ = -1; // inotify on the followed file, when it is a regular file
     bool isStdin_;
     bool isRegularFile_ = false;
     bool ended_ = false;
@@ -81,8 +81,8 @@ private:
     std::string pending_;
     std::optional<Reading> latest_;
     std::optional<Dropped> lastDropped_;
-    std::set<std::string> toldKinds_;  // bounded: the kinds are a short fixed list
+    std::set<std::string> toldKinds_; // bounded: the kinds are a short fixed list
     std::string note_;
 };
 
-}  // namespace temperd
+} // namespace temperd

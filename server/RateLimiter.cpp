@@ -47,4 +47,4 @@ bool RateLimiter::Allow(std::uint32_t senderAddress, Clock::time_point now)
     return true;
 }
 
-}  // namespace temperd
+} // namespace temperd

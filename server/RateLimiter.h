@@ -40,4 +40,4 @@ private:
     std::unordered_map<std::uint32_t, Bucket> buckets_;
 };
 
-}  // namespace temperd
+} // namespace temperd

@@ -12,4 +12,4 @@ struct Reading {
     std::time_t measuredAt = 0;
 };
 
-}  // namespace temperd
+} // namespace temperd

@@ -11,7 +11,7 @@ namespace {
 // nears the end of long long.
 constexpr double LargestTenthsCelsius = 1e15;
 
-}  // namespace
+} // namespace
 
 unsigned char CheckByte(std::string_view body)
 {
@@ -51,8 +51,7 @@ std::string FormatCelsius(double celsius)
     // caller changed it; the saver rounds the same way.
     const long long tenths = std::llround(std::nearbyint(celsius * 10.0));
     const long long magnitude = tenths < 0 ? -tenths : tenths;
-    std::snprintf(text, sizeof text, "%s%lld.%lld", tenths < 0 ? "-" : "", magnitude / 10,
-                  magnitude % 10);
+    std::snprintf(text, sizeof text, "%s%lld.%lld", tenths < 0 ? "-" : "", magnitude / 10, magnitude % 10);
     return text;
 }
 
@@ -67,12 +66,12 @@ std::string FormatReply(const Reading &reading)
     if (year < 1000 || year > 9999)
         return {};
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d.%02d.%04d %02d:%02d:%02d ", local.tm_mday,
-                  local.tm_mon + 1, year, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(stamp, sizeof stamp, "%02d.%02d.%04d %02d:%02d:%02d ", local.tm_mday, local.tm_mon + 1, year,
+                  local.tm_hour, local.tm_min, local.tm_sec);
     std::string reply = stamp + FormatCelsius(reading.celsius);
     if (reply.size() < MinReplySize || reply.size() > MaxReplySize)
         return {};
     return reply;
 }
 
-}  // namespace temperd::ReadingProtocol
+} // namespace temperd::ReadingProtocol

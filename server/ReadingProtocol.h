@@ -37,4 +37,4 @@ std::string FormatCelsius(double celsius);
 
 bool IsPlausibleCelsius(double celsius);
 
-}  // namespace temperd::ReadingProtocol
+} // namespace temperd::ReadingProtocol

@@ -29,4 +29,4 @@ std::optional<Reading> ReadingStore::Latest() const
     return latest_;
 }
 
-}  // namespace temperd
+} // namespace temperd

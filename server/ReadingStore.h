@@ -34,4 +34,4 @@ private:
     std::optional<Reading> latest_;
 };
 
-}  // namespace temperd
+} // namespace temperd

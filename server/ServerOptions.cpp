@@ -29,14 +29,13 @@ struct OptionEntry {
     std::string (*apply)(ServerOptions &options, const std::string &value);
 };
 
-constexpr char SourceHelp[] =
-    "where readings come from:\n"
-    "    sim                a simulated outdoor day\n"
-    "    value:PATH         a file holding a number in degrees Celsius\n"
-    "    w1:PATH            a DS18B20 w1_slave file of the w1_therm driver\n"
-    "    hwmon:PATH         a file holding millidegrees (temp*_input, w1 temperature)\n"
-    "    json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
-    "    exec:COMMAND       a command printing degrees Celsius, run without a shell";
+constexpr char SourceHelp[] = "where readings come from:\n"
+                              "    sim                a simulated outdoor day\n"
+                              "    value:PATH         a file holding a number in degrees Celsius\n"
+                              "    w1:PATH            a DS18B20 w1_slave file of the w1_therm driver\n"
+                              "    hwmon:PATH         a file holding millidegrees (temp*_input, w1 temperature)\n"
+                              "    json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
+                              "    exec:COMMAND       a command printing degrees Celsius, run without a shell";
 
 const OptionEntry Options[] = {
     {"source", "SOURCE", SourceHelp,
@@ -96,7 +95,7 @@ constexpr int VersionIndex = OptionCount - 1;
 // getopt_long keeps its place in globals.
 std::mutex getoptMutex;
 
-}  // namespace
+} // namespace
 
 ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
 {
@@ -115,8 +114,8 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
     const int argc = static_cast<int>(words.size());
 
     const std::lock_guard lock(getoptMutex);
-    optind = 0;  // start afresh, as glibc takes it
-    opterr = 0;  // the errors are said our way
+    optind = 0; // start afresh, as glibc takes it
+    opterr = 0; // the errors are said our way
     // "+": options end at the first word that is none; ":": a missing value is told apart.
     for (int found; (found = ::getopt_long(argc, argv.data(), "+:h", longOptions.data(), nullptr)) != -1;) {
         if (found == 'h' || found == HelpIndex) {
@@ -167,4 +166,4 @@ std::string UsageText()
     return text;
 }
 
-}  // namespace temperd
+} // namespace temperd

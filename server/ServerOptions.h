@@ -14,13 +14,13 @@ struct ServerOptions {
     std::uint16_t port = 25002;
     std::string source;
     std::chrono::seconds interval{10};
-    unsigned rate = 20;  // replies a second to one sender address; 0 = no limit
+    unsigned rate = 20; // replies a second to one sender address; 0 = no limit
     std::vector<JsonMatch> matches;
 };
 
 struct ParsedOptions {
     ServerOptions options;
-    std::string error;  // empty when the command line was good
+    std::string error; // empty when the command line was good
     bool showHelp = false;
     bool showVersion = false;
 };
@@ -30,4 +30,4 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments);
 
 std::string UsageText();
 
-}  // namespace temperd
+} // namespace temperd

@@ -20,9 +20,6 @@ double SimSource::CelsiusAt(std::time_t when)
     return seasonal + daily + wobble;
 }
 
-SourceResult SimSource::Read(std::time_t now)
-{
-    return {Reading{CelsiusAt(now), now}, {}};
-}
+SourceResult SimSource::Read(std::time_t now) { return {Reading{CelsiusAt(now), now}, {}}; }
 
-}  // namespace temperd
+} // namespace temperd

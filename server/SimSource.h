@@ -18,4 +18,4 @@ public:
     static double CelsiusAt(std::time_t when);
 };
 
-}  // namespace temperd
+} // namespace temperd

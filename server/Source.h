@@ -44,4 +44,4 @@ public:
     virtual void Cancel() {}
 };
 
-}  // namespace temperd
+} // namespace temperd

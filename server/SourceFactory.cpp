@@ -26,7 +26,7 @@ SourceParts Split(const std::string &name)
     return {name.substr(0, colon), name.substr(colon + 1)};
 }
 
-}  // namespace
+} // namespace
 
 std::string CheckSourceName(const std::string &name)
 {
@@ -69,4 +69,4 @@ std::unique_ptr<Source> Make(const std::string &name, const std::vector<JsonMatc
     return nullptr;
 }
 
-}  // namespace temperd::SourceFactory
+} // namespace temperd::SourceFactory

@@ -18,4 +18,4 @@ std::string CheckSourceName(const std::string &name);
 std::unique_ptr<Source> Make(const std::string &name, const std::vector<JsonMatch> &matches,
                              std::chrono::seconds interval);
 
-}  // namespace temperd::SourceFactory
+} // namespace temperd::SourceFactory

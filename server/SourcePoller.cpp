@@ -47,13 +47,12 @@ void SourcePoller::ReadOnce(std::time_t now)
 {
     SourceResult result = source_.Read(now);
     if (!result.reading && stopping_.load())
-        return;  // cut short by the stop: no failure to report
+        return; // cut short by the stop: no failure to report
     if (!result.note.empty())
         log_(source_.Describe() + ": " + result.note);
     if (result.reading && !store_.Publish(*result.reading)) {
-        result.error = "a reading of " +
-                       ReadingProtocol::FormatCelsius(result.reading->celsius) +
-                       " °C has a time or value no reply can carry";
+        result.error = "a reading of " + ReadingProtocol::FormatCelsius(result.reading->celsius)
+                       + " °C has a time or value no reply can carry";
         result.reading.reset();
     }
     if (result.reading) {
@@ -63,8 +62,8 @@ void SourcePoller::ReadOnce(std::time_t now)
         return;
     }
     if (health_ != Health::Failed)
-        log_("no reading from " + source_.Describe() + ": " + result.error +
-             (store_.Latest() ? "; answering with the last good reading" : "; requests stay unanswered"));
+        log_("no reading from " + source_.Describe() + ": " + result.error
+             + (store_.Latest() ? "; answering with the last good reading" : "; requests stay unanswered"));
     health_ = Health::Failed;
 }
 
@@ -94,4 +93,4 @@ void SourcePoller::Run()
     } while (WaitUntil(std::chrono::steady_clock::now() + interval_));
 }
 
-}  // namespace temperd
+} // namespace temperd

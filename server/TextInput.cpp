@@ -57,7 +57,7 @@ bool LooksDecimal(std::string_view text)
     return i == text.size();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> ParseNumber(std::string_view text)
 {
@@ -126,4 +126,4 @@ FileText ReadSmallFile(const std::string &path, std::size_t limit)
     return result;
 }
 
-}  // namespace temperd::TextInput
+} // namespace temperd::TextInput

@@ -20,7 +20,7 @@ std::optional<long long> ParseInteger(std::string_view text);
 
 struct FileText {
     std::string text;
-    std::string error;  // empty on success
+    std::string error; // empty on success
 };
 
 // Reads a small file whole. Files longer than limit bytes are an error, not cut short:
@@ -30,4 +30,4 @@ FileText ReadSmallFile(const std::string &path, std::size_t limit = 4096);
 // The system's text for an errno value.
 std::string ErrorText(int error);
 
-}  // namespace temperd::TextInput
+} // namespace temperd::TextInput

@@ -121,8 +121,8 @@ std::string UdpResponder::Run()
         // MSG_TRUNC gives the datagram's real size, so an oversized one is not mistaken
         // for a request that happens to start the right way.
         const ssize_t size = ::recvmsg(fd_, &message, MSG_TRUNC);
-        if (size < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM && errno != ENOBUFS &&
-            errno != ECONNREFUSED)
+        if (size < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM && errno != ENOBUFS
+            && errno != ECONNREFUSED)
             return stopping_.load() ? std::string() : "receive failed: " + TextInput::ErrorText(errno);
         if (size <= 0 || static_cast<std::size_t>(size) > sizeof request)
             continue;
@@ -159,4 +159,4 @@ void UdpResponder::Stop()
     ::shutdown(fd_, SHUT_RD);
 }
 
-}  // namespace temperd
+} // namespace temperd

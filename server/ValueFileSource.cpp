@@ -11,10 +11,7 @@ namespace temperd {
 
 ValueFileSource::ValueFileSource(std::string path) : path_(std::move(path)) {}
 
-std::string ValueFileSource::CheckReadable() const
-{
-    return TextInput::ReadSmallFile(path_).error;
-}
+std::string ValueFileSource::CheckReadable() const { return TextInput::ReadSmallFile(path_).error; }
 
 SourceResult ValueFileSource::Read(std::time_t now)
 {
@@ -38,4 +35,4 @@ SourceResult ValueFileSource::Parse(std::string_view text, std::time_t measuredA
     return {Reading{*celsius, measuredAt}, {}};
 }
 
-}  // namespace temperd
+} // namespace temperd

@@ -6,10 +6,7 @@ namespace temperd {
 
 W1Source::W1Source(std::string path) : path_(std::move(path)) {}
 
-std::string W1Source::CheckReadable() const
-{
-    return TextInput::ReadSmallFile(path_).error;
-}
+std::string W1Source::CheckReadable() const { return TextInput::ReadSmallFile(path_).error; }
 
 SourceResult W1Source::Parse(std::string_view text, std::time_t now)
 {
@@ -46,4 +43,4 @@ SourceResult W1Source::Read(std::time_t now)
     return Parse(file.text, now);
 }
 
-}  // namespace temperd
+} // namespace temperd

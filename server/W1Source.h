@@ -25,4 +25,4 @@ private:
     std::string path_;
 };
 
-}  // namespace temperd
+} // namespace temperd

@@ -17,7 +17,7 @@ void LogLine(const std::string &line)
     std::cerr << ("temperd: " + line + "\n") << std::flush;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -58,11 +58,10 @@ int main(int argc, char **argv)
         LogLine(problem);
         return 1;
     }
-    LogLine("listening on " + options.listenAddress + ":" + std::to_string(responder.LocalPort()) +
-            " (UDP), reading " + source->Describe() + " every " + std::to_string(options.interval.count()) +
-            " s, " +
-            (options.rate == 0 ? std::string("no rate limit")
-                               : "at most " + std::to_string(options.rate) + " replies a second per sender"));
+    LogLine("listening on " + options.listenAddress + ":" + std::to_string(responder.LocalPort()) + " (UDP), reading "
+            + source->Describe() + " every " + std::to_string(options.interval.count()) + " s, "
+            + (options.rate == 0 ? std::string("no rate limit")
+                                 : "at most " + std::to_string(options.rate) + " replies a second per sender"));
 
     SourcePoller poller(*source, store, options.interval, LogLine);
     poller.Start();

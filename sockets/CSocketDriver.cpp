@@ -98,10 +98,7 @@ void CSocketDriver::SetProtocol(int32_t enmProtocol)
     m_Protocol = enmProtocol;
 }
 
-int32_t CSocketDriver::BytesReceived() const
-{
-    return IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
-}
+int32_t CSocketDriver::BytesReceived() const { return IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes(); }
 
 // Socket life -------------------------------------------------------------------------
 
@@ -109,8 +106,8 @@ bool CSocketDriver::SocketExists()
 {
     if (m_SocketHandle != -1)
         return true;
-    const int32_t handle = socklayer::CreateSocket(IsTcp() ? socklayer::SocketKind::Stream
-                                                           : socklayer::SocketKind::Datagram);
+    const int32_t handle =
+        socklayer::CreateSocket(IsTcp() ? socklayer::SocketKind::Stream : socklayer::SocketKind::Datagram);
     if (handle == socklayer::kInvalidSocket) {
         m_State = StateError;
         ReportError(socklayer::LastError(), "CSocketDriver.SocketExists");
@@ -220,8 +217,7 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
                 m_listener->CloseSck();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

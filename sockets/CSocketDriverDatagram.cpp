@@ -139,8 +139,7 @@ void CSocketDriver::OnDatagramArrival()
         m_datagramBuffer.resize(kDatagramBufferSize);
     socklayer::SocketAddress sender;
     const int32_t received = socklayer::RecvFrom(m_SocketHandle, m_datagramBuffer.data(),
-                                                 static_cast<int32_t>(m_datagramBuffer.size()), false, &sender,
-                                                 false);
+                                                 static_cast<int32_t>(m_datagramBuffer.size()), false, &sender, false);
     // Nothing queued after all, or an empty datagram that has nothing to offer.
     if (received <= 0) {
         socklayer::RearmRead(m_SocketHandle);
@@ -310,8 +309,8 @@ DataValue::Bytes CSocketDriver::FetchData(size_t count, bool peek, int32_t &erro
             ReleaseHeldDatagram();
         }
     } else {
-        const int32_t received = socklayer::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek,
-                                                     &sender);
+        const int32_t received =
+            socklayer::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek, &sender);
         if (received == socklayer::kSocketError)
             error = socklayer::LastError();
     }

@@ -52,4 +52,3 @@ void CSocketDriverSendQueue::clear()
     m_pieces.clear();
     m_size = 0;
 }
-

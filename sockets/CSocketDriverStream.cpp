@@ -344,8 +344,7 @@ int32_t CSocketDriver::NextReceiveSize() const
 int32_t CSocketDriver::RecvDataToBuffer(int32_t wanted)
 {
     // Straight into the end of ReceiveBuffer, so that a byte is copied once less.
-    uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(wanted),
-                                                static_cast<size_t>(m_ReceiveBufferLimit));
+    uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(wanted), static_cast<size_t>(m_ReceiveBufferLimit));
     const int32_t count = socklayer::Recv(m_SocketHandle, tail, wanted, false);
     m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
     if (count == socklayer::kSocketError) {

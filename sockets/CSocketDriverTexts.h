@@ -16,8 +16,7 @@ constexpr int kBadVariantType = 40018;
 constexpr int kInvalidOperation = 40020;
 
 constexpr const char *kOutOfMemoryText = "Out of memory";
-constexpr const char *kWrongStateText =
-    "Wrong protocol or connection state for the requested transaction or request";
+constexpr const char *kWrongStateText = "Wrong protocol or connection state for the requested transaction or request";
 constexpr const char *kOutOfRangeText =
     "The argument passed to a function was not in the correct format or in the specified range.";
 constexpr const char *kInvalidArgumentText = "Invalid argument";

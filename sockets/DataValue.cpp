@@ -13,16 +13,14 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-template <typename T>
-void appendRaw(DataValue::Bytes &out, T v)
+template <typename T> void appendRaw(DataValue::Bytes &out, T v)
 {
     uint8_t raw[sizeof(T)];
     std::memcpy(raw, &v, sizeof(T));
     out.insert(out.end(), raw, raw + sizeof(T));
 }
 
-template <typename T>
-T readRaw(const uint8_t *data)
+template <typename T> T readRaw(const uint8_t *data)
 {
     T v;
     std::memcpy(&v, data, sizeof(T));
@@ -41,8 +39,7 @@ bool parseDecimal(const std::string &text, double &out)
     // strtod at the point). It would still take "inf" and "nan", which nobody means as a
     // port; nor does it take a leading "+", which a user may well write.
     for (const char c : rest) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'
-              || c == 'e' || c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
             return false;
     }
     if (rest.size() > 1 && rest.front() == '+' && rest[1] != '-' && rest[1] != '+')
@@ -98,34 +95,39 @@ bool DataValue::operator==(const DataValue &other) const
 bool DataValue::IsNumeric() const
 {
     switch (m_kind) {
-    case Empty: case Integer: case Long: case Single: case Double: case Currency:
-    case Boolean: case Byte:
-        return true;
+    case Empty:
+    case Integer:
+    case Long:
+    case Single:
+    case Double:
+    case Currency:
+    case Boolean:
+    case Byte: return true;
     case String: {
         double ignored;
         return parseDecimal(StringValue(), ignored);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 double DataValue::ToNumber() const
 {
     switch (m_kind) {
-    case Integer: case Long: case Boolean: case Byte:
-        return static_cast<double>(std::get<int64_t>(m_storage));
-    case Currency:
-        return static_cast<double>(CurrencyScaled()) / 10000.0;
-    case Single: case Double: case Date:
-        return std::get<double>(m_storage);
+    case Integer:
+    case Long:
+    case Boolean:
+    case Byte: return static_cast<double>(std::get<int64_t>(m_storage));
+    case Currency: return static_cast<double>(CurrencyScaled()) / 10000.0;
+    case Single:
+    case Double:
+    case Date: return std::get<double>(m_storage);
     case String: {
         double v = 0;
         parseDecimal(StringValue(), v);
         return v;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -146,7 +148,9 @@ std::string DataValue::ToText() const
     case String: return StringValue();
     case Boolean: return BooleanValue() ? "True" : "False";
     case ByteArray: return {BytesValue().begin(), BytesValue().end()};
-    case Integer: case Long: case Byte: return std::to_string(std::get<int64_t>(m_storage));
+    case Integer:
+    case Long:
+    case Byte: return std::to_string(std::get<int64_t>(m_storage));
     default: {
         // As "%.15g" writes it, but with a point whatever the process's locale.
         char text[32];
@@ -160,7 +164,8 @@ std::optional<DataValue::Bytes> DataValue::ToBytes() const
 {
     Bytes out;
     switch (m_kind) {
-    case Integer: case Boolean: appendRaw(out, IntegerValue()); break;
+    case Integer:
+    case Boolean: appendRaw(out, IntegerValue()); break;
     case Long: appendRaw(out, LongValue()); break;
     case Single: appendRaw(out, SingleValue()); break;
     case Double: appendRaw(out, DoubleValue()); break;
@@ -189,9 +194,13 @@ size_t DataValue::FixedSize(int32_t kind)
 {
     switch (kind) {
     case Byte: return 1;
-    case Integer: case Boolean: return 2;
-    case Long: case Single: return 4;
-    case Double: case Date: case Currency: return 8;
+    case Integer:
+    case Boolean: return 2;
+    case Long:
+    case Single: return 4;
+    case Double:
+    case Date:
+    case Currency: return 8;
     default: return 0;
     }
 }

@@ -149,7 +149,10 @@ bool IsSocketRegistered(int32_t socketHandle)
     return s.socketRegistry && s.socketRegistry->count(Key(socketHandle)) > 0;
 }
 
-void ChangeSocketOwner(int32_t socketHandle, ISocketOwner *newOwner) { S().socketTable.ChangeOwner(socketHandle, newOwner); }
+void ChangeSocketOwner(int32_t socketHandle, ISocketOwner *newOwner)
+{
+    S().socketTable.ChangeOwner(socketHandle, newOwner);
+}
 
 int32_t RegisterResolution(const std::string &hostName, void *buffer, ISocketOwner *owner)
 {
@@ -177,7 +180,8 @@ void RegisterAccept(int32_t socketHandle)
 {
     ModuleState &s = S();
     if (!s.acceptFactory)
-        throw SocketError(sockerr::OperationNotSupported, "modSocketDriver.RegisterAccept", GetErrorDescription(sockerr::OperationNotSupported));
+        throw SocketError(sockerr::OperationNotSupported, "modSocketDriver.RegisterAccept",
+                          GetErrorDescription(sockerr::OperationNotSupported));
     // The holder is made before the list, so that a factory that fails leaves no
     // empty list behind; nothing can look at the list in between.
     std::shared_ptr<ISocketOwner> holder = s.acceptFactory(socketHandle);

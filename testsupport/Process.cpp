@@ -51,8 +51,8 @@ std::vector<char *> Pointers(std::vector<std::string> &strings)
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string> &argv,
-                           const std::map<std::string, std::string> &env, const std::string &stderrFile)
+ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+                           const std::string &stderrFile)
 {
     std::vector<std::string> args = argv;
     std::vector<std::string> environment = MergedEnvironment(env);
@@ -80,10 +80,7 @@ ChildProcess::~ChildProcess()
     }
 }
 
-bool ChildProcess::Running()
-{
-    return !WaitExit(std::chrono::milliseconds(0)).has_value();
-}
+bool ChildProcess::Running() { return !WaitExit(std::chrono::milliseconds(0)).has_value(); }
 
 void ChildProcess::Signal(int number)
 {
@@ -157,8 +154,8 @@ ReportingDaemon::~ReportingDaemon()
 // -noreset: by default the server resets when its last client leaves, and a client that
 // connects during the reset is turned away.
 VirtualDisplay::VirtualDisplay()
-    : m_server({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                "-nolisten", "local", "-noreset"},
+    : m_server({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-nolisten", "local",
+                "-noreset"},
                true)
 {
     if (!m_server.Report().empty())

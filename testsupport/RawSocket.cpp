@@ -95,7 +95,7 @@ RawSocket::RawSocket(Kind kind) : m_handle(kNoSocket)
 {
     StartSocketsOnce();
     m_handle = static_cast<uintptr_t>(::socket(AF_INET, kind == Kind::Stream ? SOCK_STREAM : SOCK_DGRAM,
-                                              kind == Kind::Stream ? IPPROTO_TCP : IPPROTO_UDP));
+                                               kind == Kind::Stream ? IPPROTO_TCP : IPPROTO_UDP));
     EXPECT_NE(m_handle, kNoSocket) << "no socket could be made";
 }
 
@@ -133,7 +133,10 @@ bool RawSocket::Connect(uint16_t port)
     return ::connect(Native(m_handle), reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
 }
 
-RawSocket RawSocket::Accept() { return RawSocket(static_cast<uintptr_t>(::accept(Native(m_handle), nullptr, nullptr))); }
+RawSocket RawSocket::Accept()
+{
+    return RawSocket(static_cast<uintptr_t>(::accept(Native(m_handle), nullptr, nullptr)));
+}
 
 uint16_t RawSocket::LocalPort() const
 {

@@ -22,8 +22,7 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
     return WaitUntil(done, timeoutMs, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
 }
 
-bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout,
-               std::chrono::milliseconds pause)
+bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout, std::chrono::milliseconds pause)
 {
     return WaitUntil(done, static_cast<int>(timeout.count()), [pause] { std::this_thread::sleep_for(pause); });
 }

@@ -21,11 +21,13 @@ constexpr CalendarDate Dec7{2012, 12, 7};
 
 TEST(LeadingNumber, ReadsTheNumberAtTheStartOfTheText)
 {
-    const struct { const char *text; double expected; } cases[] = {
-        {"", 0.0}, {"abc", 0.0}, {"  45", 45.0}, {"\t-2.5\r", -2.5}, {"+7", 7.0},
-        {"13,5", 13.0}, {"12.5°C", 12.5}, {".5", 0.5}, {"5.", 5.0}, {"-", 0.0},
-        {"1e3", 1000.0}, {"1E-2x", 0.01}, {"2e", 2.0}, {"2e+", 2.0}, {"3 4", 3.0},
-        {"1e-999", 0.0}, {"- 5", 0.0},
+    const struct {
+        const char *text;
+        double expected;
+    } cases[] = {
+        {"", 0.0},        {"abc", 0.0}, {"  45", 45.0}, {"\t-2.5\r", -2.5}, {"+7", 7.0},     {"13,5", 13.0},
+        {"12.5°C", 12.5}, {".5", 0.5},  {"5.", 5.0},    {"-", 0.0},         {"1e3", 1000.0}, {"1E-2x", 0.01},
+        {"2e", 2.0},      {"2e+", 2.0}, {"3 4", 3.0},   {"1e-999", 0.0},    {"- 5", 0.0},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.expected) << c.text;
@@ -70,13 +72,31 @@ TEST(LocaleConversions, TheWholeTextMustBeANumberInTheLocale)
 // exponent in either letter case.
 TEST(LocaleConversions, DigitGroupsOfThreeAreReadInTheLocalesSeparator)
 {
-    const struct { const char *text; const LocaleInfo *locale; std::optional<double> expected; } cases[] = {
-        {"1,234.5", &C, 1234.5}, {"1,234,567", &C, 1234567.0}, {"-12,345", &US, -12345.0},
-        {"1\u00A0234,5", &Russian, 1234.5}, {"1 234,5", &Russian, 1234.5}, {"1.234,5", &German, 1234.5},
-        {",5", &Russian, 0.5}, {"5,", &German, 5.0}, {" 5 ", &C, 5.0}, {"+5", &C, 5.0}, {"1E3", &C, 1000.0},
-        {"1,23,456", &C, std::nullopt}, {"12,34.5", &C, std::nullopt}, {"1,2345", &C, std::nullopt},
-        {"5,", &C, std::nullopt}, {",5", &C, std::nullopt}, {"1,234.5", &Russian, std::nullopt},
-        {"1 234,5", &German, std::nullopt}, {"1.2,5", &German, std::nullopt}, {"--5", &C, std::nullopt},
+    const struct {
+        const char *text;
+        const LocaleInfo *locale;
+        std::optional<double> expected;
+    } cases[] = {
+        {"1,234.5", &C, 1234.5},
+        {"1,234,567", &C, 1234567.0},
+        {"-12,345", &US, -12345.0},
+        {"1\u00A0234,5", &Russian, 1234.5},
+        {"1 234,5", &Russian, 1234.5},
+        {"1.234,5", &German, 1234.5},
+        {",5", &Russian, 0.5},
+        {"5,", &German, 5.0},
+        {" 5 ", &C, 5.0},
+        {"+5", &C, 5.0},
+        {"1E3", &C, 1000.0},
+        {"1,23,456", &C, std::nullopt},
+        {"12,34.5", &C, std::nullopt},
+        {"1,2345", &C, std::nullopt},
+        {"5,", &C, std::nullopt},
+        {",5", &C, std::nullopt},
+        {"1,234.5", &Russian, std::nullopt},
+        {"1 234,5", &German, std::nullopt},
+        {"1.2,5", &German, std::nullopt},
+        {"--5", &C, std::nullopt},
         {"1,234e,1", &C, std::nullopt},
     };
     for (const auto &c : cases)
@@ -85,9 +105,12 @@ TEST(LocaleConversions, DigitGroupsOfThreeAreReadInTheLocalesSeparator)
 
 TEST(BoolConversion, AcceptsWordsInAnyCaseAndNumbers)
 {
-    const struct { const char *text; std::optional<bool> expected; } cases[] = {
-        {"True", true}, {"TRUE", true}, {" false ", false}, {"1", true}, {"0", false},
-        {"-1", true}, {"0,0", false}, {"0.0", false}, {"yes", std::nullopt}, {"", std::nullopt},
+    const struct {
+        const char *text;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"True", true}, {"TRUE", true}, {" false ", false}, {"1", true},           {"0", false},
+        {"-1", true},   {"0,0", false}, {"0.0", false},     {"yes", std::nullopt}, {"", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ToBool(c.text, Russian), c.expected) << c.text;
@@ -117,12 +140,21 @@ TEST(DateConversion, ReadsDayMonthYearBeforeTheLocaleOrder)
 // is not the date's own makes no date.
 TEST(DateConversion, LongFormsWithNames)
 {
-    const struct { const char *text; const LocaleInfo *locale; std::optional<CalendarDate> expected; } cases[] = {
-        {"Friday, 7 December 2012", &C, Dec7}, {"friday, 7 december 2012", &C, Dec7},
-        {"7 Dec 2012", &C, Dec7}, {"Friday, December 7, 2012", &US, Dec7},
-        {"пятница, 7 декабря 2012 г.", &Russian, Dec7}, {"Пятница, 7 ДЕКАБРЯ 2012 г.", &Russian, Dec7},
-        {"Freitag, 7. Dezember 2012", &German, Dec7}, {"Monday, 7 December 2012", &C, std::nullopt},
-        {"пятница, 7 декабрь 2012 г.", &Russian, std::nullopt}, {"7 December 2012", &C, std::nullopt},
+    const struct {
+        const char *text;
+        const LocaleInfo *locale;
+        std::optional<CalendarDate> expected;
+    } cases[] = {
+        {"Friday, 7 December 2012", &C, Dec7},
+        {"friday, 7 december 2012", &C, Dec7},
+        {"7 Dec 2012", &C, Dec7},
+        {"Friday, December 7, 2012", &US, Dec7},
+        {"пятница, 7 декабря 2012 г.", &Russian, Dec7},
+        {"Пятница, 7 ДЕКАБРЯ 2012 г.", &Russian, Dec7},
+        {"Freitag, 7. Dezember 2012", &German, Dec7},
+        {"Monday, 7 December 2012", &C, std::nullopt},
+        {"пятница, 7 декабрь 2012 г.", &Russian, std::nullopt},
+        {"7 December 2012", &C, std::nullopt},
         {"Friday,  7 December 2012", &C, std::nullopt},
     };
     for (const auto &c : cases)
@@ -131,13 +163,23 @@ TEST(DateConversion, LongFormsWithNames)
 
 TEST(DateConversion, FieldSizesFollowTheFormat)
 {
-    const struct { const char *text; const char *format; std::optional<CalendarDate> expected; } cases[] = {
-        {"07.12.2012", "dd.MM.yyyy", Dec7}, {"7.12.2012", "dd.MM.yyyy", std::nullopt},
-        {"07.1.2012", "d.M.yyyy", (CalendarDate{2012, 1, 7})}, {"007.12.2012", "d.M.yyyy", std::nullopt},
-        {"7.12.212", "d.M.yyyy", std::nullopt}, {"7.12.02012", "d.M.yyyy", std::nullopt},
-        {"7.12.-2012", "d.M.yyyy", std::nullopt}, {"12/07/12", "M/d/yy", (CalendarDate{1912, 12, 7})},
-        {"12/7/2012", "M/d/yy", std::nullopt}, {"7 .12.2012", "d.M.yyyy", std::nullopt},
-        {"2012'12'07", "yyyy''MM''dd", Dec7}, {"7 г. 12 2012", "d 'г.' M yyyy", Dec7},
+    const struct {
+        const char *text;
+        const char *format;
+        std::optional<CalendarDate> expected;
+    } cases[] = {
+        {"07.12.2012", "dd.MM.yyyy", Dec7},
+        {"7.12.2012", "dd.MM.yyyy", std::nullopt},
+        {"07.1.2012", "d.M.yyyy", (CalendarDate{2012, 1, 7})},
+        {"007.12.2012", "d.M.yyyy", std::nullopt},
+        {"7.12.212", "d.M.yyyy", std::nullopt},
+        {"7.12.02012", "d.M.yyyy", std::nullopt},
+        {"7.12.-2012", "d.M.yyyy", std::nullopt},
+        {"12/07/12", "M/d/yy", (CalendarDate{1912, 12, 7})},
+        {"12/7/2012", "M/d/yy", std::nullopt},
+        {"7 .12.2012", "d.M.yyyy", std::nullopt},
+        {"2012'12'07", "yyyy''MM''dd", Dec7},
+        {"7 г. 12 2012", "d 'г.' M yyyy", Dec7},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DateFromFormat(c.text, c.format, C), c.expected) << c.text << " in " << c.format;
@@ -145,13 +187,27 @@ TEST(DateConversion, FieldSizesFollowTheFormat)
 
 TEST(TimeConversion, ReadsHoursMinutesAndOptionalSeconds)
 {
-    const struct { const char *text; const LocaleInfo *locale; std::optional<ClockTime> expected; } cases[] = {
-        {"09:24:00", &Russian, ClockTime{9, 24}}, {"9:24", &US, ClockTime{9, 24}},
-        {"23:59:59", &C, ClockTime{23, 59, 59}}, {"9:24 PM", &US, ClockTime{21, 24}},
-        {"9:24 pm", &US, ClockTime{21, 24}}, {"12:00 AM", &US, ClockTime{0, 0}}, {"12:00 PM", &US, ClockTime{12, 0}},
-        {"0:30 AM", &US, ClockTime{0, 30}}, {"13:00 PM", &US, std::nullopt}, {"9:24PM", &US, std::nullopt},
-        {"25:00", &C, std::nullopt}, {"24:00", &C, std::nullopt}, {"9:4", &C, std::nullopt},
-        {"9:24:5", &C, std::nullopt}, {"009:24", &C, std::nullopt}, {"noon", &C, std::nullopt},
+    const struct {
+        const char *text;
+        const LocaleInfo *locale;
+        std::optional<ClockTime> expected;
+    } cases[] = {
+        {"09:24:00", &Russian, ClockTime{9, 24}},
+        {"9:24", &US, ClockTime{9, 24}},
+        {"23:59:59", &C, ClockTime{23, 59, 59}},
+        {"9:24 PM", &US, ClockTime{21, 24}},
+        {"9:24 pm", &US, ClockTime{21, 24}},
+        {"12:00 AM", &US, ClockTime{0, 0}},
+        {"12:00 PM", &US, ClockTime{12, 0}},
+        {"0:30 AM", &US, ClockTime{0, 30}},
+        {"13:00 PM", &US, std::nullopt},
+        {"9:24PM", &US, std::nullopt},
+        {"25:00", &C, std::nullopt},
+        {"24:00", &C, std::nullopt},
+        {"9:4", &C, std::nullopt},
+        {"9:24:5", &C, std::nullopt},
+        {"009:24", &C, std::nullopt},
+        {"noon", &C, std::nullopt},
         // A time zone is never read: the stored times are the wall clock's.
         {"09:24:00 UTC", &Russian, std::nullopt},
     };

@@ -12,19 +12,44 @@ using namespace mPublic;
 
 TEST(FormatTemperature, FormatTableWithSignAndRoundingEdges)
 {
-    const struct { double value; int code; const char *expected; } cases[] = {
-        {-34.6, 0, "-34.6"}, {2.25, 0, "+2.3"}, {-34.6, 1, "-34.6°"}, {2.25, 2, "+2.3 °"},
-        {-34.6, 3, "-34.6°C"}, {2.25, 4, "+2.3 °C"}, {-34.6, 5, "-35"}, {2.25, 6, "+2°"},
-        {-34.6, 7, "-35 °"}, {2.25, 8, "+2°C"}, {-34.6, 9, "-35 °C"},
+    const struct {
+        double value;
+        int code;
+        const char *expected;
+    } cases[] = {
+        {-34.6, 0, "-34.6"},
+        {2.25, 0, "+2.3"},
+        {-34.6, 1, "-34.6°"},
+        {2.25, 2, "+2.3 °"},
+        {-34.6, 3, "-34.6°C"},
+        {2.25, 4, "+2.3 °C"},
+        {-34.6, 5, "-35"},
+        {2.25, 6, "+2°"},
+        {-34.6, 7, "-35 °"},
+        {2.25, 8, "+2°C"},
+        {-34.6, 9, "-35 °C"},
         // Zero is positive; the sign is chosen before rounding.
-        {0.0, 0, "+0.0"}, {0.0, 5, "+0"}, {-0.3, 5, "-0"}, {-0.04, 0, "-0.0"},
+        {0.0, 0, "+0.0"},
+        {0.0, 5, "+0"},
+        {-0.3, 5, "-0"},
+        {-0.04, 0, "-0.0"},
         // Halves away from zero on the 15-digit decimal form.
-        {2.5, 5, "+3"}, {-2.5, 5, "-3"}, {0.05, 0, "+0.1"}, {-0.05, 0, "-0.1"},
-        {1.45, 0, "+1.5"}, {9.95, 0, "+10.0"}, {99.5, 5, "+100"}, {0.449, 5, "+0"},
-        {1234567.25, 0, "+1234567.3"}, {1e20, 5, "+100000000000000000000"},
+        {2.5, 5, "+3"},
+        {-2.5, 5, "-3"},
+        {0.05, 0, "+0.1"},
+        {-0.05, 0, "-0.1"},
+        {1.45, 0, "+1.5"},
+        {9.95, 0, "+10.0"},
+        {99.5, 5, "+100"},
+        {0.449, 5, "+0"},
+        {1234567.25, 0, "+1234567.3"},
+        {1e20, 5, "+100000000000000000000"},
         // Codes outside 0..9: no suffix, one decimal below, whole degrees above.
-        {12.34, -1, "+12.3"}, {12.34, 10, "+12"}, {12.34, -7, "+12.3"},
-        {std::numeric_limits<double>::infinity(), 3, "inf°C"}, {-std::numeric_limits<double>::infinity(), 0, "-inf"},
+        {12.34, -1, "+12.3"},
+        {12.34, 10, "+12"},
+        {12.34, -7, "+12.3"},
+        {std::numeric_limits<double>::infinity(), 3, "inf°C"},
+        {-std::numeric_limits<double>::infinity(), 0, "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), 5, "nan"},
     };
     for (const auto &c_ : cases)
@@ -52,7 +77,10 @@ TEST(CommaToPoint, ReplacesOnlyTheFirstComma)
 TEST(FormatAge, CountsMinuteBoundariesAsHoursAndMinutes)
 {
     const DateTime base(CalendarDate{2012, 12, 7}, ClockTime{10, 0, 0});
-    const struct { std::int64_t minutes; const char *expected; } cases[] = {
+    const struct {
+        std::int64_t minutes;
+        const char *expected;
+    } cases[] = {
         {17, "0:17"}, {125, "2:05"}, {1500, "25:00"}, {-5, "-0:05"}, {0, "0:00"}, {60, "1:00"},
     };
     for (const auto &c : cases)

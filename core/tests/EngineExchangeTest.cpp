@@ -112,16 +112,15 @@ TEST_P(DatagramTest, OnlyRepliesFromAPolledServerCount)
 
 INSTANTIATE_TEST_SUITE_P(
     Datagrams, DatagramTest,
-    ::testing::Values(
-        DatagramCase{"Accepted", GoodReply, "10.17.32.16", 25002, true, true},
-        DatagramCase{"FromResolvedName", GoodReply, "198.51.100.7", 25002, true, true},
-        DatagramCase{"ThirtyOneBytes", std::string(31, '1'), "10.17.32.16", 25002, false, false},
-        DatagramCase{"Empty", std::string(), "10.17.32.16", 25002, false, false},
-        DatagramCase{"FiveBytes", "12345", "10.17.32.16", 25002, true, false},
-        DatagramCase{"TimeWithoutLeadingZero", "07.12.2012 9:24 -2.5", "10.17.32.16", 25002, true, false},
-        DatagramCase{"NotPolledYet", GoodReply, "10.22.25.2", 25002, false, false},
-        DatagramCase{"Stranger", GoodReply, "127.0.0.1", 25002, false, false},
-        DatagramCase{"WrongPort", GoodReply, "10.17.32.16", 40000, false, false}),
+    ::testing::Values(DatagramCase{"Accepted", GoodReply, "10.17.32.16", 25002, true, true},
+                      DatagramCase{"FromResolvedName", GoodReply, "198.51.100.7", 25002, true, true},
+                      DatagramCase{"ThirtyOneBytes", std::string(31, '1'), "10.17.32.16", 25002, false, false},
+                      DatagramCase{"Empty", std::string(), "10.17.32.16", 25002, false, false},
+                      DatagramCase{"FiveBytes", "12345", "10.17.32.16", 25002, true, false},
+                      DatagramCase{"TimeWithoutLeadingZero", "07.12.2012 9:24 -2.5", "10.17.32.16", 25002, true, false},
+                      DatagramCase{"NotPolledYet", GoodReply, "10.22.25.2", 25002, false, false},
+                      DatagramCase{"Stranger", GoodReply, "127.0.0.1", 25002, false, false},
+                      DatagramCase{"WrongPort", GoodReply, "10.17.32.16", 40000, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, DateThatConvertsIsKeptWhenTheTimeDoesNot)
@@ -158,8 +157,8 @@ TEST_F(ExchangeTest, SocketErrorReopensTheSocketInNivalisAndRetriesAFailedRebind
 TEST(ExchangeErrorPolicy, NivalisXOnlyCancelsTheBox)
 {
     SaverHarness h;
-    ReadingExchange exchange(h.state, h.engine.Directory(), h.socket, h.clock, h.engine.Display(),
-                             h.store, ReadingExchange::ErrorPolicy::KeepSocket, LocaleInfo::C());
+    ReadingExchange exchange(h.state, h.engine.Directory(), h.socket, h.clock, h.engine.Display(), h.store,
+                             ReadingExchange::ErrorPolicy::KeepSocket, LocaleInfo::C());
     bool cancel = false;
     exchange.OnSocketError(10054, "Connection reset by peer.", &cancel);
     EXPECT_TRUE(cancel);

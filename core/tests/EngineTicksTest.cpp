@@ -8,10 +8,7 @@ constexpr std::int32_t Green = 65280;
 constexpr std::int32_t Red = 255;
 
 // Advances the fake clock to the given milliseconds since the start.
-void AdvanceTo(SaverHarness &h, std::int64_t at)
-{
-    h.clock.Advance(at - h.clock.Elapsed());
-}
+void AdvanceTo(SaverHarness &h, std::int64_t at) { h.clock.Advance(at - h.clock.Elapsed()); }
 
 TEST(SaverFirstStart, ShowsTheBuiltInReadingAndItsAgeInRedForASecondAndAHalfEveryFifteen)
 {

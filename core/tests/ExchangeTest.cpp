@@ -39,13 +39,14 @@ TEST(Reply, AcceptsTheServersFormat)
     EXPECT_EQ(*r.Clock, (ClockTime{9, 24}));
     EXPECT_DOUBLE_EQ(*r.Temperature, -34.6);
 
-    const struct { const char *datagram; ClockTime clock; double temperature; } accepted[] = {
-        {"07.12.2012 09:24:00 -2.5\r", {9, 24}, -2.5},
-        {"07.12.2012 09:24:00 +1.5\r\n", {9, 24}, 1.5},
-        {"07.12.2012 09:24:00 abc", {9, 24}, 0.0},
-        {"07.12.2012 09:24:00 ", {9, 24}, 0.0},
-        {"07.12.2012 09:24 -34.6", {9, 24}, -34.6},
-        {"07.12.2012 23:59:59 12.25 C", {23, 59, 59}, 12.25},
+    const struct {
+        const char *datagram;
+        ClockTime clock;
+        double temperature;
+    } accepted[] = {
+        {"07.12.2012 09:24:00 -2.5\r", {9, 24}, -2.5}, {"07.12.2012 09:24:00 +1.5\r\n", {9, 24}, 1.5},
+        {"07.12.2012 09:24:00 abc", {9, 24}, 0.0},     {"07.12.2012 09:24:00 ", {9, 24}, 0.0},
+        {"07.12.2012 09:24 -34.6", {9, 24}, -34.6},    {"07.12.2012 23:59:59 12.25 C", {23, 59, 59}, 12.25},
     };
     for (const auto &a : accepted) {
         const ReplyResult ar = ParseReply(a.datagram);
@@ -58,11 +59,11 @@ TEST(Reply, AcceptsTheServersFormat)
 TEST(Reply, RejectsBadSizesAndBlankPositionsWithoutConvertingAnything)
 {
     const char *rejected[] = {
-        "hello",                           // 5 bytes
-        "07.12.2012 09:24:0",              // 18 bytes but the second blank is missing
-        "07.12.2012 9:24 -34.6",           // time of 4 characters: p2 is 16
-        "7.12.2012 09:24:00 -34.6",        // date of 9 characters: p1 is 10
-        "07.12.201209:24:00-34.6",         // no blanks at all
+        "hello",                                   // 5 bytes
+        "07.12.2012 09:24:0",                      // 18 bytes but the second blank is missing
+        "07.12.2012 9:24 -34.6",                   // time of 4 characters: p2 is 16
+        "7.12.2012 09:24:00 -34.6",                // date of 9 characters: p1 is 10
+        "07.12.201209:24:00-34.6",                 // no blanks at all
         "07.12.2012 09:24:00 -34.6 and more text", // 31 and more bytes
     };
     for (const char *datagram : rejected) {

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-std::unique_ptr<SaverTimer> FakeClock::CreateTimer()
-{
-    return std::make_unique<FakeTimer>(*this);
-}
+std::unique_ptr<SaverTimer> FakeClock::CreateTimer() { return std::make_unique<FakeTimer>(*this); }
 
 void FakeClock::Advance(std::int64_t milliseconds)
 {
@@ -28,10 +25,7 @@ void FakeClock::Advance(std::int64_t milliseconds)
     m_elapsed = target;
 }
 
-FakeTimer::FakeTimer(FakeClock &clock) : m_clock(clock)
-{
-    m_clock.m_timers.push_back(this);
-}
+FakeTimer::FakeTimer(FakeClock &clock) : m_clock(clock) { m_clock.m_timers.push_back(this); }
 
 FakeTimer::~FakeTimer()
 {

@@ -24,14 +24,16 @@ struct SaverHarness {
     FakeSocket socket;
     FakeClock clock{DateTime(CalendarDate{2026, 3, 1}, ClockTime{12, 0, 0})};
     double random = 0.5;
-    SaverEngine engine{state, font, view, socket, clock, store,
+    SaverEngine engine{state,
+                       font,
+                       view,
+                       socket,
+                       clock,
+                       store,
                        {std::string(mPublic::TagNivalisX), ReadingExchange::ErrorPolicy::Rebind,
                         [this] { return random; }, LocaleInfo::C()}};
 
-    void Set(std::string_view section, std::string_view key, std::string_view text)
-    {
-        store.Write(section, key, text);
-    }
+    void Set(std::string_view section, std::string_view key, std::string_view text) { store.Write(section, key, text); }
     // The stored reading is as old as given.
     void StoreReadingAged(std::int64_t seconds)
     {

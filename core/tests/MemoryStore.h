@@ -35,7 +35,10 @@ public:
 
     std::string LastError() const override { return m_error; }
 
-    void Remove(std::string_view section, std::string_view key) { m_texts.erase({std::string(section), std::string(key)}); }
+    void Remove(std::string_view section, std::string_view key)
+    {
+        m_texts.erase({std::string(section), std::string(key)});
+    }
     void Clear() { m_texts.clear(); }
 
     bool Broken = false;

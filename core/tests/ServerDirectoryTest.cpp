@@ -57,9 +57,12 @@ TEST(ServerDirectory, InetIPReplacesOnlyTheInternetRowsFirstAddress)
 
 TEST(ServerDirectory, GuessProviderFromTheLocalAddress)
 {
-    const struct { const char *address; int row; } cases[] = {
-        {"192.168.0.5", 1}, {"10.0.7.1", 2}, {"10.17.32.99", 0}, {"127.0.0.1", 0},
-        {"192.0.2.1", 1}, {"100.1.1.1", 0}, {"", 0}, {"10.", 0},
+    const struct {
+        const char *address;
+        int row;
+    } cases[] = {
+        {"192.168.0.5", 1}, {"10.0.7.1", 2}, {"10.17.32.99", 0}, {"127.0.0.1", 0}, {"192.0.2.1", 1},
+        {"100.1.1.1", 0},   {"", 0},         {"10.", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ServerDirectory::GuessProvider(c.address), c.row) << c.address;

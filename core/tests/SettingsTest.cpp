@@ -101,30 +101,43 @@ TEST(SettingsKeys, DefaultTextsConvertToTheFirstStartValues)
 
     // Every key once, in the section it belongs to.
     const std::pair<std::string_view, std::string_view> all[] = {
-        {Keys::InetIP.Section, Keys::InetIP.Key}, {Keys::TimeOut.Section, Keys::TimeOut.Key},
-        {Keys::TCorrect.Section, Keys::TCorrect.Key}, {Keys::Date.Section, Keys::Date.Key},
-        {Keys::Time.Section, Keys::Time.Key}, {Keys::Temper.Section, Keys::Temper.Key},
-        {Keys::NumIP.Section, Keys::NumIP.Key}, {Keys::SSTCol.Section, Keys::SSTCol.Key},
-        {Keys::SSFBold.Section, Keys::SSFBold.Key}, {Keys::SSFName.Section, Keys::SSFName.Key},
-        {Keys::SSFItal.Section, Keys::SSFItal.Key}, {Keys::SSFSize.Section, Keys::SSFSize.Key},
-        {Keys::SSFChar.Section, Keys::SSFChar.Key}, {Keys::TimeColor.Section, Keys::TimeColor.Key},
-        {Keys::TViewPeriod.Section, Keys::TViewPeriod.Key}, {Keys::TOutTime.Section, Keys::TOutTime.Key},
-        {Keys::ViewDiffTime.Section, Keys::ViewDiffTime.Key}, {Keys::IfNotUpd.Section, Keys::IfNotUpd.Key},
-        {Keys::TmprFrmt.Section, Keys::TmprFrmt.Key}, {Keys::SSTrans.Section, Keys::SSTrans.Key},
+        {Keys::InetIP.Section, Keys::InetIP.Key},
+        {Keys::TimeOut.Section, Keys::TimeOut.Key},
+        {Keys::TCorrect.Section, Keys::TCorrect.Key},
+        {Keys::Date.Section, Keys::Date.Key},
+        {Keys::Time.Section, Keys::Time.Key},
+        {Keys::Temper.Section, Keys::Temper.Key},
+        {Keys::NumIP.Section, Keys::NumIP.Key},
+        {Keys::SSTCol.Section, Keys::SSTCol.Key},
+        {Keys::SSFBold.Section, Keys::SSFBold.Key},
+        {Keys::SSFName.Section, Keys::SSFName.Key},
+        {Keys::SSFItal.Section, Keys::SSFItal.Key},
+        {Keys::SSFSize.Section, Keys::SSFSize.Key},
+        {Keys::SSFChar.Section, Keys::SSFChar.Key},
+        {Keys::TimeColor.Section, Keys::TimeColor.Key},
+        {Keys::TViewPeriod.Section, Keys::TViewPeriod.Key},
+        {Keys::TOutTime.Section, Keys::TOutTime.Key},
+        {Keys::ViewDiffTime.Section, Keys::ViewDiffTime.Key},
+        {Keys::IfNotUpd.Section, Keys::IfNotUpd.Key},
+        {Keys::TmprFrmt.Section, Keys::TmprFrmt.Key},
+        {Keys::SSTrans.Section, Keys::SSTrans.Key},
         {Keys::SSBCol.Section, Keys::SSBCol.Key},
     };
     std::set<std::string_view> names;
     for (const auto &[section, key] : all) {
         EXPECT_TRUE(names.insert(key).second) << key;
-        const bool reading = key == "InetIP" || key == "TimeOut" || key == "TCorrect" || key == "Date"
-            || key == "Time" || key == "Temper" || key == "NumIP";
+        const bool reading = key == "InetIP" || key == "TimeOut" || key == "TCorrect" || key == "Date" || key == "Time"
+                             || key == "Temper" || key == "NumIP";
         EXPECT_EQ(section, reading ? SectionSettings : SectionSSaver) << key;
     }
 }
 
 TEST_F(SettingsTest, TimeOutTexts)
 {
-    const struct { const char *text; int seconds; } cases[] = {
+    const struct {
+        const char *text;
+        int seconds;
+    } cases[] = {
         {"0", 90}, {"", 90}, {"abc", 90}, {"45", 45}, {"45.5", 46}, {"-5", 90}, {"99999999999", 90},
     };
     for (const auto &c : cases) {
@@ -179,14 +192,20 @@ TEST_F(SettingsTest, CommaLocaleCorrectionAndFontSize)
 
 TEST_F(SettingsTest, UnconvertibleAndOutOfRangeTextsReadAsDefaults)
 {
-    const struct { std::string_view section; const char *key; const char *text; } edits[] = {
+    const struct {
+        std::string_view section;
+        const char *key;
+        const char *text;
+    } edits[] = {
         {SectionSettings, "TCorrect", "warm"}, {SectionSettings, "Date", "yesterday"},
-        {SectionSettings, "Time", "noon"}, {SectionSettings, "Temper", "cold"}, {SectionSSaver, "TmprFrmt", "99999"},
-        {SectionSSaver, "IfNotUpd", "maybe"}, {SectionSSaver, "TimeColor", "red"},
-        {SectionSSaver, "TOutTime", "99999999"}, {SectionSSaver, "TViewPeriod", "7"},
-        {SectionSSaver, "ViewDiffTime", "on"}, {SectionSettings, "NumIP", "5"}, {SectionSSaver, "SSTCol", "1e99"},
-        {SectionSSaver, "SSFBold", "x"}, {SectionSSaver, "SSFSize", "-3"}, {SectionSSaver, "SSFChar", "1e20"},
-        {SectionSSaver, "SSTrans", "half"}, {SectionSSaver, "SSBCol", "none"},
+        {SectionSettings, "Time", "noon"},     {SectionSettings, "Temper", "cold"},
+        {SectionSSaver, "TmprFrmt", "99999"},  {SectionSSaver, "IfNotUpd", "maybe"},
+        {SectionSSaver, "TimeColor", "red"},   {SectionSSaver, "TOutTime", "99999999"},
+        {SectionSSaver, "TViewPeriod", "7"},   {SectionSSaver, "ViewDiffTime", "on"},
+        {SectionSettings, "NumIP", "5"},       {SectionSSaver, "SSTCol", "1e99"},
+        {SectionSSaver, "SSFBold", "x"},       {SectionSSaver, "SSFSize", "-3"},
+        {SectionSSaver, "SSFChar", "1e20"},    {SectionSSaver, "SSTrans", "half"},
+        {SectionSSaver, "SSBCol", "none"},
     };
     for (const auto &e : edits)
         Put(e.section, e.key, e.text);
@@ -211,13 +230,27 @@ TEST_F(SettingsTest, UnconvertibleAndOutOfRangeTextsReadAsDefaults)
 
 TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
 {
-    const struct { std::string_view section; const char *key; const char *text; } keys[] = {
-        {SectionSettings, "InetIP", "198.51.100.7"}, {SectionSettings, "NumIP", "4"}, {SectionSSaver, "TmprFrmt", "9"},
-        {SectionSSaver, "IfNotUpd", "0"}, {SectionSSaver, "TimeColor", "16711680"}, {SectionSSaver, "TOutTime", "6"},
-        {SectionSSaver, "TViewPeriod", "1"}, {SectionSSaver, "ViewDiffTime", "0"}, {SectionSSaver, "SSTCol", "-1"},
-        {SectionSSaver, "SSFBold", "False"}, {SectionSSaver, "SSFName", "PT Sans Кириллица"},
-        {SectionSSaver, "SSFItal", "false"}, {SectionSSaver, "SSFSize", "48.12346"}, {SectionSSaver, "SSFChar", "0"},
-        {SectionSSaver, "SSTrans", "25"}, {SectionSSaver, "SSBCol", "8421504"},
+    const struct {
+        std::string_view section;
+        const char *key;
+        const char *text;
+    } keys[] = {
+        {SectionSettings, "InetIP", "198.51.100.7"},
+        {SectionSettings, "NumIP", "4"},
+        {SectionSSaver, "TmprFrmt", "9"},
+        {SectionSSaver, "IfNotUpd", "0"},
+        {SectionSSaver, "TimeColor", "16711680"},
+        {SectionSSaver, "TOutTime", "6"},
+        {SectionSSaver, "TViewPeriod", "1"},
+        {SectionSSaver, "ViewDiffTime", "0"},
+        {SectionSSaver, "SSTCol", "-1"},
+        {SectionSSaver, "SSFBold", "False"},
+        {SectionSSaver, "SSFName", "PT Sans Кириллица"},
+        {SectionSSaver, "SSFItal", "false"},
+        {SectionSSaver, "SSFSize", "48.12346"},
+        {SectionSSaver, "SSFChar", "0"},
+        {SectionSSaver, "SSTrans", "25"},
+        {SectionSSaver, "SSBCol", "8421504"},
     };
     for (const auto &k : keys)
         Put(k.section, k.key, k.text);
@@ -276,7 +309,9 @@ TEST_F(SettingsTest, EveryWrittenTextReadsBackInEveryLocale)
             SCOPED_TRACE(std::string(name) + ", row " + std::to_string(&v - table));
             store.Clear();
             // The texts as the settings dialog writes them at OK, through the key table.
-            const auto put = [&](const auto &key, const auto &value) { Put(key.Section, key.Key, key.Text(value, locale)); };
+            const auto put = [&](const auto &key, const auto &value) {
+                Put(key.Section, key.Key, key.Text(value, locale));
+            };
             put(Keys::NumIP, v.row);
             put(Keys::TimeOut, v.seconds);
             put(Keys::TCorrect, v.correction);
@@ -345,8 +380,12 @@ TEST_F(SettingsTest, FirstStartShowsTheDesignValueInEveryLocale)
 // the top of the double range: its default text must still convert back.
 TEST_F(SettingsTest, ExtremeCorrectionStillGivesTheDefaultReading)
 {
-    const struct { const char *text; double value; } cases[] = {
-        {"-1.7976931348623157e308", -1.7976931348623157e308}, {"1.7976931348623157e308", 1.7976931348623157e308},
+    const struct {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"-1.7976931348623157e308", -1.7976931348623157e308},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto &c : cases) {
         Put(SectionSettings, "TCorrect", c.text);
@@ -361,9 +400,12 @@ TEST_F(SettingsTest, ExtremeCorrectionStillGivesTheDefaultReading)
 // otherwise the design size stays.
 TEST_F(SettingsTest, FontSizeIsCheckedAfterRounding)
 {
-    const struct { const char *text; double size; } cases[] = {
-        {"0.00001", 120.0}, {"0.00004", 120.0}, {"0.0001", 0.0001}, {"1e305", 120.0},
-        {"-0.00001", 120.0}, {"72.00004", 72.0},
+    const struct {
+        const char *text;
+        double size;
+    } cases[] = {
+        {"0.00001", 120.0}, {"0.00004", 120.0},  {"0.0001", 0.0001},
+        {"1e305", 120.0},   {"-0.00001", 120.0}, {"72.00004", 72.0},
     };
     for (const auto &c : cases) {
         Put(SectionSSaver, "SSFSize", c.text);

@@ -20,10 +20,7 @@ inline std::ostream &operator<<(std::ostream &out, const ClockTime &t)
 // users' own: a comma separator, a no-break space between digit groups, day.month.year.
 namespace TestLocales {
 
-inline LocaleInfo C()
-{
-    return LocaleInfo::C();
-}
+inline LocaleInfo C() { return LocaleInfo::C(); }
 
 inline LocaleInfo Russian()
 {
@@ -35,10 +32,10 @@ inline LocaleInfo Russian()
     l.LongDateFormat = "dddd, d MMMM yyyy '\u0433'.";
     l.ShortTimeFormat = "HH:mm";
     l.LongTimeFormat = "HH:mm:ss t";
-    l.MonthNames = {"января", "февраля", "марта", "апреля", "мая", "июня",
-                    "июля", "августа", "сентября", "октября", "ноября", "декабря"};
-    l.ShortMonthNames = {"янв.", "февр.", "мар.", "апр.", "мая", "июн.",
-                         "июл.", "авг.", "сент.", "окт.", "нояб.", "дек."};
+    l.MonthNames = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                    "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    l.ShortMonthNames = {"янв.", "февр.", "мар.",  "апр.", "мая",   "июн.",
+                         "июл.", "авг.",  "сент.", "окт.", "нояб.", "дек."};
     l.DayNames = {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"};
     l.ShortDayNames = {"пн", "вт", "ср", "чт", "пт", "сб", "вс"};
     return l;
@@ -65,9 +62,9 @@ inline LocaleInfo German()
     l.LongDateFormat = "dddd, d. MMMM yyyy";
     l.ShortTimeFormat = "HH:mm";
     l.LongTimeFormat = "HH:mm:ss t";
-    l.MonthNames = {"Januar", "Februar", "März", "April", "Mai", "Juni",
-                    "Juli", "August", "September", "Oktober", "November", "Dezember"};
-    l.ShortMonthNames = {"Jan.", "Feb.", "März", "Apr.", "Mai", "Juni",
+    l.MonthNames = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                    "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    l.ShortMonthNames = {"Jan.", "Feb.", "März",  "Apr.", "Mai",  "Juni",
                          "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
     l.DayNames = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
     l.ShortDayNames = {"Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa.", "So."};
@@ -118,7 +115,7 @@ struct Named {
 inline std::vector<Named> RoundTripLocales()
 {
     return {{"ru_RU", Russian()}, {"de_DE", German()}, {"en_US", US()},
-            {"he_IL", Hebrew()}, {"ar_EG", Arabic()}, {"fa_IR", Persian()}};
+            {"he_IL", Hebrew()},  {"ar_EG", Arabic()}, {"fa_IR", Persian()}};
 }
 
 } // namespace TestLocales

@@ -226,16 +226,13 @@ QByteArray Garbage(qsizetype size)
 // every start.
 QStringList g_qtMessages;
 
-void KeepQtMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_qtMessages.append(message);
-}
+void KeepQtMessage(QtMsgType, const QMessageLogContext &, const QString &message) { g_qtMessages.append(message); }
 
 struct CorruptStore {
     const char *name;
     std::function<void(const QString &path)> make;
-    std::int32_t pollTimeout;   // what the start-up read finds
-    bool writable;              // whether the reading can be stored into it
+    std::int32_t pollTimeout; // what the start-up read finds
+    bool writable;            // whether the reading can be stored into it
 };
 
 } // namespace
@@ -250,8 +247,8 @@ TEST_F(SettingsTest, CorruptStoreStartsWithDefaultsAndRefusesWritesQuietly)
         // Qt's reader takes what lines it can from garbage, and the file is then rewritten
         // from those with the reading added.
         {"binary garbage", [](const QString &p) { WriteFile(p, Garbage(65536)); }, 90, true},
-        {"50 MB file",
-         [](const QString &p) { WriteFile(p, "[Settings]\nTimeOut=45\n" + QByteArray(50'000'000, 'x')); }, 90, false},
+        {"50 MB file", [](const QString &p) { WriteFile(p, "[Settings]\nTimeOut=45\n" + QByteArray(50'000'000, 'x')); },
+         90, false},
         {"line without end", [](const QString &p) { WriteFile(p, "[Settings]\nTCorrect=1.5\nTimeOut=45"); }, 45, true},
         {"invalid UTF-8",
          [](const QString &p) { WriteFile(p, "[SSaver]\nSSFName=\xff\xfe\xc3(\n[Settings]\nTimeOut=45\n"); }, 45, true},
@@ -269,8 +266,7 @@ TEST_F(SettingsTest, CorruptStoreStartsWithDefaultsAndRefusesWritesQuietly)
         qInstallMessageHandler(previous);
         EXPECT_TRUE(g_qtMessages.isEmpty()) << g_qtMessages.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(state.PollTimeout, c.pollTimeout);
-        EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat),
-                  "-34.6");
+        EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat), "-34.6");
         EXPECT_EQ(font.Size, 120.0);
 
         state.ReadingTemperature = -7.5;
@@ -302,15 +298,15 @@ TEST_F(SettingsTest, ReadOnlyStoreIsReadAndRefusesWrites)
         EXPECT_TRUE(check());
         return;
     }
-    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                      | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), open));
     ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).absolutePath(), open));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0
-            && setresuid(65534, 65534, 65534) == 0;
+        const bool dropped =
+            setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
         std::_Exit(!dropped ? 2 : check() ? 0 : 1);
     }
     int status = 0;

@@ -54,8 +54,8 @@ TEST(LocaleInfo, NumbersTheLocaleWritesReadAsQtReadsThem)
 
 TEST(LocaleInfo, DatesAndTimesTheLocaleWritesReadAsQtReadsThem)
 {
-    const QDate dates[] = {QDate(2012, 12, 7), QDate(2026, 3, 1), QDate(1999, 1, 31), QDate(2024, 2, 29),
-                           QDate(2012, 5, 5), QDate(2030, 9, 17)};
+    const QDate dates[] = {QDate(2012, 12, 7), QDate(2026, 3, 1), QDate(1999, 1, 31),
+                           QDate(2024, 2, 29), QDate(2012, 5, 5), QDate(2030, 9, 17)};
     const QTime times[] = {QTime(9, 24), QTime(0, 0), QTime(12, 30, 15), QTime(23, 59, 59), QTime(21, 5)};
     for (const QLocale &qt : Locales) {
         const LocaleInfo locale = CoreQt::ToLocaleInfo(qt);
@@ -92,7 +92,11 @@ TEST(LocaleInfo, DatesAndTimesTheLocaleWritesReadAsQtReadsThem)
 // A wrong day name, a month's name in the wrong form, a bad field: refused by both.
 TEST(LocaleInfo, TextsQtRefusesAreRefused)
 {
-    const struct { QLocale locale; const char *text; QLocale::FormatType type; } cases[] = {
+    const struct {
+        QLocale locale;
+        const char *text;
+        QLocale::FormatType type;
+    } cases[] = {
         {QLocale::c(), "Monday, 7 December 2012", QLocale::LongFormat},
         {QLocale(QLocale::Russian, QLocale::Russia), "пятница, 7 декабрь 2012 г.", QLocale::LongFormat},
         {QLocale(QLocale::Russian, QLocale::Russia), "7.12.2012", QLocale::ShortFormat},

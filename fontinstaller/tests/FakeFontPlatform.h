@@ -12,12 +12,11 @@
 // Stands in for the system where the tests need it to say no: no fonts folder,
 // a file that cannot be written, a font the system refuses. It records every
 // call so a test can tell what was and was not attempted.
-class FakeFontPlatform final : public FontPlatform
-{
+class FakeFontPlatform final : public FontPlatform {
 public:
     FontPlatform::Folder folder{QStringLiteral("/fonts/"), {}};
-    QSet<QString> unwritable;  // paths whose write fails
-    QSet<QString> refused;     // paths whose registration gives 0
+    QSet<QString> unwritable; // paths whose write fails
+    QSet<QString> refused;    // paths whose registration gives 0
 
     QStringList writes;
     QStringList registrations;

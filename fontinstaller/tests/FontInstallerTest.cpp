@@ -23,8 +23,7 @@ const QString first = QStringLiteral("/fonts/A75.ttf");
 const QString second = QStringLiteral("/fonts/A76.ttf");
 const QString nl = QStringLiteral("\n");
 
-struct Case
-{
+struct Case {
     const char *name;
     FontPlatform::Folder folder;
     QSet<QString> unwritable;
@@ -38,9 +37,7 @@ struct Case
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-class InstallOutcome : public ::testing::TestWithParam<Case>
-{
-};
+class InstallOutcome : public ::testing::TestWithParam<Case> {};
 
 TEST_P(InstallOutcome, StopsAtTheFirstFailureWithItsMessage)
 {
@@ -66,24 +63,55 @@ const FontPlatform::Folder fonts{QStringLiteral("/fonts/"), {}};
 INSTANTIATE_TEST_SUITE_P(
     Letterfall, InstallOutcome,
     ::testing::Values(
-        Case{"BothInstalled", fonts, {}, {}, FontInstaller::SuccessMessage,
-             {first, second}, {first, second}, 2, true},
-        Case{"FolderWithoutTrailingSlash", {QStringLiteral("/fonts"), {}}, {}, {},
-             FontInstaller::SuccessMessage, {first, second}, {first, second}, 2, true},
+        Case{"BothInstalled", fonts, {}, {}, FontInstaller::SuccessMessage, {first, second}, {first, second}, 2, true},
+        Case{"FolderWithoutTrailingSlash",
+             {QStringLiteral("/fonts"), {}},
+             {},
+             {},
+             FontInstaller::SuccessMessage,
+             {first, second},
+             {first, second},
+             2,
+             true},
         Case{"NoFolder", {}, {}, {}, FontInstaller::NoFolderMessage, {}, {}, 0, false},
-        Case{"FolderNotCreated", {{}, QStringLiteral("/x/fonts: Not a directory")}, {}, {},
+        Case{"FolderNotCreated",
+             {{}, QStringLiteral("/x/fonts: Not a directory")},
+             {},
+             {},
              FontInstaller::NoFolderMessage + nl + QStringLiteral("/x/fonts: Not a directory"),
-             {}, {}, 0, false},
-        Case{"FirstRefused", fonts, {}, {first}, FontInstaller::RefusedMessage + nl + first,
-             {first}, {first}, 0, false},
-        Case{"SecondRefused", fonts, {}, {second}, FontInstaller::RefusedMessage + nl + second,
-             {first, second}, {first, second}, 1, false},
-        Case{"FirstUnwritable", fonts, {first}, {},
+             {},
+             {},
+             0,
+             false},
+        Case{
+            "FirstRefused", fonts, {}, {first}, FontInstaller::RefusedMessage + nl + first, {first}, {first}, 0, false},
+        Case{"SecondRefused",
+             fonts,
+             {},
+             {second},
+             FontInstaller::RefusedMessage + nl + second,
+             {first, second},
+             {first, second},
+             1,
+             false},
+        Case{"FirstUnwritable",
+             fonts,
+             {first},
+             {},
              FontInstaller::WriteFailedMessage + nl + first + nl + QStringLiteral("Permission denied"),
-             {first}, {}, 0, false},
-        Case{"SecondUnwritable", fonts, {second}, {},
+             {first},
+             {},
+             0,
+             false},
+        Case{"SecondUnwritable",
+             fonts,
+             {second},
+             {},
              FontInstaller::WriteFailedMessage + nl + second + nl + QStringLiteral("Permission denied"),
-             {first, second}, {first}, 1, false}),
+             {first, second},
+             {first},
+             1,
+             false}),
     [](const ::testing::TestParamInfo<Case> &info) { return info.param.name; });
 
 TEST(FontInstaller, WritesEachFontsOwnBytesUnderItsOwnName)
@@ -119,4 +147,4 @@ TEST(LetterfallMessageBox, HasTitleOkOnlyNoIconAndTheTextAsGiven)
     EXPECT_EQ(box->standardButton(box->buttons().front()), QMessageBox::Ok);
 }
 
-}
+} // namespace

@@ -61,15 +61,13 @@ TEST_F(FontconfigInstall, BothFontsLandByteForByteAndFontconfigListsThem)
     EXPECT_TRUE(outcome.installed);
 
     // The carried data are the package's files unchanged, and what lands is the carried data.
-    const std::array<const char *, 2> packageFiles{LETTERFALL_PACKAGE_FONT_BOLD,
-                                                   LETTERFALL_PACKAGE_FONT_BOLD_ITALIC};
+    const std::array<const char *, 2> packageFiles{LETTERFALL_PACKAGE_FONT_BOLD, LETTERFALL_PACKAGE_FONT_BOLD_ITALIC};
     ASSERT_EQ(EmbeddedFonts::all().size(), packageFiles.size());
     for (std::size_t i = 0; i < packageFiles.size(); ++i) {
         const EmbeddedFonts::EmbeddedFont &font = EmbeddedFonts::all()[i];
         SCOPED_TRACE(font.fileName);
         EXPECT_EQ(bytes(font.data), readAll(QString::fromLocal8Bit(packageFiles[i])));
-        EXPECT_EQ(readAll(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName)),
-                  bytes(font.data));
+        EXPECT_EQ(readAll(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName)), bytes(font.data));
     }
     EXPECT_EQ(QDir(fontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf", "PTS76F.ttf"}));
 
@@ -101,24 +99,21 @@ TEST_F(FontconfigInstall, FontconfigRefusesAFileWithoutAFaceAndTheSecondIsNeverC
     FontconfigPlatform platform;
     const FontInstaller::Outcome outcome = FontInstaller(platform, fonts).run();
 
-    EXPECT_EQ(outcome.message, FontInstaller::RefusedMessage + QLatin1Char('\n') + fontsDir()
-                                   + QStringLiteral("/PTS75F.ttf"));
+    EXPECT_EQ(outcome.message,
+              FontInstaller::RefusedMessage + QLatin1Char('\n') + fontsDir() + QStringLiteral("/PTS75F.ttf"));
     EXPECT_FALSE(outcome.installed);
     // The refused file stays where it was written; the second was not tried.
     EXPECT_EQ(readAll(fontsDir() + QStringLiteral("/PTS75F.ttf")), notAFont);
     EXPECT_EQ(QDir(fontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf"}));
 }
 
-struct FolderCase
-{
+struct FolderCase {
     const char *name;
-    std::optional<QByteArray> xdgDataHome;  // relative to the test's root when not absolute
-    const char *expected;                   // below the test's root
+    std::optional<QByteArray> xdgDataHome; // relative to the test's root when not absolute
+    const char *expected;                  // below the test's root
 };
 
-class FontsFolderChoice : public UserFontsFolder, public ::testing::WithParamInterface<FolderCase>
-{
-};
+class FontsFolderChoice : public UserFontsFolder, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(FontsFolderChoice, FollowsXdgDataHomeElseHome)
 {
@@ -135,13 +130,13 @@ TEST_P(FontsFolderChoice, FollowsXdgDataHomeElseHome)
     EXPECT_TRUE(QFileInfo(folder.path).isDir());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Letterfall, FontsFolderChoice,
-    ::testing::Values(FolderCase{"XdgDataHome", QByteArray("/xdg"), "/xdg/fonts/"},
-                      FolderCase{"Unset", std::nullopt, "/home/.local/share/fonts/"},
-                      FolderCase{"Empty", QByteArray(""), "/home/.local/share/fonts/"},
-                      FolderCase{"RelativeIsIgnored", QByteArray("xdg"), "/home/.local/share/fonts/"}),
-    [](const ::testing::TestParamInfo<FolderCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Letterfall, FontsFolderChoice,
+                         ::testing::Values(FolderCase{"XdgDataHome", QByteArray("/xdg"), "/xdg/fonts/"},
+                                           FolderCase{"Unset", std::nullopt, "/home/.local/share/fonts/"},
+                                           FolderCase{"Empty", QByteArray(""), "/home/.local/share/fonts/"},
+                                           FolderCase{"RelativeIsIgnored", QByteArray("xdg"),
+                                                      "/home/.local/share/fonts/"}),
+                         [](const ::testing::TestParamInfo<FolderCase> &info) { return info.param.name; });
 
 TEST_F(FontconfigInstall, AFolderThatCannotBeCreatedEndsWithTheFolderMessage)
 {
@@ -205,11 +200,11 @@ TEST_F(FontconfigInstall, AWriteProtectedFolderEndsWithAClearMessageNamingThePat
     const QString message = installWithoutWriteAccess(root());
     QFile::setPermissions(fontsDir(), QFile::permissions(fontsDir()) | QFile::WriteOwner);
 
-    const QString expectedStart = FontInstaller::WriteFailedMessage + QLatin1Char('\n') + fontsDir()
-                                  + QStringLiteral("/PTS75F.ttf\n");
+    const QString expectedStart =
+        FontInstaller::WriteFailedMessage + QLatin1Char('\n') + fontsDir() + QStringLiteral("/PTS75F.ttf\n");
     EXPECT_TRUE(message.startsWith(expectedStart)) << message.toStdString();
     EXPECT_GT(message.size(), expectedStart.size()) << "the reason is missing";
     EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-}
+} // namespace

@@ -56,12 +56,12 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     letterfall.start(QStringLiteral(LETTERFALL_EXECUTABLE), {});
     ASSERT_TRUE(letterfall.waitForStarted(10000)) << letterfall.errorString().toStdString();
 
-    const QString window = runTool(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-         QStringLiteral("--pid"), QString::number(letterfall.processId()), QStringLiteral("--name"),
-         QStringLiteral("^Letterfall$")},
-        30000).section(QLatin1Char('\n'), 0, 0);
+    const QString window = runTool(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(letterfall.processId()),
+                                    QStringLiteral("--name"), QStringLiteral("^Letterfall$")},
+                                   30000)
+                               .section(QLatin1Char('\n'), 0, 0);
     if (window.isEmpty()) {
         letterfall.kill();
         letterfall.waitForFinished();
@@ -76,8 +76,7 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     // through XTEST without a target window: with "key --window", xdotool looks the window
     // up again before the release, fails once the box has closed, and leaves Return held
     // down on the server, where it autorepeats into whatever test comes next.
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
-            10000);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 10000);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, 10000);
     if (!letterfall.waitForFinished(15000)) {
         letterfall.kill();
@@ -112,4 +111,4 @@ TEST_F(LetterfallProgram, WithoutADisplayItSaysSoAndInstallsNothing)
     EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files).isEmpty());
 }
 
-}
+} // namespace

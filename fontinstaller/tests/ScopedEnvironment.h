@@ -8,8 +8,7 @@
 
 // Sets environment variables for one test and puts the old values back after it,
 // so the user's real folders are never touched and tests do not leak into each other.
-class ScopedEnvironment
-{
+class ScopedEnvironment {
 public:
     ScopedEnvironment() = default;
     ScopedEnvironment(const ScopedEnvironment &) = delete;
@@ -28,9 +27,8 @@ public:
     // An empty optional removes the variable.
     void set(const char *name, const std::optional<QByteArray> &value)
     {
-        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name)
-                                       ? std::optional<QByteArray>(qgetenv(name))
-                                       : std::nullopt);
+        m_saved.emplace_back(name,
+                             qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
         if (value)
             qputenv(name, *value);
         else

@@ -12,8 +12,7 @@
 // point into a temporary directory, and fontconfig reads a configuration that
 // names only the per-user fonts folder and cache. So the fonts and their cache
 // are the test's own; even as root nothing lands in the system-wide cache.
-class UserFontsFolder : public ::testing::Test
-{
+class UserFontsFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -108,8 +108,7 @@ QList<Text> TextsOf(QWidget *w)
     QList<Text> texts;
     if (auto *label = qobject_cast<QLabel *>(w)) {
         if (!label->text().isEmpty())
-            texts.append({w, label->text(),
-                          Drawn(w, label->contentsRect(), label->alignment(), label->text()),
+            texts.append({w, label->text(), Drawn(w, label->contentsRect(), label->alignment(), label->text()),
                           label->contentsRect()});
     } else if (auto *check = qobject_cast<QCheckBox *>(w)) {
         QStyleOptionButton opt;
@@ -120,8 +119,7 @@ QList<Text> TextsOf(QWidget *w)
         if (!check->text().isEmpty()) {
             const QRect contents = w->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, w);
             texts.append({w, check->text(),
-                          Drawn(w, contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                                check->text()),
+                          Drawn(w, contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, check->text()),
                           w->rect()});
         }
     } else if (auto *button = qobject_cast<QPushButton *>(w)) {
@@ -129,9 +127,8 @@ QList<Text> TextsOf(QWidget *w)
         opt.initFrom(button);
         opt.text = button->text();
         const QRect contents = w->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, w);
-        texts.append({w, button->text(),
-                      Drawn(w, contents, Qt::AlignCenter | Qt::TextShowMnemonic, button->text()),
-                      contents});
+        texts.append(
+            {w, button->text(), Drawn(w, contents, Qt::AlignCenter | Qt::TextShowMnemonic, button->text()), contents});
     } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
         QStyleOptionComboBox opt;
         opt.initFrom(combo);
@@ -139,12 +136,11 @@ QList<Text> TextsOf(QWidget *w)
         opt.frame = true;
         opt.subControls = QStyle::SC_All;
         opt.currentText = combo->currentText();
-        const QRect field = w->style()->subControlRect(QStyle::CC_ComboBox, &opt,
-                                                       QStyle::SC_ComboBoxEditField, w);
+        const QRect field = w->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, w);
         // Any entry may be the one shown.
         for (int i = 0; i < combo->count(); ++i)
-            texts.append({w, combo->itemText(i),
-                          Drawn(w, field, Qt::AlignLeft | Qt::AlignVCenter, combo->itemText(i)), field});
+            texts.append(
+                {w, combo->itemText(i), Drawn(w, field, Qt::AlignLeft | Qt::AlignVCenter, combo->itemText(i)), field});
     } else if (auto *frame = qobject_cast<QGroupBox *>(w)) {
         texts.append({w, frame->title(), Look(frame).letters, frame->rect().adjusted(2, 0, -2, 0)});
     }
@@ -190,8 +186,7 @@ protected:
         QList<QWidget *> controls;
         for (QWidget *w : m_dialog->findChildren<QWidget *>()) {
             QWidget *parent = w->parentWidget();
-            if (w->isVisibleTo(m_dialog.get())
-                && (parent == m_dialog.get() || qobject_cast<QGroupBox *>(parent)))
+            if (w->isVisibleTo(m_dialog.get()) && (parent == m_dialog.get() || qobject_cast<QGroupBox *>(parent)))
                 controls.append(w);
         }
         return controls;
@@ -268,8 +263,8 @@ TEST_F(DialogLayout, EveryTextFitsItsControlAndNothingCoversIt)
             const QRect common = QRect(w->mapTo(m_dialog.get(), QPoint()), w->size())
                                      .intersected(QRect(other->mapTo(m_dialog.get(), QPoint()), other->size()));
             EXPECT_TRUE(common.isEmpty() || std::min(common.width(), common.height()) <= line)
-                << w->objectName().toStdString() << " and " << other->objectName().toStdString()
-                << " overlap by " << testing::PrintToString(common);
+                << w->objectName().toStdString() << " and " << other->objectName().toStdString() << " overlap by "
+                << testing::PrintToString(common);
         }
     }
 }

@@ -140,7 +140,8 @@ TEST(FontSelect, UntouchedFaceKeepsItsStoredName)
     } cases[] = {{nullptr, "Times New Roman"}, {"PT Sans", "PT Sans"}};
     for (const auto &c : cases) {
         FontObject font; // Times New Roman, not installed
-        ASSERT_NE(QFontInfo(QFont(QString::fromStdString(font.Name))).family().toStdString(), font.Name) << "the test needs a substituted face";
+        ASSERT_NE(QFontInfo(QFont(QString::fromStdString(font.Name))).family().toStdString(), font.Name)
+            << "the test needs a substituted face";
         WhenModal<QFontDialog>([pick = c.pick](QFontDialog *d) {
             if (pick) {
                 QFont f = d->currentFont();
@@ -165,9 +166,8 @@ TEST(FontSelect, FractionalSizeSurvivesUnlessTheUserPicksASize)
         const char *size;
         double expected;
     } cases[] = {
-        {Pick::None, "", 13.5},   {Pick::Face, "", 13.5},
-        {Pick::ClickList, "14", 14.0}, {Pick::TypeBox, "14", 14.0},
-        {Pick::ClickList, "20", 20.0}, {Pick::TypeBox, "9", 9.0},
+        {Pick::None, "", 13.5},      {Pick::Face, "", 13.5},        {Pick::ClickList, "14", 14.0},
+        {Pick::TypeBox, "14", 14.0}, {Pick::ClickList, "20", 20.0}, {Pick::TypeBox, "9", 9.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.pick) << " " << c.size);
@@ -184,8 +184,9 @@ TEST(FontSelect, FractionalSizeSurvivesUnlessTheUserPicksASize)
             EXPECT_EQ(sizeBox->text(), "14");
             QListView *sizes = nullptr;
             for (QListView *list : d->findChildren<QListView *>())
-                if (!list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "14", 1,
-                                          Qt::MatchExactly).isEmpty())
+                if (!list->model()
+                         ->match(list->model()->index(0, 0), Qt::DisplayRole, "14", 1, Qt::MatchExactly)
+                         .isEmpty())
                     sizes = list;
             ASSERT_NE(sizes, nullptr);
             if (c.pick == Pick::Face) {
@@ -193,9 +194,10 @@ TEST(FontSelect, FractionalSizeSurvivesUnlessTheUserPicksASize)
                 f.setFamily(QStringLiteral("Liberation Serif"));
                 d->setCurrentFont(f);
             } else if (c.pick == Pick::ClickList) {
-                const QModelIndex entry = sizes->model()->match(
-                    sizes->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(c.size), 1,
-                    Qt::MatchExactly).value(0);
+                const QModelIndex entry = sizes->model()
+                                              ->match(sizes->model()->index(0, 0), Qt::DisplayRole,
+                                                      QString::fromLatin1(c.size), 1, Qt::MatchExactly)
+                                              .value(0);
                 ASSERT_TRUE(entry.isValid());
                 sizes->scrollTo(entry);
                 QTest::mouseClick(sizes->viewport(), Qt::LeftButton, {}, sizes->visualRect(entry).center());

@@ -37,10 +37,10 @@
 namespace {
 
 const QStringList AllKeys = {
-    "Settings/NumIP", "Settings/TimeOut", "Settings/TCorrect", "SSaver/SSTCol",
-    "SSaver/SSFBold", "SSaver/SSFName", "SSaver/SSFItal", "SSaver/SSFSize", "SSaver/SSFChar",
-    "SSaver/TimeColor", "SSaver/TViewPeriod", "SSaver/TOutTime", "SSaver/ViewDiffTime",
-    "SSaver/IfNotUpd", "SSaver/TmprFrmt", "SSaver/SSTrans", "SSaver/SSBCol",
+    "Settings/NumIP",     "Settings/TimeOut", "Settings/TCorrect",   "SSaver/SSTCol",   "SSaver/SSFBold",
+    "SSaver/SSFName",     "SSaver/SSFItal",   "SSaver/SSFSize",      "SSaver/SSFChar",  "SSaver/TimeColor",
+    "SSaver/TViewPeriod", "SSaver/TOutTime",  "SSaver/ViewDiffTime", "SSaver/IfNotUpd", "SSaver/TmprFrmt",
+    "SSaver/SSTrans",     "SSaver/SSBCol",
 };
 
 // A store in a folder of its own, loaded the way the saver loads it at start-up.
@@ -66,8 +66,7 @@ protected:
         return *m_dialog;
     }
 
-    template <class T>
-    T *Child(const QString &name)
+    template <class T> T *Child(const QString &name)
     {
         T *child = m_dialog->findChild<T *>(name);
         EXPECT_NE(child, nullptr) << name.toStdString();
@@ -76,10 +75,7 @@ protected:
 
     QString Text(const QString &label) { return Child<QLabel>(label)->text(); }
 
-    QString Stored(const QString &path) const
-    {
-        return QSettings(m_path, QSettings::IniFormat).value(path).toString();
-    }
+    QString Stored(const QString &path) const { return QSettings(m_path, QSettings::IniFormat).value(path).toString(); }
     QStringList StoredKeys() const { return QSettings(m_path, QSettings::IniFormat).allKeys(); }
 
     void PressOk() { Child<QPushButton>(QStringLiteral("cmdOkCancel(1)"))->click(); }
@@ -141,12 +137,12 @@ TEST_F(OptionsDialog, OkWithoutChangeWritesAllSeventeenKeys)
     expected.sort();
     EXPECT_EQ(keys, expected);
     const std::pair<const char *, const char *> values[] = {
-        {"Settings/NumIP", "0"}, {"Settings/TimeOut", "90"}, {"Settings/TCorrect", "0"},
-        {"SSaver/SSTCol", "65280"}, {"SSaver/SSFBold", "True"}, {"SSaver/SSFName", "Times New Roman"},
-        {"SSaver/SSFItal", "True"}, {"SSaver/SSFSize", "120"}, {"SSaver/SSFChar", "204"},
-        {"SSaver/TimeColor", "255"}, {"SSaver/TViewPeriod", "4"}, {"SSaver/TOutTime", "3"},
-        {"SSaver/ViewDiffTime", "1"}, {"SSaver/IfNotUpd", "1"}, {"SSaver/TmprFrmt", "0"},
-        {"SSaver/SSTrans", "0"}, {"SSaver/SSBCol", "0"},
+        {"Settings/NumIP", "0"},      {"Settings/TimeOut", "90"},  {"Settings/TCorrect", "0"},
+        {"SSaver/SSTCol", "65280"},   {"SSaver/SSFBold", "True"},  {"SSaver/SSFName", "Times New Roman"},
+        {"SSaver/SSFItal", "True"},   {"SSaver/SSFSize", "120"},   {"SSaver/SSFChar", "204"},
+        {"SSaver/TimeColor", "255"},  {"SSaver/TViewPeriod", "4"}, {"SSaver/TOutTime", "3"},
+        {"SSaver/ViewDiffTime", "1"}, {"SSaver/IfNotUpd", "1"},    {"SSaver/TmprFrmt", "0"},
+        {"SSaver/SSTrans", "0"},      {"SSaver/SSBCol", "0"},
     };
     for (const auto &[key, text] : values)
         EXPECT_EQ(Stored(key), text) << key;
@@ -159,10 +155,14 @@ TEST_F(OptionsDialog, StoredPeriodsOpenAndSaveOnTheirStep)
         const char *shown;
         const char *saved;
     } cases[] = {
-        {"10", "10s", "10"}, {"45", "0.5", "30"}, {"75", "1.5", "90"},
-        {"1800", "30", "1800"}, {"5", "5s", "5"},
+        {"10", "10s", "10"},
+        {"45", "0.5", "30"},
+        {"75", "1.5", "90"},
+        {"1800", "30", "1800"},
+        {"5", "5s", "5"},
         // Hand-edited values outside 5..1800 s are brought into the range.
-        {"2", "5s", "5"}, {"5000", "30", "1800"},
+        {"2", "5s", "5"},
+        {"5000", "30", "1800"},
     };
     for (const auto &c : cases) {
         Store(mPublic::SectionSettings, "TimeOut", c.stored);
@@ -288,8 +288,8 @@ TEST_F(OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirValues)
     Open();
     auto *check = Child<QCheckBox>("chkDiffTime");
     const QList<QWidget *> governed = {
-        Child<QGroupBox>("fram(4)"), Child<QCheckBox>("chkIfNotUpdate"), Child<SpinBar>("scrlMsgPeriod"),
-        Child<SpinBar>("scrlMsgTOut"), Child<QLabel>("lblMsgPeriod"), Child<QLabel>("lblMsgTime"),
+        Child<QGroupBox>("fram(4)"),   Child<QCheckBox>("chkIfNotUpdate"), Child<SpinBar>("scrlMsgPeriod"),
+        Child<SpinBar>("scrlMsgTOut"), Child<QLabel>("lblMsgPeriod"),      Child<QLabel>("lblMsgTime"),
         Child<QWidget>("picMsgColor"),
     };
     QTest::mouseClick(check, Qt::LeftButton, {}, check->rect().center());
@@ -326,9 +326,8 @@ TEST_F(OptionsDialog, StoredChoicesOpenAsTheyWereSaved)
     EXPECT_EQ(Text("lblMsgTime"), "3.0");
     PressOk();
     const std::pair<const char *, const char *> values[] = {
-        {"Settings/NumIP", "4"}, {"SSaver/TmprFrmt", "7"}, {"SSaver/IfNotUpd", "0"},
-        {"SSaver/ViewDiffTime", "0"}, {"SSaver/SSTrans", "25"}, {"SSaver/SSBCol", "-1"},
-        {"SSaver/TOutTime", "6"},
+        {"Settings/NumIP", "4"},  {"SSaver/TmprFrmt", "7"}, {"SSaver/IfNotUpd", "0"}, {"SSaver/ViewDiffTime", "0"},
+        {"SSaver/SSTrans", "25"}, {"SSaver/SSBCol", "-1"},  {"SSaver/TOutTime", "6"},
     };
     for (const auto &[key, text] : values)
         EXPECT_EQ(Stored(key), text) << key;

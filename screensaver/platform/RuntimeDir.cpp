@@ -18,7 +18,7 @@ bool IsPrivateFolderOfUser(const std::string &path, uid_t uid)
     struct stat info {};
     // lstat: a symbolic link planted in /tmp must not be followed to someone else's folder.
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid
-        && (info.st_mode & 07777) == 0700;
+           && (info.st_mode & 07777) == 0700;
 }
 
 std::string FallbackFolder(uid_t uid)

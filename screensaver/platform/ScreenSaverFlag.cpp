@@ -35,9 +35,9 @@ void ScreenSaverFlag::Inhibit()
         return;
     // Asked by hand rather than through the bus interface object, whose calls wait the
     // default 25 s: a bus that does not answer must cost the start no more than a second.
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     ask << Service;
     const QDBusMessage owned = bus.call(ask, QDBus::Block, CallTimeoutMs);
     if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty()

@@ -50,10 +50,7 @@ X11Connection::~X11Connection()
         XCloseDisplay(m_display);
 }
 
-int X11Connection::FileDescriptor() const
-{
-    return m_display ? ConnectionNumber(m_display) : -1;
-}
+int X11Connection::FileDescriptor() const { return m_display ? ConnectionNumber(m_display) : -1; }
 
 std::uint32_t X11Connection::RootWindowId() const
 {

@@ -61,7 +61,7 @@ void FakeReadingServer::Serve()
             reply = m_reply;
         }
         if (!reply.isEmpty())
-            sendto(m_fd, reply.constData(), static_cast<size_t>(reply.size()), 0,
-                   reinterpret_cast<sockaddr *>(&peer), length);
+            sendto(m_fd, reply.constData(), static_cast<size_t>(reply.size()), 0, reinterpret_cast<sockaddr *>(&peer),
+                   length);
     }
 }

@@ -34,29 +34,28 @@ TEST_P(CommandLineTest, PicksTheRunModeAndTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
-    ::testing::Values(
-        LineCase{{}, {}, RunMode::FullScreen, false, 0, 0, false},
-        LineCase{{"/s"}, {}, RunMode::FullScreen, false, 0, 0, false},
-        LineCase{{"/S"}, {}, RunMode::FullScreen, false, 0, 0, false},
-        LineCase{{"/a"}, {}, RunMode::FullScreen, false, 0, 0, false},
-        LineCase{{"/s", ""}, {}, RunMode::FullScreen, false, 0, 0, false}, // "/s " is 3 characters
-        LineCase{{"/p", "1234"}, {}, RunMode::Preview, false, 1234, 1234, false},
-        LineCase{{"/P", "0x3a00007"}, {}, RunMode::Preview, false, 0x3a00007, 0x3a00007, false},
-        LineCase{{"/p", "", "", "77"}, {}, RunMode::Preview, false, 77, 77, false},
-        LineCase{{"/p"}, {}, RunMode::Preview, false, 0, 0, true},
-        LineCase{{"/p", "window"}, {}, RunMode::Preview, false, 0, 0, true},
-        LineCase{{"/p", "12ab"}, {}, RunMode::Preview, false, 0, 12, true},
-        LineCase{{"/c:1234"}, {}, RunMode::Settings, false, 0, 1234, false},
-        LineCase{{"/c"}, {}, RunMode::Settings, false, 0, 0, false},
-        LineCase{{"-root"}, {}, RunMode::Preview, true, 0, 0, false},
-        LineCase{{"--root"}, "0x400001", RunMode::Preview, true, 0x400001, 0, false},
-        LineCase{{"-root", "-window-id", "99"}, "0x400001", RunMode::Preview, true, 99, 0, false},
-        LineCase{{"--window-id", "0x1e00005"}, {}, RunMode::Preview, true, 0x1e00005, 0, false},
-        LineCase{{"-window-id"}, {}, RunMode::Preview, true, 0, 0, true},
-        LineCase{{"-window-id", "-5"}, {}, RunMode::Preview, true, 0, 0, true},
-        LineCase{{}, "4194305", RunMode::Preview, true, 4194305, 0, false},
-        LineCase{{}, "garbage", RunMode::Preview, true, 0, 0, true},
-        LineCase{{"/s"}, "0x400001", RunMode::FullScreen, false, 0, 0, false}));
+    ::testing::Values(LineCase{{}, {}, RunMode::FullScreen, false, 0, 0, false},
+                      LineCase{{"/s"}, {}, RunMode::FullScreen, false, 0, 0, false},
+                      LineCase{{"/S"}, {}, RunMode::FullScreen, false, 0, 0, false},
+                      LineCase{{"/a"}, {}, RunMode::FullScreen, false, 0, 0, false},
+                      LineCase{{"/s", ""}, {}, RunMode::FullScreen, false, 0, 0, false}, // "/s " is 3 characters
+                      LineCase{{"/p", "1234"}, {}, RunMode::Preview, false, 1234, 1234, false},
+                      LineCase{{"/P", "0x3a00007"}, {}, RunMode::Preview, false, 0x3a00007, 0x3a00007, false},
+                      LineCase{{"/p", "", "", "77"}, {}, RunMode::Preview, false, 77, 77, false},
+                      LineCase{{"/p"}, {}, RunMode::Preview, false, 0, 0, true},
+                      LineCase{{"/p", "window"}, {}, RunMode::Preview, false, 0, 0, true},
+                      LineCase{{"/p", "12ab"}, {}, RunMode::Preview, false, 0, 12, true},
+                      LineCase{{"/c:1234"}, {}, RunMode::Settings, false, 0, 1234, false},
+                      LineCase{{"/c"}, {}, RunMode::Settings, false, 0, 0, false},
+                      LineCase{{"-root"}, {}, RunMode::Preview, true, 0, 0, false},
+                      LineCase{{"--root"}, "0x400001", RunMode::Preview, true, 0x400001, 0, false},
+                      LineCase{{"-root", "-window-id", "99"}, "0x400001", RunMode::Preview, true, 99, 0, false},
+                      LineCase{{"--window-id", "0x1e00005"}, {}, RunMode::Preview, true, 0x1e00005, 0, false},
+                      LineCase{{"-window-id"}, {}, RunMode::Preview, true, 0, 0, true},
+                      LineCase{{"-window-id", "-5"}, {}, RunMode::Preview, true, 0, 0, true},
+                      LineCase{{}, "4194305", RunMode::Preview, true, 4194305, 0, false},
+                      LineCase{{}, "garbage", RunMode::Preview, true, 0, 0, true},
+                      LineCase{{"/s"}, "0x400001", RunMode::FullScreen, false, 0, 0, false}));
 
 TEST(WindowId, AcceptsDecimalAndHexWithinThirtyTwoBitsOnly)
 {
@@ -79,7 +78,7 @@ TEST(PreviewParent, TakesTheIntegerPartOfTheNumberAfterTheFirstThreeCharacters)
 
 TEST(PreviewFont, KeepsItsProportionToTheScreenButNeverFallsBelowOnePoint)
 {
-    EXPECT_EQ(PreviewScale::FontSize(120, 152, 1920), 9);   // 9.5 rounds down
+    EXPECT_EQ(PreviewScale::FontSize(120, 152, 1920), 9);    // 9.5 rounds down
     EXPECT_EQ(PreviewScale::FontSize(120, 1920, 1920), 120); // a host window of full width
     EXPECT_EQ(PreviewScale::FontSize(13.5, 960, 1920), 6);
     EXPECT_EQ(PreviewScale::FontSize(120, 8, 1920), 1);

@@ -78,7 +78,10 @@ protected:
     QString Stored(const char *key) const { return CoreQt::ToQt(Store().Read(mPublic::SectionSettings, key, {})); }
     // The stored reading as the program reads it back: the suite also runs in a comma
     // locale, where the program writes "-12,3".
-    std::optional<double> StoredTemperature() const { return mPublic::LocReal(Stored("Temper").toStdString(), CoreQt::ToLocaleInfo(QLocale())); }
+    std::optional<double> StoredTemperature() const
+    {
+        return mPublic::LocReal(Stored("Temper").toStdString(), CoreQt::ToLocaleInfo(QLocale()));
+    }
 
     std::map<std::string, std::string> Environment(const std::string &saverWindow = {}) const
     {
@@ -159,8 +162,8 @@ protected:
 
     Window MakeWindow(int width, int height)
     {
-        const Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 40, 40, width, height, 0, 0,
-                                             WhitePixel(x, DefaultScreen(x)));
+        const Window w =
+            XCreateSimpleWindow(x, DefaultRootWindow(x), 40, 40, width, height, 0, 0, WhitePixel(x, DefaultScreen(x)));
         XMapWindow(x, w);
         XSync(x, False);
         return w;
@@ -168,8 +171,8 @@ protected:
     // The one child window that the saver put into the parent, as xwininfo reports it.
     std::optional<Window> EmbeddedChild(Window parent)
     {
-        const std::string tree = RunCommand("xwininfo -display " + display.Name() + " -children -id "
-                                            + std::to_string(parent));
+        const std::string tree =
+            RunCommand("xwininfo -display " + display.Name() + " -children -id " + std::to_string(parent));
         const size_t children = tree.find("1 child:");
         if (children == std::string::npos)
             return std::nullopt;
@@ -235,14 +238,16 @@ TEST_F(SaverEndToEnd, FullScreenStaysOffTheTaskbarIsTranslucentAndEndsOnAKeyWhat
         ChildProcess saver({program.path, "/s"}, Environment());
         ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() > before; }, 10s)) << "no request came";
         std::string window;
-        ASSERT_TRUE(WaitUntil([&] {
-            window = RunCommand(std::string("xdotool search --onlyvisible --class '^") + program.name
-                                + "$' 2>/dev/null | head -n 1");
-            return !window.empty();
-        }, 5s));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                window = RunCommand(std::string("xdotool search --onlyvisible --class '^") + program.name
+                                    + "$' 2>/dev/null | head -n 1");
+                return !window.empty();
+            },
+            5s));
         window.erase(window.find_last_not_of('\n') + 1);
-        const std::string properties = RunCommand("xprop -display " + display.Name() + " -id " + window
-                                                  + " _NET_WM_STATE _NET_WM_WINDOW_OPACITY");
+        const std::string properties =
+            RunCommand("xprop -display " + display.Name() + " -id " + window + " _NET_WM_STATE _NET_WM_WINDOW_OPACITY");
         EXPECT_NE(properties.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << properties;
         EXPECT_NE(properties.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << properties;
         // 20 % transparency is alpha 204 of 255, as a fraction of 0xffffffff.
@@ -275,7 +280,8 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
         long leftGreen = 0;
         WaitUntil(
             [&] {
-                const std::string raw = RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
+                const std::string raw =
+                    RunCommand("import -display " + display.Name() + " -window root -depth 8 rgb:-");
                 if (raw.size() != size_t{1920} * 1080 * 3)
                     return false;
                 rightOther = 0;
@@ -300,8 +306,8 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
                                               + program.name + "$' 2>/dev/null"));
         int count = 0;
         for (std::string window; std::getline(windows, window); ++count) {
-            const std::string opacity = RunCommand("xprop -display " + display.Name() + " -id " + window
-                                                   + " _NET_WM_WINDOW_OPACITY");
+            const std::string opacity =
+                RunCommand("xprop -display " + display.Name() + " -id " + window + " _NET_WM_WINDOW_OPACITY");
             EXPECT_NE(opacity.find("= 3435973836"), std::string::npos) << window << ": " << opacity;
         }
         EXPECT_EQ(count, 2) << "one window per monitor";
@@ -433,10 +439,12 @@ TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItClo
     ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s))
         << "no reply was handled while the dialog was open";
     std::string dialog;
-    ASSERT_TRUE(WaitUntil([&] {
-        dialog = RunCommand("xdotool search --onlyvisible --class nivalisx 2>/dev/null | head -n 1");
-        return !dialog.empty();
-    }, 10s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            dialog = RunCommand("xdotool search --onlyvisible --class nivalisx 2>/dev/null | head -n 1");
+            return !dialog.empty();
+        },
+        10s));
     dialog.erase(dialog.find_last_not_of('\n') + 1);
     Shot("saver_settings");
     EXPECT_TRUE(saver.Running());

@@ -89,9 +89,9 @@ public:
                               << "</listen><auth>EXTERNAL</auth>"
                               << "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\"/>"
                               << "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
-        m_daemon.emplace(std::vector<std::string>{"dbus-daemon", "--nofork", "--config-file=" + config,
-                                                  "--print-address={fd}"},
-                         false);
+        m_daemon.emplace(
+            std::vector<std::string>{"dbus-daemon", "--nofork", "--config-file=" + config, "--print-address={fd}"},
+            false);
     }
     std::string Address() const { return m_daemon ? m_daemon->Report() : std::string(); }
 
@@ -195,8 +195,8 @@ TEST_F(Platform, SessionServiceIsInhibitedWhileRunningAndReleasedAfter)
     serviceThread.start();
     auto *service = new FakeScreenSaverService;
     service->moveToThread(&serviceThread);
-    QDBusConnection desktop = QDBusConnection::connectToBus(QString::fromStdString(s_bus->Address()),
-                                                            QStringLiteral("desktop"));
+    QDBusConnection desktop =
+        QDBusConnection::connectToBus(QString::fromStdString(s_bus->Address()), QStringLiteral("desktop"));
     ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), service,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(desktop.registerService(ServiceName));

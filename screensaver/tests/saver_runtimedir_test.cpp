@@ -25,26 +25,18 @@ struct RuntimeCase {
 };
 
 // Test names and failure messages show the case by its name, not its bytes.
-void PrintTo(const RuntimeCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
+void PrintTo(const RuntimeCase &c, std::ostream *out) { *out << c.name; }
 
 void Make(const std::string &path, Shape shape, const std::string &scratch)
 {
     switch (shape) {
-    case Shape::Missing:
-        return;
-    case Shape::Private:
-        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-        return;
+    case Shape::Missing: return;
+    case Shape::Private: ASSERT_EQ(mkdir(path.c_str(), 0700), 0); return;
     case Shape::Open:
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
         ASSERT_EQ(chmod(path.c_str(), 0755), 0);
         return;
-    case Shape::File:
-        std::ofstream(path) << "not a folder\n";
-        return;
+    case Shape::File: std::ofstream(path) << "not a folder\n"; return;
     case Shape::LinkToPrivate: {
         const std::string target = scratch + "/planted";
         ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
@@ -75,9 +67,9 @@ TEST_P(RuntimeFolderChoice, TakesOnlyAPrivateFolderOfTheUser)
 
     const std::string chosen = RuntimeDir::ChooseFolder(session, fallback, geteuid());
 
-    const std::string expected = std::string(c.chosen) == "session" ? session
+    const std::string expected = std::string(c.chosen) == "session"    ? session
                                  : std::string(c.chosen) == "fallback" ? fallback
-                                                                         : std::string();
+                                                                       : std::string();
     EXPECT_EQ(chosen, expected);
     if (c.fallback == Shape::Missing && expected == fallback) {
         struct stat info {};
@@ -93,17 +85,16 @@ TEST_P(RuntimeFolderChoice, TakesOnlyAPrivateFolderOfTheUser)
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RuntimeFolderChoice,
-    ::testing::Values(
-        RuntimeCase{"SessionFolder", Shape::Private, Shape::Missing, "session"},
-        RuntimeCase{"NoSessionFolderMakesTheFallback", Shape::Missing, Shape::Missing, "fallback"},
-        RuntimeCase{"ExistingPrivateFallback", Shape::Missing, Shape::Private, "fallback"},
-        RuntimeCase{"SessionFolderOthersMayEnter", Shape::Open, Shape::Missing, "fallback"},
-        RuntimeCase{"SessionPathIsAFile", Shape::File, Shape::Missing, "fallback"},
-        RuntimeCase{"SessionFolderOfAnotherUser", Shape::OtherUsers, Shape::Missing, "fallback"},
-        RuntimeCase{"FallbackOthersMayEnter", Shape::Missing, Shape::Open, ""},
-        RuntimeCase{"FallbackIsAPlantedLink", Shape::Missing, Shape::LinkToPrivate, ""},
-        RuntimeCase{"FallbackOfAnotherUser", Shape::Missing, Shape::OtherUsers, ""},
-        RuntimeCase{"FallbackPathIsAFile", Shape::Missing, Shape::File, ""}),
+    ::testing::Values(RuntimeCase{"SessionFolder", Shape::Private, Shape::Missing, "session"},
+                      RuntimeCase{"NoSessionFolderMakesTheFallback", Shape::Missing, Shape::Missing, "fallback"},
+                      RuntimeCase{"ExistingPrivateFallback", Shape::Missing, Shape::Private, "fallback"},
+                      RuntimeCase{"SessionFolderOthersMayEnter", Shape::Open, Shape::Missing, "fallback"},
+                      RuntimeCase{"SessionPathIsAFile", Shape::File, Shape::Missing, "fallback"},
+                      RuntimeCase{"SessionFolderOfAnotherUser", Shape::OtherUsers, Shape::Missing, "fallback"},
+                      RuntimeCase{"FallbackOthersMayEnter", Shape::Missing, Shape::Open, ""},
+                      RuntimeCase{"FallbackIsAPlantedLink", Shape::Missing, Shape::LinkToPrivate, ""},
+                      RuntimeCase{"FallbackOfAnotherUser", Shape::Missing, Shape::OtherUsers, ""},
+                      RuntimeCase{"FallbackPathIsAFile", Shape::Missing, Shape::File, ""}),
     [](const ::testing::TestParamInfo<RuntimeCase> &info) { return std::string(info.param.name); });
 
 TEST(RuntimeDirVariable, AValueTheHostPassedIsKept)

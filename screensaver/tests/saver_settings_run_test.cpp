@@ -17,10 +17,7 @@
 
 namespace {
 
-QStringList Programs()
-{
-    return QString::fromUtf8(NIVALIS_PROGRAMS).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
+QStringList Programs() { return QString::fromUtf8(NIVALIS_PROGRAMS).split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
 // Runs a helper tool and returns its standard output, or an empty text on failure.
 QString Tool(const QString &program, const QStringList &args)
@@ -68,9 +65,11 @@ protected:
         }
         ASSERT_FALSE(window.isEmpty()) << "the dialog did not come up";
 
-        const QString shot = QDir(QStringLiteral(SHOT_DIR)).filePath(
-            // The locale in the name: the same test runs at once in the users' locale.
-            QStringLiteral("options-dialog-%1-%2.png").arg(QFileInfo(GetParam()).fileName(), QLocale().name()));
+        const QString shot =
+            QDir(QStringLiteral(SHOT_DIR))
+                .filePath(
+                    // The locale in the name: the same test runs at once in the users' locale.
+                    QStringLiteral("options-dialog-%1-%2.png").arg(QFileInfo(GetParam()).fileName(), QLocale().name()));
         QFile::remove(shot);
         Tool(QStringLiteral("import"), {"-window", window, shot});
         EXPECT_TRUE(QFile::exists(shot)) << shot.toStdString();
@@ -96,12 +95,12 @@ TEST_P(SettingsRun, EnterWritesTheSeventeenKeysWithFreshDefaults)
     AnswerDialog(QStringLiteral("Return"));
     const QSettings stored = Stored();
     const std::pair<const char *, const char *> values[] = {
-        {"Settings/NumIP", "0"}, {"Settings/TimeOut", "90"}, {"Settings/TCorrect", "0"},
-        {"SSaver/SSTCol", "65280"}, {"SSaver/SSFBold", "True"}, {"SSaver/SSFName", "Times New Roman"},
-        {"SSaver/SSFItal", "True"}, {"SSaver/SSFSize", "120"}, {"SSaver/SSFChar", "204"},
-        {"SSaver/TimeColor", "255"}, {"SSaver/TViewPeriod", "4"}, {"SSaver/TOutTime", "3"},
-        {"SSaver/ViewDiffTime", "1"}, {"SSaver/IfNotUpd", "1"}, {"SSaver/TmprFrmt", "0"},
-        {"SSaver/SSTrans", "0"}, {"SSaver/SSBCol", "0"},
+        {"Settings/NumIP", "0"},      {"Settings/TimeOut", "90"},  {"Settings/TCorrect", "0"},
+        {"SSaver/SSTCol", "65280"},   {"SSaver/SSFBold", "True"},  {"SSaver/SSFName", "Times New Roman"},
+        {"SSaver/SSFItal", "True"},   {"SSaver/SSFSize", "120"},   {"SSaver/SSFChar", "204"},
+        {"SSaver/TimeColor", "255"},  {"SSaver/TViewPeriod", "4"}, {"SSaver/TOutTime", "3"},
+        {"SSaver/ViewDiffTime", "1"}, {"SSaver/IfNotUpd", "1"},    {"SSaver/TmprFrmt", "0"},
+        {"SSaver/SSTrans", "0"},      {"SSaver/SSBCol", "0"},
     };
     for (const auto &[key, text] : values)
         EXPECT_EQ(stored.value(key).toString().toStdString(), text) << key;

@@ -43,8 +43,7 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
     FakeSocket ws;
     ws.failBind = true;
     ws.bindError = c.number;
-    frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ",
-                    ReadingExchange::ErrorPolicy::KeepSocket});
+    frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ", ReadingExchange::ErrorPolicy::KeepSocket});
     QString title;
     QString text;
     QTimer::singleShot(0, [&] {
@@ -66,11 +65,10 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, FailedBind,
-    ::testing::Values(
-        BindCase{87, "Блокировано открытие порта...",
-                 "Какая-то программа защиты не даёт работать с сетью.\r\n"
-                 "Возможно антивирус или фаервол.\r\nРабота программы невозможна!"},
-        BindCase{10048, "Ошибка загрузки: Form_Load Error", "Номер: 10048\r\nAddress already in use."}),
+    ::testing::Values(BindCase{87, "Блокировано открытие порта...",
+                               "Какая-то программа защиты не даёт работать с сетью.\r\n"
+                               "Возможно антивирус или фаервол.\r\nРабота программы невозможна!"},
+                      BindCase{10048, "Ошибка загрузки: Form_Load Error", "Номер: 10048\r\nAddress already in use."}),
     [](const ::testing::TestParamInfo<BindCase> &info) { return "Error" + std::to_string(info.param.number); });
 
 // A stop (SIGTERM) while the box is up ends the program as the failed bind does, with
@@ -86,8 +84,7 @@ TEST(FailedBindStop, EndsWithStatusOneAndWritesNothing)
             FakeSocket ws;
             ws.failBind = true;
             ws.bindError = 10048;
-            frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ",
-                            ReadingExchange::ErrorPolicy::KeepSocket});
+            frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ", ReadingExchange::ErrorPolicy::KeepSocket});
             QTimer::singleShot(0, [] {
                 if (QApplication::activeModalWidget())
                     std::raise(SIGTERM);
@@ -108,8 +105,7 @@ TEST(FirstStart, FigureShowsTheDesignValueWithAPoint)
     qputenv("HOME", config.path().toUtf8());
 
     FakeSocket ws;
-    frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ",
-                    ReadingExchange::ErrorPolicy::KeepSocket});
+    frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ", ReadingExchange::ErrorPolicy::KeepSocket});
     ASSERT_EQ(form.Load(CommandLine::Options{}), std::nullopt);
     const auto *label = form.findChild<QLabel *>(QStringLiteral("lblTemper"));
     ASSERT_NE(label, nullptr);

@@ -31,7 +31,7 @@ public:
         argv.push_back(nullptr);
         std::vector<std::string> environment(extraEnvironment);
         for (char **entry = environ; *entry != nullptr; ++entry)
-            environment.emplace_back(*entry);  // the first of two equal names wins
+            environment.emplace_back(*entry); // the first of two equal names wins
         std::vector<char *> envp;
         for (std::string &entry : environment)
             envp.push_back(entry.data());
@@ -60,10 +60,7 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     bool Started() const { return pid_ > 0; }
-    bool Running()
-    {
-        return pid_ > 0 && !exited_ && Wait(std::chrono::milliseconds(0)) == -1;
-    }
+    bool Running() { return pid_ > 0 && !exited_ && Wait(std::chrono::milliseconds(0)) == -1; }
 
     // The exit status (128 + signal when killed), or -1 if it has not ended in time.
     int Wait(std::chrono::milliseconds timeout)

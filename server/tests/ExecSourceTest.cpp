@@ -33,7 +33,7 @@ TEST(ExecSource, FailedRuns)
     } cases[] = {
         {"false", "exit status 1"},
         {"echo warm", "not a number"},
-        {"echo 21.5;", "not a number"},  // no shell: the semicolon is printed, not obeyed
+        {"echo 21.5;", "not a number"}, // no shell: the semicolon is printed, not obeyed
         {"echo $(echo 3)", "not a number"},
         {"echo 900", "900.0 °C is out of range"},
         {"echo -1e22", "-1e+22 °C is out of range"},
@@ -83,11 +83,11 @@ TEST_F(ExecSourceSignals, CommandStartsWithTheStopSignalsOpenAndSigpipeAtItsDefa
     // temperd blocks SIGTERM/SIGINT and ignores SIGPIPE; do the same on this thread.
     // The script answers 21.5 only when none of SIGINT, SIGTERM, SIGPIPE is blocked or
     // ignored in it, else 99, which is out of range and fails the read.
-    const std::string script = Write("signals.sh",
-        "#!/bin/sh\n"
-        "blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)\n"
-        "ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
-        "if [ $(( (0x$blocked | 0x$ignored) & 0x5002 )) -eq 0 ]; then echo 21.5; else echo 99; fi\n");
+    const std::string script = Write(
+        "signals.sh", "#!/bin/sh\n"
+                      "blocked=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)\n"
+                      "ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+                      "if [ $(( (0x$blocked | 0x$ignored) & 0x5002 )) -eq 0 ]; then echo 21.5; else echo 99; fi\n");
     ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
     sigset_t stopSignals, before;
     sigemptyset(&stopSignals);

@@ -15,7 +15,7 @@ constexpr std::time_t Now = 1700000000;
 struct TextCase {
     const char *name;
     std::string text;
-    std::optional<double> celsius;  // nullopt: a failed read
+    std::optional<double> celsius; // nullopt: a failed read
 };
 
 void ExpectCase(const SourceResult &result, const TextCase &c)
@@ -33,7 +33,7 @@ void ExpectCase(const SourceResult &result, const TextCase &c)
 const std::string Crc = "72 01 4b 46 7f ff 0e 10 57 : crc=57 ";
 const std::string Raw = "72 01 4b 46 7f ff 0e 10 57 ";
 
-}  // namespace
+} // namespace
 
 TEST(W1Source, ParsesTheDriversTwoLines)
 {

@@ -14,7 +14,7 @@ std::optional<FlatJsonLine> Parse(std::string_view text)
     return line;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FlatJsonLine, ReadsAnRtl433Line)
 {
@@ -78,9 +78,9 @@ TEST(FlatJsonLine, RefusesBadLines)
         "{\"a\":1e999}",
         "{\"a\":\"\xff\"}",
         "{\"a\":\"\xc3\x28\"}",
-        "{\"a\":\"\xed\xa0\x80\"}",  // a surrogate written out in UTF-8
-        "{\"a\":\"\xc0\xaf\"}",      // an overlong form of "/"
-        "{\"a\":\"\xe2\x82\"}",      // cut short
+        "{\"a\":\"\xed\xa0\x80\"}", // a surrogate written out in UTF-8
+        "{\"a\":\"\xc0\xaf\"}",     // an overlong form of "/"
+        "{\"a\":\"\xe2\x82\"}",     // cut short
         "[1]",
     };
     for (const char *line : bad)
@@ -91,13 +91,14 @@ TEST(FlatJsonLine, TakesWhatStrictReadersTake)
 {
     const struct {
         const char *text;
-        const char *a;  // the value of "a" as read
+        const char *a; // the value of "a" as read
     } cases[] = {
         // Half a surrogate pair on its own is allowed by JSON's grammar; it reads as U+FFFD.
         {R"({"a":"\udc00"})", "\xef\xbf\xbd"},
         {R"({"a":"\ud800x"})", "\xef\xbf\xbdx"},
-        {R"({"a":"\ud83c\u0041"})", "\xef\xbf\xbd" "A"},
-        {R"({"a":"\\ud800"})", "\\ud800"},  // an escaped backslash, no escape at all
+        {R"({"a":"\ud83c\u0041"})", "\xef\xbf\xbd"
+                                    "A"},
+        {R"({"a":"\\ud800"})", "\\ud800"}, // an escaped backslash, no escape at all
         {"{\"a\":\"\xd0\x9c\"}", "\xd0\x9c"},
         // A number too small for a double keeps its text; its value is zero.
         {R"({"a":1e-400})", "1e-400"},

@@ -29,7 +29,7 @@ std::uint32_t Fnv1a(const std::string &text)
     return hash;
 }
 
-}  // namespace
+} // namespace
 
 // The same few thousand generated lines read by nlohmann-json and, as recorded before
 // the move, by the reader of our own: plain lines, good and damaged, must read exactly as
@@ -64,9 +64,7 @@ TEST(JsonLinesDifferential, GeneratedLinesReadAsBeforeSaveTheMendedFaults)
             EXPECT_EQ(nowMatched, beforeMatched) << line.text;
             plainTaken += now != "-";
             break;
-        case Feature::HugeNumber:
-            EXPECT_STREQ(before, "-") << line.text;
-            [[fallthrough]];
+        case Feature::HugeNumber: EXPECT_STREQ(before, "-") << line.text; [[fallthrough]];
         case Feature::InvalidUtf8:
             EXPECT_EQ(now, "-") << line.text;
             EXPECT_EQ(nowMatched, "-") << line.text;

@@ -12,9 +12,9 @@ using namespace temperd;
 
 namespace {
 
-constexpr std::time_t Arrival = 1704164645;  // 2024-01-02 03:04:05 UTC
+constexpr std::time_t Arrival = 1704164645; // 2024-01-02 03:04:05 UTC
 
-}  // namespace
+} // namespace
 
 TEST(JsonLinesSource, TemperatureAndTimeFromOneLine)
 {
@@ -37,7 +37,7 @@ TEST(JsonLinesSource, TemperatureAndTimeFromOneLine)
         {R"({"time": "2024-01-02T02:00:00Z", "temperature_C": 1})", 1.0, Arrival - 3845},
         {R"({"time": "1704160800", "temperature_C": 1})", 1.0, Arrival - 3845},
         {R"({"time": 1704160800.5, "temperature_C": 1})", 1.0, Arrival - 3845},
-        {R"({"time": "2030-01-01 00:00:00", "temperature_C": 1})", 1.0, Arrival},  // never the future
+        {R"({"time": "2030-01-01 00:00:00", "temperature_C": 1})", 1.0, Arrival}, // never the future
         {R"({"time": "yesterday", "temperature_C": 1})", std::nullopt, 0},
         {R"({"time": "2024-13-02 02:00:00", "temperature_C": 1})", std::nullopt, 0},
         {R"({"time": "2024-01-02 2:00:00", "temperature_C": 1})", std::nullopt, 0},
@@ -53,7 +53,7 @@ TEST(JsonLinesSource, TemperatureAndTimeFromOneLine)
         {R"({"time" : "@-1s", "temperature_C": 1})", std::nullopt, 0},
         // A field of no interest cannot cost the line its temperature.
         {R"({"rain_mm": 1e-400, "temperature_C": -3.5})", -3.5, Arrival},
-        {R"({"rain_mm": 1e400, "temperature_C": -3.5})", std::nullopt, 0},  // beyond JSON numbers
+        {R"({"rain_mm": 1e400, "temperature_C": -3.5})", std::nullopt, 0}, // beyond JSON numbers
         {R"({"note": "\udc00", "temperature_C": 2})", 2.0, Arrival},
         {R"({"temperature_C": 1e999, "temperature": 2})", std::nullopt, 0},
         {"{\"note\": \"\xff\", \"temperature_C\": 2}", std::nullopt, 0},
@@ -98,7 +98,11 @@ class JsonLinesFile : public TempDir {};
 
 TEST_F(JsonLinesFile, FollowsAGrowingLog)
 {
-    const std::string path = Write("rtl.json", R"({"temperature_C":1})" "\n" "noise\n" R"({"temperature_C":2})" "\n");
+    const std::string path = Write("rtl.json", R"({"temperature_C":1})"
+                                               "\n"
+                                               "noise\n"
+                                               R"({"temperature_C":2})"
+                                               "\n");
     JsonLinesSource source(path, {});
     EXPECT_EQ(source.CheckReadable(), "");
     SourceResult result = source.Read(Arrival);
@@ -121,7 +125,8 @@ TEST_F(JsonLinesFile, FollowsAGrowingLog)
 
 TEST_F(JsonLinesFile, NewLineWakesThePollerAndIsStampedWhenWritten)
 {
-    const std::string path = Write("rtl.json", R"({"temperature_C":1})" "\n");
+    const std::string path = Write("rtl.json", R"({"temperature_C":1})"
+                                               "\n");
     JsonLinesSource source(path, {});
     ASSERT_TRUE(source.Read(Arrival).reading);
     ASSERT_GE(source.WaitFd(), 0) << "a growing file is watched";
@@ -131,7 +136,10 @@ TEST_F(JsonLinesFile, NewLineWakesThePollerAndIsStampedWhenWritten)
     };
     EXPECT_FALSE(readable(0)) << "nothing new, nothing to wake for";
 
-    Write("rtl.json", R"({"temperature_C":4.5})" "\n", true);
+    Write("rtl.json",
+          R"({"temperature_C":4.5})"
+          "\n",
+          true);
     ASSERT_TRUE(readable(2000)) << "the new line did not wake the poller";
     const SourceResult result = source.Read(Arrival + 3);
     ASSERT_TRUE(result.reading) << result.error;
@@ -141,31 +149,39 @@ TEST_F(JsonLinesFile, NewLineWakesThePollerAndIsStampedWhenWritten)
 
     // After a rotation the new file is watched in its turn.
     ASSERT_EQ(std::rename(path.c_str(), PathOf("rtl.json.1").c_str()), 0);
-    Write("rtl.json", R"({"temperature_C":5})" "\n");
+    Write("rtl.json", R"({"temperature_C":5})"
+                      "\n");
     source.Read(Arrival + 4);
     EXPECT_FALSE(readable(0));
-    Write("rtl.json", R"({"temperature_C":6})" "\n", true);
+    Write("rtl.json",
+          R"({"temperature_C":6})"
+          "\n",
+          true);
     ASSERT_TRUE(readable(2000)) << "the rotated-in file is not watched";
     EXPECT_DOUBLE_EQ(source.Read(Arrival + 5).reading->celsius, 6.0);
 }
 
 TEST_F(JsonLinesFile, StartsOverWhenTruncatedOrReplaced)
 {
-    const std::string path = Write("rtl.json", R"({"temperature_C":1, "padding":"xxxxxxxxxxxxxxxxxxxxxxxx"})" "\n");
+    const std::string path = Write("rtl.json", R"({"temperature_C":1, "padding":"xxxxxxxxxxxxxxxxxxxxxxxx"})"
+                                               "\n");
     JsonLinesSource source(path, {});
     ASSERT_TRUE(source.Read(Arrival).reading);
 
-    Write("rtl.json", R"({"temperature_C":4})" "\n");  // cut in place and rewritten, shorter
+    Write("rtl.json", R"({"temperature_C":4})"
+                      "\n"); // cut in place and rewritten, shorter
     EXPECT_DOUBLE_EQ(source.Read(Arrival + 10).reading->celsius, 4.0);
 
-    const std::string rotated = Write("rtl.json.new", R"({"temperature_C":5})" "\n");
+    const std::string rotated = Write("rtl.json.new", R"({"temperature_C":5})"
+                                                      "\n");
     ASSERT_EQ(std::rename(rotated.c_str(), path.c_str()), 0);
     EXPECT_DOUBLE_EQ(source.Read(Arrival + 20).reading->celsius, 5.0);
 }
 
 TEST_F(JsonLinesFile, FailsUntilAMatchingLineComes)
 {
-    const std::string path = Write("rtl.json", R"({"model":"other","temperature_C":1})" "\n");
+    const std::string path = Write("rtl.json", R"({"model":"other","temperature_C":1})"
+                                               "\n");
     JsonLinesSource source(path, {{"model", "mine"}});
     const SourceResult result = source.Read(Arrival);
     EXPECT_FALSE(result.reading);
@@ -178,8 +194,10 @@ TEST_F(JsonLinesFile, LongLogTakenUpNearItsEndStillGivesItsLatestLine)
 {
     std::string log;
     while (log.size() < 2 * 1024 * 1024)
-        log += R"({"model":"old","temperature_C":1.0,"time":"2020-01-01 00:00:00"})" "\n";
-    log += R"({"model":"new","temperature_C":-8.5})" "\n";
+        log += R"({"model":"old","temperature_C":1.0,"time":"2020-01-01 00:00:00"})"
+               "\n";
+    log += R"({"model":"new","temperature_C":-8.5})"
+           "\n";
     const std::string path = Write("rtl.json", log);
     JsonLinesSource source(path, {});
     const SourceResult result = source.Read(Arrival);
@@ -191,11 +209,16 @@ TEST_F(JsonLinesFile, LongLogTakenUpNearItsEndStillGivesItsLatestLine)
 TEST_F(JsonLinesFile, OverlongLineIsDroppedWhole)
 {
     const std::string huge(100 * 1024, 'x');
-    const std::string path =
-        Write("rtl.json", R"({"temperature_C":1})" "\n" R"({"temperature_C":9,"p":")" + huge + "\"}\n");
+    const std::string path = Write("rtl.json", R"({"temperature_C":1})"
+                                               "\n"
+                                               R"({"temperature_C":9,"p":")"
+                                                   + huge + "\"}\n");
     JsonLinesSource source(path, {});
     EXPECT_DOUBLE_EQ(source.Read(Arrival).reading->celsius, 1.0);
-    Write("rtl.json", R"({"temperature_C":6})" "\n", true);
+    Write("rtl.json",
+          R"({"temperature_C":6})"
+          "\n",
+          true);
     EXPECT_DOUBLE_EQ(source.Read(Arrival).reading->celsius, 6.0);
 }
 
@@ -209,7 +232,8 @@ TEST_F(JsonLinesFile, PipeIsWatchedAndStampedOnArrival)
     JsonLinesSource source(path, {});
     EXPECT_FALSE(source.Read(Arrival).reading);
     EXPECT_GE(source.WaitFd(), 0);
-    const std::string line = R"({"temperature_C":-4.5})" "\n";
+    const std::string line = R"({"temperature_C":-4.5})"
+                             "\n";
     ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     const SourceResult result = source.Read(Arrival + 5);
     ASSERT_TRUE(result.reading) << result.error;
@@ -231,7 +255,8 @@ TEST(JsonLinesSource, StandardInputThatEndsKeepsNoFalseFreshness)
     JsonLinesSource source("-", {});
     EXPECT_FALSE(source.Read(Arrival).reading) << "nothing has come yet";
     EXPECT_EQ(source.WaitFd(), STDIN_FILENO);
-    const std::string line = R"({"temperature_C":7.5})" "\n";
+    const std::string line = R"({"temperature_C":7.5})"
+                             "\n";
     ASSERT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     ::close(ends[1]);
     const SourceResult last = source.Read(Arrival + 1);
@@ -251,8 +276,10 @@ TEST(JsonLinesSource, StandardInputThatEndsKeepsNoFalseFreshness)
 
 TEST_F(JsonLinesFile, SaysOnceForEachKindWhyLinesWereDropped)
 {
-    const std::string path = Write("rtl.json", R"({"time":"soon","temperature_C":1})" "\n"
-                                               R"({"time":"later","temperature_C":2})" "\n"
+    const std::string path = Write("rtl.json", R"({"time":"soon","temperature_C":1})"
+                                               "\n"
+                                               R"({"time":"later","temperature_C":2})"
+                                               "\n"
                                                "{\"temperature_C\":\n");
     JsonLinesSource source(path, {});
     SourceResult result = source.Read(Arrival);
@@ -265,11 +292,19 @@ TEST_F(JsonLinesFile, SaysOnceForEachKindWhyLinesWereDropped)
         << result.error;
 
     // A kind already told is not told again; a new kind is, once.
-    Write("rtl.json", R"({"time":"never","temperature_C":3})" "\n", true);
+    Write("rtl.json",
+          R"({"time":"never","temperature_C":3})"
+          "\n",
+          true);
     result = source.Read(Arrival);
     EXPECT_EQ(result.note, "");
     EXPECT_NE(result.error.find("never"), std::string::npos) << result.error;
-    Write("rtl.json", R"({"temperature_C":"warm"})" "\n" R"({"temperature_F":70})" "\n", true);
+    Write("rtl.json",
+          R"({"temperature_C":"warm"})"
+          "\n"
+          R"({"temperature_F":70})"
+          "\n",
+          true);
     result = source.Read(Arrival);
     EXPECT_EQ(result.note, "dropped a \"temperature_C\" that is not a number: warm");
     ASSERT_TRUE(result.reading);

@@ -19,7 +19,7 @@ int Allowed(RateLimiter &limiter, std::uint32_t sender, RateLimiter::Clock::time
     return allowed;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RateLimiter, CapsEachSenderSeparately)
 {
@@ -28,7 +28,7 @@ TEST(RateLimiter, CapsEachSenderSeparately)
     EXPECT_EQ(Allowed(limiter, Alice, t0, 10), 3);
     EXPECT_EQ(Allowed(limiter, Bob, t0, 10), 3);
     EXPECT_EQ(Allowed(limiter, Alice, t0 + 100ms, 10), 0);
-    EXPECT_EQ(Allowed(limiter, Alice, t0 + 340ms, 10), 1);  // a third of a second buys one
+    EXPECT_EQ(Allowed(limiter, Alice, t0 + 340ms, 10), 1); // a third of a second buys one
 }
 
 TEST(RateLimiter, IdleTimeDoesNotBuyABurst)

@@ -23,7 +23,7 @@ struct RequestCase {
     bool valid;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ReadingProtocol, CheckBytesOfBothSavers)
 {
@@ -56,21 +56,16 @@ TEST(ReadingProtocol, RequestValidation)
 TEST(ReadingProtocol, ReplyTexts)
 {
     const TimeZoneGuard zone("UTC0");
-    const std::time_t measured = 1354872240;  // 07.12.2012 09:24:00 UTC
+    const std::time_t measured = 1354872240; // 07.12.2012 09:24:00 UTC
     const struct {
         double celsius;
         const char *reply;
     } cases[] = {
-        {-34.6, "07.12.2012 09:24:00 -34.6"},
-        {0.0, "07.12.2012 09:24:00 0.0"},
-        {-0.04, "07.12.2012 09:24:00 0.0"},
-        {-0.05, "07.12.2012 09:24:00 0.0"},
-        {-0.06, "07.12.2012 09:24:00 -0.1"},
-        {5.0, "07.12.2012 09:24:00 5.0"},
-        {21.25, "07.12.2012 09:24:00 21.2"},
-        {21.35, "07.12.2012 09:24:00 21.4"},
-        {125.0, "07.12.2012 09:24:00 125.0"},
-        {-99.94, "07.12.2012 09:24:00 -99.9"},
+        {-34.6, "07.12.2012 09:24:00 -34.6"}, {0.0, "07.12.2012 09:24:00 0.0"},
+        {-0.04, "07.12.2012 09:24:00 0.0"},   {-0.05, "07.12.2012 09:24:00 0.0"},
+        {-0.06, "07.12.2012 09:24:00 -0.1"},  {5.0, "07.12.2012 09:24:00 5.0"},
+        {21.25, "07.12.2012 09:24:00 21.2"},  {21.35, "07.12.2012 09:24:00 21.4"},
+        {125.0, "07.12.2012 09:24:00 125.0"}, {-99.94, "07.12.2012 09:24:00 -99.9"},
     };
     for (const auto &c : cases) {
         const std::string reply = ReadingProtocol::FormatReply({c.celsius, measured});
@@ -94,7 +89,7 @@ TEST(ReadingProtocol, NoReplyForWhatTheSaverCannotTake)
     EXPECT_EQ(ReadingProtocol::FormatReply({150.1, 1354872240}), "");
     EXPECT_EQ(ReadingProtocol::FormatReply({-100.1, 1354872240}), "");
     EXPECT_EQ(ReadingProtocol::FormatReply({std::nan(""), 1354872240}), "");
-    EXPECT_EQ(ReadingProtocol::FormatReply({1.0, 253402300800}), "");  // the year 10000
+    EXPECT_EQ(ReadingProtocol::FormatReply({1.0, 253402300800}), ""); // the year 10000
 }
 
 TEST(ReadingProtocol, CelsiusTextOfValuesFarOutOfRange)

@@ -18,11 +18,11 @@ public:
     // changed on purpose when the reader moved to nlohmann-json.
     enum class Feature {
         None,
-        InvalidUtf8,        // refused now, taken before
-        LoneSurrogate,      // taken now (as U+FFFD), refused before
-        TinyNumber,         // a number that underflows, in a field of no interest
-        HugeNumber,         // a number beyond a double, in a field of no interest: refused, as before
-        RelativeTime,       // "@0.524288s" from rtl_433 -r: the time of arrival now
+        InvalidUtf8,   // refused now, taken before
+        LoneSurrogate, // taken now (as U+FFFD), refused before
+        TinyNumber,    // a number that underflows, in a field of no interest
+        HugeNumber,    // a number beyond a double, in a field of no interest: refused, as before
+        RelativeTime,  // "@0.524288s" from rtl_433 -r: the time of arrival now
     };
 
     struct Line {
@@ -59,7 +59,10 @@ private:
         std::snprintf(text, sizeof text, format, values...);
         return text;
     }
-    std::string Pick(const std::vector<std::string> &choices) { return choices[Below(static_cast<unsigned>(choices.size()))]; }
+    std::string Pick(const std::vector<std::string> &choices)
+    {
+        return choices[Below(static_cast<unsigned>(choices.size()))];
+    }
 
     std::string Time()
     {
@@ -99,8 +102,10 @@ private:
         std::vector<std::string> fields;
         if (Below(4) != 0)
             fields.push_back("\"time\" : " + Time());
-        fields.push_back("\"model\" : \"" + Pick({"Acurite-Tower", "LaCrosse-TX141", "Nexus-TH", "Fineoffset-WH2"}) + "\"");
-        fields.push_back(Below(3) == 0 ? Format("\"id\" : \"%u\"", 1233 + Below(3)) : Format("\"id\" : %u", 1233 + Below(3)));
+        fields.push_back("\"model\" : \"" + Pick({"Acurite-Tower", "LaCrosse-TX141", "Nexus-TH", "Fineoffset-WH2"})
+                         + "\"");
+        fields.push_back(Below(3) == 0 ? Format("\"id\" : \"%u\"", 1233 + Below(3))
+                                       : Format("\"id\" : %u", 1233 + Below(3)));
         if (Below(2) == 0)
             fields.push_back(Below(2) == 0 ? Format("\"channel\" : %u", 1 + Below(3)) : "\"channel\" : \"A\"");
         fields.push_back(Format("\"battery_ok\" : %u", Below(2)));
@@ -139,9 +144,10 @@ private:
         case 4: return text.insert(1, "\"nested\" : {\"a\" : 1}, ");
         case 5: return text.insert(1, "\"rows\" : [1, 2], ");
         case 6: return text + Pick({" trailing", "}", "{}", ",", "\r", " \t"});
-        case 7: return text.insert(1, Pick({"\"a\" : 01, ", "\"a\" : 1., ", "\"a\" : .5, ", "\"a\" : +1, ", "\"a\" : 1e, ",
-                                            "\"a\" : NaN, ", "\"a\" : tru, ", "\"a\" : \"\\x\", ", "\"a\" : \"\\u12\", ",
-                                            "\"a\" : \"tab\there\", ", "a : 1, ", "\"a\" 1, "}));
+        case 7:
+            return text.insert(1, Pick({"\"a\" : 01, ", "\"a\" : 1., ", "\"a\" : .5, ", "\"a\" : +1, ", "\"a\" : 1e, ",
+                                        "\"a\" : NaN, ", "\"a\" : tru, ", "\"a\" : \"\\x\", ", "\"a\" : \"\\u12\", ",
+                                        "\"a\" : \"tab\there\", ", "a : 1, ", "\"a\" 1, "}));
         case 8: return "[" + text + "]";
         case 9: return text.insert(1, "\"note\" : \"\\u00b0 \\\" \\\\ \\/ \\ud83c\\udf21 \\n\", ");
         case 10: return text.insert(1, "\"note\" : \"\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0\", ");
@@ -157,11 +163,12 @@ private:
         std::string text = base;
         switch (feature) {
         case Feature::InvalidUtf8:
-            return text.insert(1, Pick({"\"note\" : \"\xff\", ", "\"note\" : \"\xc3\x28\", ", "\"note\" : \"\xed\xa0\x80\", ",
-                                        "\"note\" : \"\xe2\x82\", ", "\"note\" : \"\xc0\xaf\", "}));
+            return text.insert(
+                1, Pick({"\"note\" : \"\xff\", ", "\"note\" : \"\xc3\x28\", ", "\"note\" : \"\xed\xa0\x80\", ",
+                         "\"note\" : \"\xe2\x82\", ", "\"note\" : \"\xc0\xaf\", "}));
         case Feature::LoneSurrogate:
-            return text.insert(1, Pick({"\"note\" : \"\\ud800\", ", "\"note\" : \"\\udc00x\", ", "\"note\" : \"a\\ud83cb\", ",
-                                        "\"note\" : \"\\ud83c\\u0041\", "}));
+            return text.insert(1, Pick({"\"note\" : \"\\ud800\", ", "\"note\" : \"\\udc00x\", ",
+                                        "\"note\" : \"a\\ud83cb\", ", "\"note\" : \"\\ud83c\\u0041\", "}));
         case Feature::TinyNumber:
             return text.insert(1, Pick({"\"rain_rate_mm_h\" : 1e-400, ", "\"wind_avg_m_s\" : -2.5e-330, "}));
         case Feature::HugeNumber:
@@ -175,11 +182,10 @@ private:
             auto end = text.find_first_of(",}", time);
             base.erase(time, end - time + (text[end] == ',' ? 2 : 0));
             if (text[end] == '}' && time >= 3)
-                base.erase(time - 2, 2);  // the last field: its comma goes with it
+                base.erase(time - 2, 2); // the last field: its comma goes with it
             return text.replace(time, end - time, "\"time\" : " + relative);
         }
-        case Feature::None:
-            break;
+        case Feature::None: break;
         }
         return text;
     }

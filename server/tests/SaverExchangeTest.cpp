@@ -52,7 +52,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SaverExchange, NivalisStoresWhatTemperdReads)
 {

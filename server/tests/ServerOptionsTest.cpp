@@ -17,8 +17,8 @@ TEST(ServerOptions, Defaults)
 TEST(ServerOptions, EveryOptionInBothForms)
 {
     const ParsedOptions parsed =
-        ParseServerOptions({"--listen=127.0.0.1", "--port", "25003", "--source=json:-", "--interval", "30",
-                            "--rate=0", "--match", "model=Acurite-Tower", "--match=id=12=3"});
+        ParseServerOptions({"--listen=127.0.0.1", "--port", "25003", "--source=json:-", "--interval", "30", "--rate=0",
+                            "--match", "model=Acurite-Tower", "--match=id=12=3"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.listenAddress, "127.0.0.1");
     EXPECT_EQ(parsed.options.port, 25003);

@@ -8,11 +8,11 @@ using namespace temperd;
 
 namespace {
 
-constexpr std::time_t Jan15Midnight = 1705276800;  // 2024-01-15 00:00:00 UTC
+constexpr std::time_t Jan15Midnight = 1705276800; // 2024-01-15 00:00:00 UTC
 constexpr std::time_t Hour = 3600;
 constexpr std::time_t Day = 24 * Hour;
 
-}  // namespace
+} // namespace
 
 TEST(SimSource, ReadingIsStampedNowAndFollowsTheClock)
 {

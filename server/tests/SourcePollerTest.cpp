@@ -37,12 +37,12 @@ protected:
     SourcePoller::LogLine logger_ = [this](const std::string &line) { log_.push_back(line); };
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SourcePollerTest, LogsOnlyChangesOfHealthAndKeepsTheLastGoodReading)
 {
-    ScriptedSource source({Good(1.5, 1000), Good(1.6, 1010), Bad("sensor gone"), Bad("sensor gone"),
-                           Good(2.0, 1040), Good(2.1, 1050)});
+    ScriptedSource source(
+        {Good(1.5, 1000), Good(1.6, 1010), Bad("sensor gone"), Bad("sensor gone"), Good(2.0, 1040), Good(2.1, 1050)});
     SourcePoller poller(source, store_, 10s, logger_);
 
     poller.ReadOnce(0);
@@ -75,7 +75,7 @@ TEST_F(SourcePollerTest, NothingToAnswerBeforeTheFirstGoodReading)
     ReadingStore::ReplyBuffer reply;
     EXPECT_EQ(store_.CopyReply(reply), 0u);
 
-    poller.ReadOnce(0);  // a reading no reply can carry counts as a failure
+    poller.ReadOnce(0); // a reading no reply can carry counts as a failure
     EXPECT_EQ(store_.CopyReply(reply), 0u);
     EXPECT_EQ(log_.size(), 1u);
 }
@@ -101,7 +101,7 @@ TEST_F(SourcePollerTest, StopCutsShortACommandThatTakesItsTime)
     ExecSource source("sleep 30", 60s);
     SourcePoller poller(source, store_, 3600s, logger_);
     poller.Start();
-    std::this_thread::sleep_for(300ms);  // let the read start
+    std::this_thread::sleep_for(300ms); // let the read start
     const auto stopping = std::chrono::steady_clock::now();
     poller.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s) << "the stop waited for the command";

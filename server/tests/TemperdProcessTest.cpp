@@ -28,7 +28,7 @@ std::uint16_t FreeUdpPort()
 
 class TemperdProcess : public TempDir {};
 
-}  // namespace
+} // namespace
 
 TEST_F(TemperdProcess, StartUpErrorsEndWithStatusTwoAndSayWhy)
 {
@@ -39,7 +39,8 @@ TEST_F(TemperdProcess, StartUpErrorsEndWithStatusTwoAndSayWhy)
         {{}, "--source is required"},
         {{"--source", "sim", "--bogus"}, "unknown option '--bogus'"},
         {{"--source", "sim", "--port", "99999"}, "--port"},
-        {{"--source", "value:" + PathOf("missing")}, "cannot read source value:" + PathOf("missing") + ": No such file or directory"},
+        {{"--source", "value:" + PathOf("missing")},
+         "cannot read source value:" + PathOf("missing") + ": No such file or directory"},
         {{"--source", "w1:" + dir_.string() + "/28-000000000000/w1_slave"}, "cannot read source"},
         {{"--source", "json:" + dir_.string()}, "is a directory"},
         {{"--source", "exec:/nonexistent/read-thermometer"}, "/nonexistent/read-thermometer is no executable program"},
@@ -57,8 +58,8 @@ TEST_F(TemperdProcess, AnswersWithTheFilesReadingAndStopsOnTerm)
 {
     const std::string value = Write("outdoor", "-7.4\n");
     const std::uint16_t port = FreeUdpPort();
-    Temperd temperd({"--listen", "127.0.0.1", "--port", std::to_string(port), "--source", "value:" + value,
-                     "--interval", "1"});
+    Temperd temperd(
+        {"--listen", "127.0.0.1", "--port", std::to_string(port), "--source", "value:" + value, "--interval", "1"});
     UdpClient saver;
     std::optional<std::string> reply;
     for (int attempt = 0; attempt < 50 && !reply; ++attempt) {

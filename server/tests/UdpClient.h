@@ -22,8 +22,8 @@ public:
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to),
-                        sizeof to) == static_cast<ssize_t>(datagram.size());
+        return ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
+               == static_cast<ssize_t>(datagram.size());
     }
 
     std::optional<std::string> Receive(int timeoutMs) const

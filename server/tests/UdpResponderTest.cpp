@@ -40,7 +40,7 @@ constexpr int ReplyWaitMs = 2000;
 // to the earlier ones would have come first. A short wait afterwards catches strays.
 constexpr int StrayWaitMs = 150;
 
-}  // namespace
+} // namespace
 
 TEST(UdpResponder, AnswersOnlyValidRequests)
 {
@@ -54,12 +54,8 @@ TEST(UdpResponder, AnswersOnlyValidRequests)
     std::string badCheck = UdpClient::Request();
     badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
     const std::string ignored[] = {
-        UdpClient::Request().substr(0, 12),
-        UdpClient::Request() + "x",
-        badCheck,
-        "TX" + UdpClient::Request().substr(2),
-        std::string(1000, 't'),
-        "",
+        UdpClient::Request().substr(0, 12),    UdpClient::Request() + "x", badCheck,
+        "TX" + UdpClient::Request().substr(2), std::string(1000, 't'),     "",
     };
     for (const std::string &datagram : ignored)
         ASSERT_TRUE(saver.Send(datagram, server.Port()));
@@ -130,8 +126,9 @@ TEST(UdpResponder, RepliesFromTheAddressTheRequestWentTo)
         to.sin_port = htons(server.Port());
         ASSERT_EQ(::inet_pton(AF_INET, asked, &to.sin_addr), 1);
         const std::string request = UdpClient::Request();
-        ASSERT_EQ(::sendto(client, request.data(), request.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
-                  static_cast<ssize_t>(request.size()));
+        ASSERT_EQ(
+            ::sendto(client, request.data(), request.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
+            static_cast<ssize_t>(request.size()));
         pollfd watch{client, POLLIN, 0};
         ASSERT_EQ(::poll(&watch, 1, ReplyWaitMs), 1) << "no reply";
         char reply[64];

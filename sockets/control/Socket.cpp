@@ -14,10 +14,8 @@ constexpr double kTwipsPerInch = 1440.0;
 } // namespace
 
 Socket::Socket(QWidget *parent)
-    : QWidget(parent),
-      m_relay(std::make_unique<SocketEventRelay>(*this)),
-      m_messageBox(std::make_unique<SocketMessageBox>(this)),
-      cmSocket(std::make_unique<CSocketDriver>(m_relay.get()))
+    : QWidget(parent), m_relay(std::make_unique<SocketEventRelay>(*this)),
+      m_messageBox(std::make_unique<SocketMessageBox>(this)), cmSocket(std::make_unique<CSocketDriver>(m_relay.get()))
 {
     // The control lives in a Qt program, whose loop is Qt's.
     qtbridge::UseQtEventLoop();

@@ -16,9 +16,8 @@ public:
     virtual void DataArrival(int32_t bytesTotal) = 0;
     // Description and CancelDisplay are the listener's to change; CancelDisplay
     // arrives true and a listener that sets it false asks for the message box.
-    virtual void Error(int16_t Number, std::string &Description, int32_t sCode,
-                       const std::string &Source, const std::string &HelpFile,
-                       int32_t HelpContext, bool &CancelDisplay) = 0;
+    virtual void Error(int16_t Number, std::string &Description, int32_t sCode, const std::string &Source,
+                       const std::string &HelpFile, int32_t HelpContext, bool &CancelDisplay) = 0;
     virtual void SendComplete() = 0;
     virtual void SendProgress(int32_t bytesSent, int32_t bytesRemaining) = 0;
 

@@ -19,14 +19,14 @@ class DataValue {
 public:
     enum Kind : int32_t {
         Empty = 0,
-        Integer = 2,    // 16-bit signed
-        Long = 3,       // 32-bit signed
-        Single = 4,     // 32-bit float
-        Double = 5,     // 64-bit float
-        Currency = 6,   // 64-bit signed, value times 10000
-        Date = 7,       // days since 30 December 1899, time as fraction
-        String = 8,     // text, one byte per character as held
-        Boolean = 11,   // 16-bit, true is -1
+        Integer = 2,  // 16-bit signed
+        Long = 3,     // 32-bit signed
+        Single = 4,   // 32-bit float
+        Double = 5,   // 64-bit float
+        Currency = 6, // 64-bit signed, value times 10000
+        Date = 7,     // days since 30 December 1899, time as fraction
+        String = 8,   // text, one byte per character as held
+        Boolean = 11, // 16-bit, true is -1
         Byte = 17,
         ByteArray = 8209,
     };
@@ -90,8 +90,8 @@ public:
     bool operator==(const DataValue &other) const;
 
 private:
-    using Storage = std::variant<std::monostate, int64_t, double, std::shared_ptr<const std::string>,
-                                 std::shared_ptr<const Bytes>>;
+    using Storage =
+        std::variant<std::monostate, int64_t, double, std::shared_ptr<const std::string>, std::shared_ptr<const Bytes>>;
     DataValue(Kind kind, Storage storage) : m_kind(kind), m_storage(std::move(storage)) {}
 
     Kind m_kind = Empty;

@@ -146,8 +146,7 @@ int32_t GetMachineAddress(uint32_t *address);
 // Readiness -----------------------------------------------------------------------
 // Starts (events != 0) or stops (events == 0) readiness reporting of h; 0 or
 // kSocketError (10038 for a handle that is not an open socket of this layer).
-int32_t AsyncSelect(int32_t h, IEventLoop &loop, std::shared_ptr<IMessagePoster> poster, uint32_t msg,
-                    int32_t events);
+int32_t AsyncSelect(int32_t h, IEventLoop &loop, std::shared_ptr<IMessagePoster> poster, uint32_t msg, int32_t events);
 
 // True when the record should still be acted on; see the usage notes. Claims a
 // look-up completion: call it once per delivered record.

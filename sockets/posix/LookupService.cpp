@@ -152,7 +152,8 @@ void LookupService::Finish(const std::shared_ptr<Job> &job, int32_t error, const
     if (!job->cancelled) {
         if (error == 0)
             error = WriteHostEntry(job->buffer, job->length, canonical, addresses);
-        if (job->poster->Post(Message{job->msg, job->handle, error << 16, kStampFlag | static_cast<uint32_t>(job->handle)}))
+        if (job->poster->Post(
+                Message{job->msg, job->handle, error << 16, kStampFlag | static_cast<uint32_t>(job->handle)}))
             m_posted.insert(job->handle);
     }
     // The entry may already belong to a newer look-up only if handles wrapped

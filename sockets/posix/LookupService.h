@@ -29,8 +29,8 @@ class LookupService {
 public:
     // Resolves a name to its canonical name and IPv4 addresses (network byte order);
     // gives 0 or a Windows Sockets error number.
-    using Resolver = std::function<int32_t(const std::string &name, std::string &canonical,
-                                           std::vector<uint32_t> &addresses)>;
+    using Resolver =
+        std::function<int32_t(const std::string &name, std::string &canonical, std::vector<uint32_t> &addresses)>;
 
     static constexpr size_t kMaxWorkers = 4;
 
@@ -41,8 +41,7 @@ public:
     LookupService &operator=(const LookupService &) = delete;
     ~LookupService();
 
-    int32_t Start(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer,
-                  int32_t length);
+    int32_t Start(std::shared_ptr<IMessagePoster> poster, uint32_t msg, std::string name, void *buffer, int32_t length);
     int32_t Cancel(int32_t handle);
     // True once for a completion that was posted and not cancelled since.
     bool Claim(int32_t handle);

@@ -267,8 +267,8 @@ int32_t SendGather(int32_t h, const std::span<const uint8_t> *pieces, size_t cou
 int32_t SendTo(int32_t h, const void *data, int32_t length, SocketAddress to)
 {
     const sockaddr_in s = ToSockaddr(to);
-    const ssize_t n = ::sendto(h, data, static_cast<size_t>(length), MSG_NOSIGNAL,
-                               reinterpret_cast<const sockaddr *>(&s), sizeof s);
+    const ssize_t n =
+        ::sendto(h, data, static_cast<size_t>(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&s), sizeof s);
     return SendResult(h, n, errno);
 }
 
@@ -279,10 +279,7 @@ int32_t Shutdown(int32_t h)
     return 0;
 }
 
-int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek)
-{
-    return RecvFrom(h, buffer, length, peek, nullptr);
-}
+int32_t Recv(int32_t h, void *buffer, int32_t length, bool peek) { return RecvFrom(h, buffer, length, peek, nullptr); }
 
 void RearmRead(int32_t h)
 {
@@ -300,9 +297,8 @@ int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddre
     m.msg_iovlen = 1;
     const ssize_t n = ::recvmsg(h, &m, peek ? MSG_PEEK : 0);
     const int e = errno;
-    WithWatch(h, [&](ReadinessWatch &w) {
-        w.Received(static_cast<long>(n), static_cast<long>(length), peek, e, rearm);
-    });
+    WithWatch(h,
+              [&](ReadinessWatch &w) { w.Received(static_cast<long>(n), static_cast<long>(length), peek, e, rearm); });
     if (from)
         *from = m.msg_namelen >= sizeof s ? FromSockaddr(s) : SocketAddress{};
     if (n < 0)

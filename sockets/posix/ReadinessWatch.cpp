@@ -179,8 +179,7 @@ void ReadinessWatch::OnReadable()
     }
     case SocketRole::Idle:
     case SocketRole::Connecting:
-    case SocketRole::Failed:
-        break;
+    case SocketRole::Failed: break;
     }
 }
 

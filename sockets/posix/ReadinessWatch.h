@@ -15,8 +15,8 @@ enum class SocketRole { Idle, Connecting, Connected, Listening, Datagram, Failed
 // Windows re-arms it with (a receive, an accept, a send that would block).
 class ReadinessWatch {
 public:
-    ReadinessWatch(int fd, uint64_t stamp, SocketRole role, IEventLoop &loop,
-                   std::shared_ptr<IMessagePoster> poster, uint32_t msg, int32_t events);
+    ReadinessWatch(int fd, uint64_t stamp, SocketRole role, IEventLoop &loop, std::shared_ptr<IMessagePoster> poster,
+                   uint32_t msg, int32_t events);
     ReadinessWatch(const ReadinessWatch &) = delete;
     ReadinessWatch &operator=(const ReadinessWatch &) = delete;
     ~ReadinessWatch();

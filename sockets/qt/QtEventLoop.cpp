@@ -25,10 +25,7 @@ std::unique_ptr<socklayer::INotificationSink> QtEventLoop::CreateSink()
     return std::make_unique<QtNotificationSink>();
 }
 
-void QtEventLoop::ProcessEvents(int maxWaitMs)
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, maxWaitMs);
-}
+void QtEventLoop::ProcessEvents(int maxWaitMs) { QCoreApplication::processEvents(QEventLoop::AllEvents, maxWaitMs); }
 
 namespace qtbridge {
 

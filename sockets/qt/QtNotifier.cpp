@@ -3,8 +3,8 @@
 #include "NotifierScope.h"
 
 QtNotifier::QtNotifier(int fd, socklayer::WatchKind kind, std::function<void()> onReady)
-    : m_notifier(new QSocketNotifier(fd, kind == socklayer::WatchKind::Read ? QSocketNotifier::Read
-                                                                           : QSocketNotifier::Write)),
+    : m_notifier(
+        new QSocketNotifier(fd, kind == socklayer::WatchKind::Read ? QSocketNotifier::Read : QSocketNotifier::Write)),
       m_onReady(std::move(onReady))
 {
     m_notifier->setEnabled(false);

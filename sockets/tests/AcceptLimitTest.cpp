@@ -2,7 +2,6 @@
 // fails for want of a descriptor until one is free again.
 #include "DriverSupport.h"
 
-
 #include <arpa/inet.h>
 #include <atomic>
 #include <dlfcn.h>

@@ -32,7 +32,7 @@ TEST(DataValue, NumericTextsAndRounding)
     const std::vector<Case> cases = {
         {DataValue::FromString("25002"), 25002},
         {DataValue::FromString("  -7 "), -7},
-        {DataValue::FromString("2.5"), 2},   // ties to even
+        {DataValue::FromString("2.5"), 2}, // ties to even
         {DataValue::FromString("3.5"), 4},
         {DataValue::FromString("1e3"), 1000},
         {DataValue::FromString(""), std::nullopt},
@@ -53,10 +53,17 @@ TEST(DataValue, NumericTextsAndRounding)
 TEST(DataValue, ByteImagesReadBackToTheSameValue)
 {
     const std::vector<DataValue> values = {
-        DataValue::FromInteger(-32768), DataValue::FromLong(-123456789), DataValue::FromSingle(-0.25f),
-        DataValue::FromDouble(3.141592653589793), DataValue::FromCurrencyScaled(-922337203685477580),
-        DataValue::FromDate(45000.75), DataValue::FromBoolean(true), DataValue::FromBoolean(false),
-        DataValue::FromByte(255), DataValue::FromString("t\xe9xt"), DataValue::FromBytes({0, 255, 0}),
+        DataValue::FromInteger(-32768),
+        DataValue::FromLong(-123456789),
+        DataValue::FromSingle(-0.25f),
+        DataValue::FromDouble(3.141592653589793),
+        DataValue::FromCurrencyScaled(-922337203685477580),
+        DataValue::FromDate(45000.75),
+        DataValue::FromBoolean(true),
+        DataValue::FromBoolean(false),
+        DataValue::FromByte(255),
+        DataValue::FromString("t\xe9xt"),
+        DataValue::FromBytes({0, 255, 0}),
     };
     for (const auto &v : values) {
         const auto image = v.ToBytes();

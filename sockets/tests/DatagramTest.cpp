@@ -67,9 +67,13 @@ TEST(DatagramBind, BadArgumentsCreateNoSocket)
         std::string description;
     };
     const std::vector<Case> cases = {
-        {DataValue::FromLong(65536), {}, 40014,
+        {DataValue::FromLong(65536),
+         {},
+         40014,
          "The argument passed to a function was not in the correct format or in the specified range."},
-        {DataValue::FromLong(-1), {}, 40014,
+        {DataValue::FromLong(-1),
+         {},
+         40014,
          "The argument passed to a function was not in the correct format or in the specified range."},
         {Text("port"), {}, 40018, "Unsupported variant type."},
         {DataValue::FromBytes({1, 2}), {}, 40018, "Unsupported variant type."},

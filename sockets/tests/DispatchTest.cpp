@@ -38,10 +38,7 @@ public:
 // the test left no registration behind.
 class Dispatch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        InitiateProcesses();
-    }
+    void SetUp() override { InitiateProcesses(); }
     void TearDown() override
     {
         EXPECT_EQ(NotificationWindow(), 0) << "a test left sockets registered";

@@ -25,8 +25,18 @@ struct ErrorRecord {
 };
 
 struct Recorder : CSocketDriverEvents {
-    void CloseSck() override { log.push_back("CloseSck"); if (onClose) onClose(); }
-    void Connect() override { log.push_back("Connect"); if (onConnect) onConnect(); }
+    void CloseSck() override
+    {
+        log.push_back("CloseSck");
+        if (onClose)
+            onClose();
+    }
+    void Connect() override
+    {
+        log.push_back("Connect");
+        if (onConnect)
+            onConnect();
+    }
     void ConnectionRequest(int32_t requestID) override
     {
         log.push_back("ConnectionRequest");
@@ -51,7 +61,12 @@ struct Recorder : CSocketDriverEvents {
         if (!replaceDescription.empty())
             Description = replaceDescription;
     }
-    void SendComplete() override { log.push_back("SendComplete"); if (onComplete) onComplete(); }
+    void SendComplete() override
+    {
+        log.push_back("SendComplete");
+        if (onComplete)
+            onComplete();
+    }
     void SendProgress(int32_t bytesSent, int32_t bytesRemaining) override
     {
         log.push_back("SendProgress");
@@ -91,11 +106,13 @@ public:
     {
         std::vector<uint8_t> buf(70000);
         long long n = -1;
-        testsupport::PumpUntil([&] {
-            if (n < 0)
-                n = peer.socket.Receive(buf.data(), buf.size(), true);
-            return n >= 0;
-        }, timeoutMs);
+        testsupport::PumpUntil(
+            [&] {
+                if (n < 0)
+                    n = peer.socket.Receive(buf.data(), buf.size(), true);
+                return n >= 0;
+            },
+            timeoutMs);
         if (n < 0)
             return std::nullopt;
         buf.resize(static_cast<size_t>(n));
@@ -121,8 +138,7 @@ struct BoundUdp {
 };
 
 // Runs f and gives the SocketError it threw; fails the test when it throws none.
-template <typename F>
-SocketError Raised(F &&f)
+template <typename F> SocketError Raised(F &&f)
 {
     try {
         f();

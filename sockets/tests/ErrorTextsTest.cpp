@@ -55,7 +55,7 @@ TEST(ErrorTexts, EveryKnownNumberHasItsText)
 TEST(ErrorTexts, NumbersOutsideTheTableAreUnknown)
 {
     // Gaps between the rows, the ends of the range, and numbers of other families.
-    for (int32_t number : {10059, 10062, 10063, 10064, 10066, 10068, 10003, 10005, 11000, 11005, 0, -1, -10035,
-                           40006, 40020, 7, 6, INT32_MIN, INT32_MAX})
+    for (int32_t number : {10059, 10062, 10063, 10064, 10066, 10068, 10003, 10005, 11000, 11005, 0, -1, -10035, 40006,
+                           40020, 7, 6, INT32_MIN, INT32_MAX})
         EXPECT_EQ(GetErrorDescription(number), "Unknown error.") << number;
 }

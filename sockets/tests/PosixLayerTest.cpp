@@ -66,12 +66,12 @@ struct StreamPair {
 TEST(PosixErrors, ErrnoMapsOntoWindowsSocketsNumbers)
 {
     const std::pair<int, int32_t> rows[] = {
-        {EWOULDBLOCK, 10035}, {EAGAIN, 10035},       {EINPROGRESS, 10036},  {EINVAL, 10022},
-        {EADDRINUSE, 10048},  {EADDRNOTAVAIL, 10049}, {ENETUNREACH, 10051}, {ECONNRESET, 10054},
-        {ENOTCONN, 10057},    {ETIMEDOUT, 10060},    {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
-        {EMSGSIZE, 10040},    {EAFNOSUPPORT, 10047}, {EACCES, 10013},       {EMFILE, 10024},
-        {ENOBUFS, 10055},     {EBADF, 10038},        {ENOTSOCK, 10038},     {EINTR, 10004},
-        {EALREADY, 10037},    {EISCONN, 10056},      {ECONNABORTED, 10053}, {EPIPE, 10058},
+        {EWOULDBLOCK, 10035}, {EAGAIN, 10035},        {EINPROGRESS, 10036},  {EINVAL, 10022},
+        {EADDRINUSE, 10048},  {EADDRNOTAVAIL, 10049}, {ENETUNREACH, 10051},  {ECONNRESET, 10054},
+        {ENOTCONN, 10057},    {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061}, {EHOSTUNREACH, 10065},
+        {EMSGSIZE, 10040},    {EAFNOSUPPORT, 10047},  {EACCES, 10013},       {EMFILE, 10024},
+        {ENOBUFS, 10055},     {EBADF, 10038},         {ENOTSOCK, 10038},     {EINTR, 10004},
+        {EALREADY, 10037},    {EISCONN, 10056},       {ECONNABORTED, 10053}, {EPIPE, 10058},
     };
     for (const auto &[e, number] : rows)
         EXPECT_EQ(ErrnoToWinsock(e), number) << std::strerror(e);
@@ -97,14 +97,14 @@ TEST(PosixAddresses, InetAddrFollowsTheClassicParser)
         uint32_t hostOrder;
     };
     const Row rows[] = {
-        {"127.0.0.1", 0x7F000001},     {"10.17.32.16", 0x0A112010},  {"0.0.0.0", 0},
-        {"1.0.0.0", 0x01000000},       {"127.1", 0x7F000001},        {"10.1.258", 0x0A010102},
-        {"3232235777", 0xC0A80101},    {"0x7f.0.0.1", 0x7F000001},   {"0177.0.0.01", 0x7F000001},
-        {"0xC0A80101", 0xC0A80101},    {"", INADDR_NONE},            {"255.255.255.255", INADDR_NONE},
-        {"256.0.0.1", INADDR_NONE},    {"1.2.3.4.5", INADDR_NONE},   {"1.2.3.", INADDR_NONE},
-        {".1.2.3", INADDR_NONE},       {"1..2.3", INADDR_NONE},      {"08.1.1.1", INADDR_NONE},
-        {"localhost", INADDR_NONE},    {"1.2.3.4x", INADDR_NONE},    {"1.2.65536", INADDR_NONE},
-        {"0x", INADDR_NONE},           {" 1.2.3.4", INADDR_NONE},
+        {"127.0.0.1", 0x7F000001},  {"10.17.32.16", 0x0A112010}, {"0.0.0.0", 0},
+        {"1.0.0.0", 0x01000000},    {"127.1", 0x7F000001},       {"10.1.258", 0x0A010102},
+        {"3232235777", 0xC0A80101}, {"0x7f.0.0.1", 0x7F000001},  {"0177.0.0.01", 0x7F000001},
+        {"0xC0A80101", 0xC0A80101}, {"", INADDR_NONE},           {"255.255.255.255", INADDR_NONE},
+        {"256.0.0.1", INADDR_NONE}, {"1.2.3.4.5", INADDR_NONE},  {"1.2.3.", INADDR_NONE},
+        {".1.2.3", INADDR_NONE},    {"1..2.3", INADDR_NONE},     {"08.1.1.1", INADDR_NONE},
+        {"localhost", INADDR_NONE}, {"1.2.3.4x", INADDR_NONE},   {"1.2.65536", INADDR_NONE},
+        {"0x", INADDR_NONE},        {" 1.2.3.4", INADDR_NONE},
     };
     for (const auto &row : rows)
         EXPECT_EQ(ntohl(InetAddr(row.text)), row.hostOrder) << '"' << row.text << '"';
@@ -537,7 +537,8 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
 
     // Cancelled after its completion was posted but before it was acted on.
     char second[kHostEntryBufferSize];
-    const int32_t late = AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, "localhost", second, sizeof second);
+    const int32_t late =
+        AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, "localhost", second, sizeof second);
     ASSERT_NE(late, 0);
     ASSERT_TRUE(PumpUntil([&] { return postedFor(late) != nullptr; }));
     ASSERT_EQ(CancelAsyncRequest(late), 0);
@@ -595,8 +596,8 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
     std::vector<std::vector<char>> blocks(40, std::vector<char>(kHostEntryBufferSize));
     std::vector<int32_t> handles;
     for (auto &block : blocks) {
-        handles.push_back(
-            AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, "slow.example", block.data(), kHostEntryBufferSize));
+        handles.push_back(AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, "slow.example", block.data(),
+                                             kHostEntryBufferSize));
         ASSERT_NE(handles.back(), 0);
     }
     // As a connect-and-close loop does: the first half is given up at once.
@@ -613,12 +614,14 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
         open = true;
     }
     opened.notify_all();
-    ASSERT_TRUE(PumpUntil([&] {
-        for (size_t i = handles.size() / 2; i < handles.size(); ++i)
-            if (completions(handles[i]) != 1)
-                return false;
-        return true;
-    }, 10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (size_t i = handles.size() / 2; i < handles.size(); ++i)
+                if (completions(handles[i]) != 1)
+                    return false;
+            return true;
+        },
+        10000));
     EXPECT_LE(resolving, static_cast<int>(handles.size() / 2 + LookupService::kMaxWorkers))
         << "look-ups cancelled while they waited are not resolved";
     for (size_t i = handles.size() / 2; i < handles.size(); ++i) {

@@ -226,7 +226,6 @@ TEST_F(TcpFixture, SendingAgainFromSendCompleteKeepsTheStackFlat)
     EXPECT_EQ(clientEvents.log.back(), "SendComplete");
 }
 
-
 // Mended: once the peer had shut its sending side (state 8) SendData was refused, so
 // a peer that sends its request and half-closes, as request/reply tools do, never
 // got its answer.
@@ -248,10 +247,13 @@ TEST_F(RawPeerFixture, TheAnswerReachesAPeerThatHalfClosedAfterItsRequest)
     }
     peer.ShutdownSend();
     std::string answer;
-    ASSERT_TRUE(PumpUntil([&] {
-        DrainPeer(answer);
-        return answer.size() == 4 + 2 * request.size();
-    }, 20000)) << answer.size();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            DrainPeer(answer);
+            return answer.size() == 4 + 2 * request.size();
+        },
+        20000))
+        << answer.size();
     EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
     EXPECT_TRUE(clientEvents.errors.empty());
     EXPECT_TRUE(answer == "aaaa" + request + request);
@@ -370,12 +372,15 @@ TEST_F(TcpFixture, QueuedBytesStillGoOutAfterThePeerHalfCloses)
 
     size_t received = 0;
     char buffer[65536];
-    ASSERT_TRUE(PumpUntil([&] {
-        long long n = 0;
-        while ((n = peer.Receive(buffer, sizeof buffer, true)) > 0)
-            received += static_cast<size_t>(n);
-        return received == total && clientEvents.count("SendComplete") == 1;
-    }, 20000)) << received << " of " << total << " bytes arrived";
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            long long n = 0;
+            while ((n = peer.Receive(buffer, sizeof buffer, true)) > 0)
+                received += static_cast<size_t>(n);
+            return received == total && clientEvents.count("SendComplete") == 1;
+        },
+        20000))
+        << received << " of " << total << " bytes arrived";
 }
 
 TEST_F(TcpFixture, PeerResetIsAnError)
@@ -385,8 +390,7 @@ TEST_F(TcpFixture, PeerResetIsAnError)
     ConnectClient();
     testsupport::SetHardClose(server->SocketHandle());
     server->CloseSck();
-    ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); }))
-        << ::testing::PrintToString(clientEvents.log);
+    ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); })) << ::testing::PrintToString(clientEvents.log);
     EXPECT_EQ(clientEvents.errors[0].number, 10054);
     EXPECT_EQ(clientEvents.errors[0].source, "CSocketDriver.PostSocket");
     EXPECT_EQ(client.State(), CSocketDriver::StateError);
@@ -424,9 +428,7 @@ TEST_F(TcpFixture, BytesAndCloseBeforeAcceptAreDeliveredByAccept)
         EXPECT_TRUE(holder->IsAcceptHolder());
         // Let the holder see the bytes and the close before anyone accepts.
         ASSERT_TRUE(PumpUntil([&] { return holder->State() == CSocketDriver::StateClosing; }));
-        serverEvents.onData = [this](int32_t) {
-            EXPECT_EQ(server->State(), CSocketDriver::StateConnected);
-        };
+        serverEvents.onData = [this](int32_t) { EXPECT_EQ(server->State(), CSocketDriver::StateConnected); };
         server = std::make_unique<CSocketDriver>(&serverEvents);
         server->Accept(id);
     };

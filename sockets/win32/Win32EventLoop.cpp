@@ -31,14 +31,13 @@ Win32EventLoop::Win32EventLoop()
     // A second loop finds the class registered already, which is fine.
     ::RegisterClassExW(&windowClass);
     m_window = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr),
-                                nullptr);
+                                 nullptr);
     if (m_window)
         ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // One wake-up message at a time; it also serves a loop run by someone else's
     // message pump.
-    m_pending = std::make_shared<PendingQueues>([window = m_window] {
-        return window && ::PostMessageW(window, kDrainMessage, 0, 0);
-    });
+    m_pending = std::make_shared<PendingQueues>(
+        [window = m_window] { return window && ::PostMessageW(window, kDrainMessage, 0, 0); });
 }
 
 Win32EventLoop::~Win32EventLoop()

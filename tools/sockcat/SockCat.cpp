@@ -38,14 +38,10 @@ bool WriteAll(int fd, const char *data, size_t size)
     return true;
 }
 
-DataValue Bytes(const QByteArray &bytes)
-{
-    return DataValue::FromBytes(DataValue::Bytes(bytes.begin(), bytes.end()));
-}
+DataValue Bytes(const QByteArray &bytes) { return DataValue::FromBytes(DataValue::Bytes(bytes.begin(), bytes.end())); }
 
 // Runs one reaction to a socket event; a raised SocketError ends sockcat.
-template <typename F>
-auto Guarded(SockCat *self, void (SockCat::*fail)(const SocketError &), F f)
+template <typename F> auto Guarded(SockCat *self, void (SockCat::*fail)(const SocketError &), F f)
 {
     return [self, fail, f](auto &&...args) {
         try {
@@ -86,8 +82,7 @@ void SockCat::Start()
             m_socket->SetLocalPort(m_options.port);
             m_socket->Listen();
         } else {
-            m_socket->Connect(DataValue::FromString(m_options.host.toStdString()),
-                              DataValue::FromLong(m_options.port));
+            m_socket->Connect(DataValue::FromString(m_options.host.toStdString()), DataValue::FromLong(m_options.port));
         }
     } catch (const SocketError &e) {
         Fail(e);
@@ -103,7 +98,8 @@ void SockCat::ConnectEvents(Socket &socket)
     }));
     connect(&socket, &Socket::ConnectionRequest, this,
             Guarded(this, fail, [this](int32_t id) { OnConnectionRequest(id); }));
-    connect(&socket, &Socket::DataArrival, this, Guarded(this, fail, [this, &socket](int32_t) { OnDataArrival(socket); }));
+    connect(&socket, &Socket::DataArrival, this,
+            Guarded(this, fail, [this, &socket](int32_t) { OnDataArrival(socket); }));
     connect(&socket, &Socket::CloseSckEvent, this, Guarded(this, fail, [this] { OnPeerClosed(); }));
     connect(&socket, &Socket::SendComplete, this, Guarded(this, fail, [this] { OnSendComplete(); }));
     connect(&socket, &Socket::SendProgress, this, Guarded(this, fail, [this](int32_t, int32_t) { OnSendProgress(); }));
@@ -311,10 +307,7 @@ void SockCat::ReportUndelivered()
         std::fprintf(stderr, "sockcat: %lld bytes of input were not sent\n", unsent);
 }
 
-void SockCat::Fail(const SocketError &error)
-{
-    Fail(error.Number, QString::fromStdString(error.Description));
-}
+void SockCat::Fail(const SocketError &error) { Fail(error.Number, QString::fromStdString(error.Description)); }
 
 void SockCat::Fail(int number, const QString &description)
 {

@@ -44,7 +44,10 @@ int FreePort(int type)
                                                      : testsupport::RawSocket::Kind::Datagram);
 }
 
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000) { return testsupport::WaitUntil(done, timeoutMs); }
+bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    return testsupport::WaitUntil(done, timeoutMs);
+}
 
 // A field of /proc/PID/status in KiB (VmRSS, VmHWM).
 long StatusKiB(qint64 pid, const char *field)
@@ -122,7 +125,8 @@ TEST_F(SockcatHostileTest, UdpListenerTakesLargestDatagramsWithoutPauseInBounded
     long sent = 0;
     while (timer.elapsed() < 3000 && sent < 50000) {
         if (::sendto(sender, datagram.constData(), datagram.size(), MSG_DONTWAIT,
-                     reinterpret_cast<const sockaddr *>(&to), sizeof to) == datagram.size())
+                     reinterpret_cast<const sockaddr *>(&to), sizeof to)
+            == datagram.size())
             ++sent;
         else
             QThread::usleep(200);

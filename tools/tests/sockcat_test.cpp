@@ -48,7 +48,10 @@ bool IsBound(int port, bool tcp)
     return false;
 }
 
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000) { return testsupport::WaitUntil(done, timeoutMs); }
+bool WaitFor(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    return testsupport::WaitUntil(done, timeoutMs);
+}
 
 // Random bytes; with lines set, printable lines of up to 1000 bytes, each ending in
 // a newline, so that every line is one datagram.
@@ -134,7 +137,8 @@ TEST_F(SockcatTest, TcpClientReceivesEverythingUntilThePeerCloses)
 {
     const QByteArray data = Payload(false);
     const int port = FreePort(SOCK_STREAM);
-    auto server = Start("socat", {"-u", "OPEN:" + WriteInput(data), QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1").arg(port)});
+    auto server =
+        Start("socat", {"-u", "OPEN:" + WriteInput(data), QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1").arg(port)});
     server->start();
     ASSERT_TRUE(WaitFor([&] { return IsBound(port, true); }));
     auto cat = Start(sockcat, {"127.0.0.1", QString::number(port)});
@@ -152,8 +156,8 @@ TEST_F(SockcatTest, TcpClientHalfClosesAtTheEndOfItsInputAndEndsWhenThePeerClose
 {
     const QByteArray data = Payload(false);
     const int port = FreePort(SOCK_STREAM);
-    auto server = Start("socat", {"-u", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1").arg(port),
-                                  "OPEN:" + Path("out") + ",creat"});
+    auto server = Start(
+        "socat", {"-u", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1").arg(port), "OPEN:" + Path("out") + ",creat"});
     server->start();
     ASSERT_TRUE(WaitFor([&] { return IsBound(port, true); }));
     auto cat = Start(sockcat, {"127.0.0.1", QString::number(port)});
@@ -290,8 +294,8 @@ TEST_F(SockcatTest, UdpLinesReachSocatAsDatagrams)
 {
     const QByteArray data = Payload(true);
     const int port = FreePort(SOCK_DGRAM);
-    auto server = Start("socat", {"-u", QStringLiteral("UDP-RECV:%1,bind=127.0.0.1").arg(port),
-                                  "OPEN:" + Path("out") + ",creat"});
+    auto server = Start(
+        "socat", {"-u", QStringLiteral("UDP-RECV:%1,bind=127.0.0.1").arg(port), "OPEN:" + Path("out") + ",creat"});
     server->start();
     ASSERT_TRUE(WaitFor([&] { return IsBound(port, false); }));
     auto cat = Start(sockcat, {"-u", "127.0.0.1", QString::number(port)});

@@ -154,8 +154,9 @@ TEST_F(ControlTest, DescriptionChangedByTheHandlerReachesTheSocket)
 {
     Socket ws;
     QObject::connect(&ws, &Socket::Error,
-                     [](int16_t, QString &description, int32_t, const QString &, const QString &, int32_t,
-                        bool &) { description = QStringLiteral("mine"); });
+                     [](int16_t, QString &description, int32_t, const QString &, const QString &, int32_t, bool &) {
+                         description = QStringLiteral("mine");
+                     });
     SocketEventRelay relay(ws);
     std::string description = "Connection refused.";
     bool cancel = true;
@@ -172,7 +173,8 @@ TEST_F(ControlTest, EventsArriveWithTheirArgumentsBetweenTwoControls)
     QObject::connect(&client, &Socket::ConnectEvent, [&] { connected = true; });
     std::vector<std::pair<int32_t, int32_t>> progress;
     int completes = 0;
-    QObject::connect(&client, &Socket::SendProgress, [&](int32_t sent, int32_t left) { progress.emplace_back(sent, left); });
+    QObject::connect(&client, &Socket::SendProgress,
+                     [&](int32_t sent, int32_t left) { progress.emplace_back(sent, left); });
     QObject::connect(&client, &Socket::SendComplete, [&] { ++completes; });
     QByteArray received;
     QObject::connect(&accepted, &Socket::DataArrival, [&](int32_t) {
