@@ -1,12 +1,11 @@
 #pragma once
 
+#include "OptionsDialogModel.h"
+
 #include <QDialog>
-#include "LocaleInfo.h"
-
 #include <QLocale>
+#include <QRect>
 #include <QString>
-
-#include <cstdint>
 
 class CaptionFrame;
 class ColorBox;
@@ -21,9 +20,10 @@ class SpinBar;
 struct FontObject;
 struct SaverState;
 
-// The settings dialog that "/c" shows. It is loaded from SaverState, the temperature
-// label's font object and the two keys it reads itself ("SSTrans", "SSBCol") when it is
-// constructed; show it with exec().
+// The settings dialog that "/c" shows, Qt's window on OptionsDialogModel, which holds
+// what the controls mean, their texts and what OK writes. It is loaded from SaverState,
+// the temperature label's font object and the two keys it reads itself ("SSTrans",
+// "SSBCol") when it is constructed; show it with exec().
 //
 // "Ввод" (Enter) writes all seventeen settings keys in their fixed order, sets
 // ProviderIndex, PollTimeout and TempCorrection in SaverState and accepts. If the store
@@ -44,10 +44,7 @@ public:
     // entries, counted in rows of the box's own text height, keeping the box where it is.
     static void SetComboBoxHeight(QComboBox *combo, int newHeight);
 
-    bool modifierHeld() const { return m_modifierHeld; }
-
-public slots:
-    void done(int result) override;
+    bool modifierHeld() const { return m_model.ModifierHeld(); }
 
 protected:
     bool event(QEvent *event) override;
@@ -59,17 +56,13 @@ private:
     void createControls();
     void load();
     void onOk();
-    void chooseColor(ColorBox *box);
+    void chooseColor(ColorBox *box, OptionsDialogModel::Box which);
 
-    // The label rules, run at every change of position and once after loading.
-    void timeOprosChanged(int position);
-    void tCorChanged(int position);
-    void msgPeriodChanged(int position);
-    void msgTOutChanged(int position);
-    void transChanged(int position);
+    // A bar moved: the model takes the position and the bar's value box its text.
+    void barMoved(OptionsDialogModel::Bar bar, int position);
+    void showBarText(OptionsDialogModel::Bar bar);
     void applyDiffTimeEnabling();
 
-    QString generalNumber(double value) const;
     int px(int twips) const;
     QRect place(int left, int top, int width, int height) const;
     QRect placeOnWindow(int left, int top, int width, int height) const;
@@ -79,15 +72,8 @@ private:
     QLabel *makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top);
     void makeEtchedLine(QWidget *parent, QRect geometry, bool light);
 
-    SaverState &m_state;
-    FontObject *m_workFont = nullptr;
-    SettingsStore &m_store;
-    const ServerDirectory &m_directory;
-    QLocale m_locale;
-    LocaleInfo m_localeInfo; // the same locale, as the conversions take it
+    OptionsDialogModel m_model;
     double m_dpi = 96.0;
-    bool m_modifierHeld = false;
-    QString m_transStem;
 
     CaptionFrame *m_fram[7] = {};
     QComboBox *m_cmbProv = nullptr;

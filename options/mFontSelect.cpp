@@ -12,15 +12,13 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QWidget>
 
 #include <cmath>
 
 namespace mFontSelect {
 
 namespace {
-
-constexpr int WeightBold = 700;
-constexpr int WeightNormal = 400;
 
 // Qt's font dialog has no switch for its effects box; it is the group that holds the
 // underline and strike-out check boxes.
@@ -67,48 +65,10 @@ void WatchSizePick(QFontDialog &dialog, bool &picked)
 
 } // namespace
 
-void StrToFaceBytes(const QString &text, FaceBuffer &face)
-{
-    qsizetype n = std::min<qsizetype>(text.size(), FaceSize - 1);
-    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
-        --n;
-    for (qsizetype i = 0; i < n; ++i)
-        face[static_cast<std::size_t>(i)] = text.at(i);
-    face[static_cast<std::size_t>(n)] = QChar(0);
-}
-
-QString FaceBytesToStr(const FaceBuffer &face)
-{
-    QString text;
-    for (const QChar c : face) {
-        if (c.isNull())
-            break;
-        text.append(c);
-    }
-    return text;
-}
-
-LogFont ToLogFont(const FontObject &font)
-{
-    LogFont record;
-    // The character set goes through untouched even without a face: Qt's dialog has
-    // no notion of it and must not reset it.
-    record.CharSet = font.Charset;
-    if (!font.Name.empty()) {
-        record.Italic = font.Italic;
-        record.Underline = font.Underline;
-        record.StrikeOut = font.Strikethrough;
-        StrToFaceBytes(QString::fromStdString(font.Name), record.FaceName);
-        record.Weight = font.Bold ? WeightBold : WeightNormal;
-    }
-    record.PointSizeTenths = static_cast<std::int32_t>(std::nearbyint(10.0 * font.Size));
-    return record;
-}
-
 QFont ToQFont(const LogFont &record)
 {
     QFont font;
-    const QString face = FaceBytesToStr(record.FaceName);
+    const QString face = QString::fromStdString(FaceBytesToStr(record.FaceName));
     if (face.isEmpty())
         return font;
     font.setFamily(face);
@@ -130,31 +90,20 @@ LogFont FromQFont(const QFont &font, std::int32_t charSet)
     record.StrikeOut = font.strikeOut();
     record.CharSet = charSet;
     record.PointSizeTenths = static_cast<std::int32_t>(std::nearbyint(10.0 * font.pointSizeF()));
-    StrToFaceBytes(font.family(), record.FaceName);
+    StrToFaceBytes(font.family().toStdString(), record.FaceName);
     return record;
-}
-
-void ApplyChoice(const LogFont &record, FontObject &font)
-{
-    font.Bold = record.Weight == WeightBold;
-    font.Charset = record.CharSet;
-    font.Italic = record.Italic;
-    font.Name = FaceBytesToStr(record.FaceName).toStdString();
-    font.Size = record.PointSizeTenths / 10.0;
-    font.Strikethrough = record.StrikeOut;
-    font.Underline = record.Underline;
 }
 
 bool SelectFont(FontObject &font, QWidget *owner)
 {
-    const LogFont preset = ToLogFont(font);
+    const LogFont preset = ToLogFont(font, owner ? owner->logicalDpiY() : 96);
     // Declared before the dialog, so that it outlives whatever the dialog's parts signal
     // while they are torn down.
     bool sizePicked = false;
     QFontDialog dialog(owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     QString openedOn;
-    if (!FaceBytesToStr(preset.FaceName).isEmpty()) {
+    if (preset.FaceName[0] != 0) {
         // The dialog lists real families only; a name that fontconfig substitutes
         // (Times New Roman by Liberation Serif, say) would otherwise open on an
         // unrelated font. Open it on the family the label is really drawn with.

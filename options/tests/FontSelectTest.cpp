@@ -13,54 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-mFontSelect::FaceBuffer Filled(QChar c)
-{
-    mFontSelect::FaceBuffer face;
-    face.fill(c);
-    return face;
-}
-
-} // namespace
-
-TEST(FontSelect, FaceBufferKeepsAtMost31Characters)
-{
-    const QString pair = QString::fromUcs4(U"\U0001D400");
-    const struct {
-        QString text;
-        QString back;
-    } cases[] = {
-        {QString(), QString()},
-        {QStringLiteral("PT Sans"), QStringLiteral("PT Sans")},
-        {QStringLiteral("Шрифт Кириллица"), QStringLiteral("Шрифт Кириллица")},
-        {QString(31, QChar('a')), QString(31, QChar('a'))},
-        {QString(40, QChar('b')), QString(31, QChar('b'))},
-        // A character that does not fit whole is left out, not cut in half.
-        {QString(30, QChar('c')) + pair, QString(30, QChar('c'))},
-    };
-    for (const auto &c : cases) {
-        mFontSelect::FaceBuffer face = Filled(QChar('x'));
-        mFontSelect::StrToFaceBytes(c.text, face);
-        EXPECT_EQ(mFontSelect::FaceBytesToStr(face), c.back) << c.text.toStdString();
-    }
-    EXPECT_EQ(mFontSelect::FaceBytesToStr(Filled(QChar('z'))), QString(32, QChar('z')));
-}
-
-TEST(FontSelect, OnlyWeightSevenHundredIsBold)
-{
-    const std::pair<int, bool> cases[] = {{400, false}, {600, false}, {700, true}, {800, false}, {900, false}};
-    for (const auto &[weight, bold] : cases) {
-        mFontSelect::LogFont record;
-        record.Weight = weight;
-        record.PointSizeTenths = 120;
-        FontObject font;
-        mFontSelect::ApplyChoice(record, font);
-        EXPECT_EQ(font.Bold, bold) << weight;
-    }
-}
-
-TEST(FontSelect, PresetCutsTheFaceAndCarriesTheRest)
+TEST(FontSelect, QtPresetCarriesTheCutFaceAndTheEffects)
 {
     FontObject font;
     font.Name = std::string(40, 'n');
@@ -69,10 +22,7 @@ TEST(FontSelect, PresetCutsTheFaceAndCarriesTheRest)
     font.Italic = true;
     font.Underline = true;
     font.Charset = 204;
-    const mFontSelect::LogFont record = mFontSelect::ToLogFont(font);
-    EXPECT_EQ(mFontSelect::FaceBytesToStr(record.FaceName), QString(31, QChar('n')));
-    EXPECT_EQ(record.Weight, 400);
-    EXPECT_EQ(record.PointSizeTenths, 136);
+    const mFontSelect::LogFont record = mFontSelect::ToLogFont(font, 96);
     const QFont preset = mFontSelect::ToQFont(record);
     EXPECT_EQ(preset.family(), QString(31, QChar('n')));
     EXPECT_TRUE(preset.italic());
