@@ -13,7 +13,8 @@ for a in "$@"; do
         *) echo "windows.sh: unknown option $a" >&2; exit 2 ;;
     esac
 done
-"$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine64 googletest
+# wine64 alone is only the loader: wine, wineboot and wineserver come with the package wine.
+"$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 googletest
 dir="$here/build-win64"
 cmake -S "$here" -B "$dir" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=testsupport;core;sockets" -DNIVALIS_BENCH=OFF \
@@ -25,5 +26,11 @@ exec "$here/scripts/netns-run" sh -c '
     WINEPREFIX=$(mktemp -d)
     export WINEPREFIX WINEDEBUG=-all
     trap "wineserver -k 2>/dev/null; rm -rf \"\$WINEPREFIX\"" EXIT
-    wineboot --init >/dev/null 2>&1
+    # A prefix that does not start leaves every test failing for a reason no test shows:
+    # stop here with what wineboot said instead.
+    if ! out=$(wineboot --init 2>&1); then
+        printf "%s\n" "$out" >&2
+        echo "windows.sh: the Wine prefix did not start" >&2
+        exit 1
+    fi
     ctest --test-dir "$dir" --output-on-failure --timeout 300 -j"$(nproc)"' windows "$dir"
