@@ -5,16 +5,6 @@
 # ru_RU.UTF-8. CI machines usually have only C.UTF-8, so the locale is compiled into a
 # private folder of the build first (a test fixture) and selected through LOCPATH.
 
-# A Windows build's tests run under Wine, where the locale comes from the Wine prefix, not
-# from LANG and a compiled locale folder: there the second registration is left out.
-if(WIN32)
-    function(nivalis_test_in_user_locale)
-    endfunction()
-    function(nivalis_discover_tests_in_user_locale)
-    endfunction()
-    return()
-endif()
-
 set(NIVALIS_USER_LOCALE ru_RU.UTF-8)
 set(NIVALIS_USER_LOCALE_DIR "${CMAKE_BINARY_DIR}/test-locales")
 set(NIVALIS_USER_LOCALE_ENVIRONMENT
@@ -26,6 +16,24 @@ add_test(NAME locale.compile_ru_RU
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run
                  sh ${CMAKE_SOURCE_DIR}/scripts/make-test-locale ${NIVALIS_USER_LOCALE_DIR} ru_RU UTF-8)
 set_tests_properties(locale.compile_ru_RU PROPERTIES FIXTURES_SETUP nivalis_user_locale)
+
+# A Windows build's tests run under Wine, which takes the user's locale from LANG when the
+# C library knows it: the Windows tests that run in Russian and in English set LANG
+# themselves, with NIVALIS_USER_LOCALE_WINE_ENVIRONMENT and the fixture. The logic tests
+# are not registered a second time there: a Windows program's C library stays in the "C"
+# locale unless the program changes it, which none of ours does.
+if(WIN32)
+    set(NIVALIS_USER_LOCALE_WINE_ENVIRONMENT "LOCPATH=${NIVALIS_USER_LOCALE_DIR}")
+    add_test(NAME locale.compile_en_US
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/netns-run
+                     sh ${CMAKE_SOURCE_DIR}/scripts/make-test-locale ${NIVALIS_USER_LOCALE_DIR} en_US UTF-8)
+    set_tests_properties(locale.compile_en_US PROPERTIES FIXTURES_SETUP nivalis_user_locale)
+    function(nivalis_test_in_user_locale)
+    endfunction()
+    function(nivalis_discover_tests_in_user_locale)
+    endfunction()
+    return()
+endif()
 
 # Runs an already added test (add_test) in the users' locale; ENVIRONMENT adds variables.
 function(nivalis_test_in_user_locale test)

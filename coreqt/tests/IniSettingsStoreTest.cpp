@@ -4,6 +4,7 @@
 #include "SaverState.h"
 #include "ServerDirectory.h"
 #include "SettingsKeys.h"
+#include "StoreRoundTrip.h"
 #include "mPublic.h"
 
 #include <QDir>
@@ -92,6 +93,11 @@ TEST_F(SettingsTest, HandEditedCommaValueWithoutQuotesReadsAsTyped)
     file.write("[Settings]\nTCorrect=-0,5\n");
     file.close();
     EXPECT_EQ(store.Read(SectionSettings, "TCorrect", {}), "-0,5");
+}
+
+TEST_F(SettingsTest, EveryWrittenTextReadsBackInEveryLocale)
+{
+    ExpectEveryWrittenTextReadsBack(store, [this] { QFile::remove(path); });
 }
 
 // Hosts start the saver with HOME but without XDG_CONFIG_HOME, while the dialog opened
