@@ -91,6 +91,12 @@ foreach(package ${nivalis_packages})
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
+if(NIVALIS_TESTS AND NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME packaging.man_pages
+             COMMAND ${NIVALIS_NETNS_RUN} sh ${CMAKE_CURRENT_LIST_DIR}/tests/man_pages_check.sh
+                     ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+endif()
+
 include(CPack)
 cpack_add_component_group(nivalis)
 cpack_add_component_group(temperd)

@@ -10,7 +10,7 @@ packages="cmake g++ make pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   iproute2 util-linux socat dbus-daemon desktop-file-utils locales
-  fonts-paratype fonts-liberation fontconfig procps
+  fonts-paratype fonts-liberation fontconfig procps man-db
   $*"
 missing=""
 for p in $packages; do

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <bitset>
+#include <vector>
 
 namespace {
 
@@ -96,19 +97,44 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     }
 }
 
-TEST_F(LetterfallProgram, WithoutADisplayItSaysSoAndInstallsNothing)
+// Without a display it installs nothing and says so; --help and --version, only as the
+// whole first argument, print and end without one.
+TEST_F(LetterfallProgram, WithoutADisplayOnlyHelpAndVersionSucceedAndNothingIsInstalled)
 {
-    QProcess letterfall;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    letterfall.setProcessEnvironment(env);
-    letterfall.start(QStringLiteral(LETTERFALL_EXECUTABLE), {});
-    ASSERT_TRUE(letterfall.waitForFinished(15000));
-    EXPECT_EQ(letterfall.exitStatus(), QProcess::NormalExit) << "it crashed";
-    EXPECT_EQ(letterfall.exitCode(), 2);
-    EXPECT_TRUE(letterfall.readAllStandardError().contains("no display"));
-    EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files).isEmpty());
+    struct Case {
+        QStringList args;
+        int status;
+        QByteArray output;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, ""},
+        {{"--version"}, 0, "letterfall (Nivalis) " NIVALIS_VERSION "\n"},
+        {{"--help"}, 0, "usage: letterfall\n"},
+        {{"-v", "--help"}, 2, ""},
+        {{"--help=all"}, 2, ""},
+    };
+    for (const Case &c : cases) {
+        QProcess letterfall;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        letterfall.setProcessEnvironment(env);
+        letterfall.start(QStringLiteral(LETTERFALL_EXECUTABLE), c.args);
+        ASSERT_TRUE(letterfall.waitForFinished(15000));
+        const std::string args = c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(letterfall.exitStatus(), QProcess::NormalExit) << args << ": it crashed";
+        EXPECT_EQ(letterfall.exitCode(), c.status) << args;
+        const QByteArray out = letterfall.readAllStandardOutput();
+        const QByteArray err = letterfall.readAllStandardError();
+        if (c.status == 0) {
+            EXPECT_TRUE(out.startsWith(c.output)) << args << ": " << out.toStdString();
+            EXPECT_TRUE(err.isEmpty()) << args << ": " << err.toStdString();
+        } else {
+            EXPECT_TRUE(out.isEmpty()) << args << ": " << out.toStdString();
+            EXPECT_TRUE(err.contains("no display")) << args << ": " << err.toStdString();
+        }
+        EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files).isEmpty()) << args;
+    }
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 
 // What the command line asks sockcat to do.
 struct SockCatOptions {
+    // --help and --version ask for a text instead of a connection.
+    enum class Action { Run, Help, Version };
+
+    Action action = Action::Run;
     bool udp = false;
     bool listen = false;
     bool echo = false;
@@ -16,4 +20,6 @@ struct SockCatOptions {
     // nullopt with a reason in *error when the arguments do not make a command.
     static std::optional<SockCatOptions> Parse(const QStringList &arguments, QString *error);
     static QString Usage();
+    // Usage() and what each option does, for --help.
+    static QString Help();
 };

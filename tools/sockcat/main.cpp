@@ -33,6 +33,14 @@ int main(int argc, char *argv[])
                      SockCatOptions::Usage().toLocal8Bit().constData());
         return 2;
     }
+    if (options->action != SockCatOptions::Action::Run) {
+        const QString text = options->action == SockCatOptions::Action::Help
+                                 ? SockCatOptions::Help()
+                                 : QStringLiteral("sockcat (Nivalis) %1\n").arg(QLatin1String(NIVALIS_VERSION));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        // A text that could not be written (a full disk, a closed pipe) is no success.
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     SockCat cat(*options);
     QTimer::singleShot(0, &cat, &SockCat::Start);
     return app.exec();

@@ -355,4 +355,37 @@ TEST_F(SockcatTest, FailuresEndWithOneLineAndStatusOne)
     EXPECT_EQ(usage->exitCode(), 2);
 }
 
+// --help and --version print and end at once, but only as the whole first argument.
+TEST_F(SockcatTest, HelpAndVersionPrintOnlyAsTheFirstArgument)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        QString output; // a pattern of all of standard output
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "^usage: sockcat \\[-u\\] HOST PORT\n(.|\n)*--version(.|\n)*sockcat\\(1\\)\\.\n$"},
+        {{"--version", "127.0.0.1", "1"},
+         0,
+         "^sockcat \\(Nivalis\\) " + QRegularExpression::escape(QStringLiteral(NIVALIS_VERSION)) + "\n$"},
+        {{"-u", "--help"}, 2, "^$"},
+        {{"--versions"}, 2, "^$"},
+    };
+    for (const Case &c : cases) {
+        auto cat = Start(sockcat, c.args);
+        cat->setStandardInputFile(QProcess::nullDevice());
+        cat->start();
+        ASSERT_TRUE(cat->waitForFinished(10000));
+        EXPECT_EQ(cat->exitCode(), c.status) << c.args.join(' ').toStdString();
+        const QString out = QString::fromLocal8Bit(cat->readAllStandardOutput());
+        EXPECT_TRUE(QRegularExpression(c.output).match(out).hasMatch()) << out.toStdString();
+    }
+    // A text that cannot be written is a failure, not a success.
+    auto full = Start(sockcat, {"--help"});
+    full->setStandardOutputFile(QStringLiteral("/dev/full"));
+    full->start();
+    ASSERT_TRUE(full->waitForFinished(10000));
+    EXPECT_EQ(full->exitCode(), 1);
+}
+
 } // namespace
