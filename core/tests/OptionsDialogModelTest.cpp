@@ -75,11 +75,12 @@ TEST_F(OptionsModel, FreshStoreOpensOnTheDefaultsAndOkWritesAllSeventeenKeysInOr
     EXPECT_EQ(m_store.Writes, 0); // opening writes nothing
 
     const std::pair<std::string_view, std::string_view> expected[] = {
-        {"NumIP", "0"},        {"TimeOut", "90"},      {"TCorrect", "0"},  {"SSTCol", "65280"},
-        {"SSFBold", "True"},   {"SSFName", "Times New Roman"},             {"SSFItal", "True"},
-        {"SSFSize", "120"},    {"SSFChar", "204"},     {"TimeColor", "255"},
-        {"TViewPeriod", "4"},  {"TOutTime", "3"},      {"ViewDiffTime", "1"},
-        {"IfNotUpd", "1"},     {"TmprFrmt", "0"},      {"SSTrans", "0"},   {"SSBCol", "0"},
+        {"NumIP", "0"},        {"TimeOut", "90"},    {"TCorrect", "0"},
+        {"SSTCol", "65280"},   {"SSFBold", "True"},  {"SSFName", "Times New Roman"},
+        {"SSFItal", "True"},   {"SSFSize", "120"},   {"SSFChar", "204"},
+        {"TimeColor", "255"},  {"TViewPeriod", "4"}, {"TOutTime", "3"},
+        {"ViewDiffTime", "1"}, {"IfNotUpd", "1"},    {"TmprFrmt", "0"},
+        {"SSTrans", "0"},      {"SSBCol", "0"},
     };
     const auto writes = model.KeyTexts();
     ASSERT_EQ(writes.size(), std::size(expected));
@@ -101,9 +102,14 @@ TEST_F(OptionsModel, StoredPeriodsOpenAndSaveOnTheirStep)
         const char *shown;
         std::int32_t saved;
     } cases[] = {
-        {"10", "10s", 10}, {"45", "0.5", 30}, {"75", "1.5", 90}, {"1800", "30", 1800}, {"5", "5s", 5},
+        {"10", "10s", 10},
+        {"45", "0.5", 30},
+        {"75", "1.5", 90},
+        {"1800", "30", 1800},
+        {"5", "5s", 5},
         // Hand-edited values outside 5..1800 s are brought into the range.
-        {"2", "5s", 5},    {"5000", "30", 1800},
+        {"2", "5s", 5},
+        {"5000", "30", 1800},
     };
     for (const auto &c : cases) {
         Put(mPublic::SectionSettings, "TimeOut", c.stored);
@@ -148,10 +154,20 @@ TEST_F(OptionsModel, BarTextsAlongEachRange)
         int position;
         const char *shown;
     } cases[] = {
-        {Bar::T, -201, "10"},      {Bar::T, -1, "-10"},       {Bar::T, -102, "0.1"},     {Bar::T, -98, "-0.3"},
-        {Bar::T, -116, "1.5"},     {Bar::T, -500, "10"},      {Bar::MsgPeriod, 1, "20"}, {Bar::MsgPeriod, 2, "12"},
-        {Bar::MsgPeriod, 3, "6"},  {Bar::MsgPeriod, 6, "1"},  {Bar::MsgTOut, -6, "3.0"}, {Bar::MsgTOut, -5, "2.5"},
-        {Bar::MsgTOut, -1, "0.5"}, {Bar::Trans, 25, " Прозрачность 25% "},
+        {Bar::T, -201, "10"},
+        {Bar::T, -1, "-10"},
+        {Bar::T, -102, "0.1"},
+        {Bar::T, -98, "-0.3"},
+        {Bar::T, -116, "1.5"},
+        {Bar::T, -500, "10"},
+        {Bar::MsgPeriod, 1, "20"},
+        {Bar::MsgPeriod, 2, "12"},
+        {Bar::MsgPeriod, 3, "6"},
+        {Bar::MsgPeriod, 6, "1"},
+        {Bar::MsgTOut, -6, "3.0"},
+        {Bar::MsgTOut, -5, "2.5"},
+        {Bar::MsgTOut, -1, "0.5"},
+        {Bar::Trans, 25, " Прозрачность 25% "},
         {Bar::Trans, 90, " Прозрачность 50% "},
     };
     for (const auto &c : cases) {
@@ -206,7 +222,7 @@ TEST_F(OptionsModel, StoredChoicesOpenAsSavedAndHandEditedOnesAreClamped)
     // The message's values are kept while the controls are off.
     Ok();
     const std::pair<const char *, const char *> values[] = {
-        {"TmprFrmt", "7"}, {"IfNotUpd", "0"},  {"ViewDiffTime", "0"},       {"SSTrans", "25"},
+        {"TmprFrmt", "7"}, {"IfNotUpd", "0"},    {"ViewDiffTime", "0"},     {"SSTrans", "25"},
         {"SSBCol", "-1"},  {"TViewPeriod", "6"}, {"TimeColor", "16711680"},
     };
     for (const auto &[key, text] : values)
@@ -241,9 +257,9 @@ TEST_F(OptionsModel, ChangedControlsAndFontAreWrittenAtOk)
     model.Font().Bold = false;
     Ok();
     const std::pair<const char *, const char *> values[] = {
-        {"SSTCol", "1193046"}, {"SSFBold", "False"}, {"SSFName", "PT Sans"}, {"SSFSize", "13,5"},
-        {"TimeColor", "255"},  {"ViewDiffTime", "0"}, {"IfNotUpd", "0"},      {"TmprFrmt", "5"},
-        {"SSBCol", "16711680"},
+        {"SSTCol", "1193046"}, {"SSFBold", "False"}, {"SSFName", "PT Sans"},
+        {"SSFSize", "13,5"},   {"TimeColor", "255"}, {"ViewDiffTime", "0"},
+        {"IfNotUpd", "0"},     {"TmprFrmt", "5"},    {"SSBCol", "16711680"},
     };
     for (const auto &[key, text] : values)
         EXPECT_EQ(Stored(mPublic::SectionSSaver, key), text) << key;

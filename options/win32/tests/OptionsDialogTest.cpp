@@ -1,0 +1,387 @@
+#include "FontObject.h"
+#include "MemoryStore.h"
+#include "OptionsDialog.h"
+#include "SaverState.h"
+#include "ServerDirectory.h"
+#include "SettingsKeys.h"
+#include "TestLocales.h"
+#include "frmOptions.h"
+#include "mPublic.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Id = frmOptions::ControlId;
+
+std::wstring TextOf(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// Runs action on the first window of the thread owned by owner that comes up, from inside
+// whatever modal loop is running then (a message box, a chooser).
+std::function<void(HWND)> g_onOwned;
+HWND g_owner = nullptr;
+void CALLBACK LookForOwned(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM timerId) -> BOOL {
+            if (GetWindow(window, GW_OWNER) != g_owner || !IsWindowVisible(window))
+                return TRUE;
+            KillTimer(nullptr, static_cast<UINT_PTR>(timerId));
+            auto action = std::move(g_onOwned);
+            g_onOwned = nullptr;
+            if (action)
+                action(window);
+            return FALSE;
+        },
+        static_cast<LPARAM>(timer));
+}
+void WhenOwnedWindow(HWND owner, std::function<void(HWND)> action)
+{
+    g_owner = owner;
+    g_onOwned = std::move(action);
+    SetTimer(nullptr, 0, 20, LookForOwned);
+}
+
+// A store loaded the way the saver loads it at start-up, and the dialog on it, created
+// and still hidden; a test drives it with the messages its controls would send.
+class Win32OptionsDialog : public ::testing::Test {
+protected:
+    void Put(std::string_view section, std::string_view key, std::string_view text)
+    {
+        ASSERT_TRUE(m_store.Write(section, key, text));
+    }
+
+    frmOptions &Open(const LocaleInfo &locale = TestLocales::C(), HWND owner = nullptr)
+    {
+        m_state = SaverState{};
+        m_font = FontObject{};
+        mPublic::ReadSettings(m_store, locale, m_state, m_directory, m_font, 0);
+        m_dialog = std::make_unique<frmOptions>(m_state, m_font, m_store, m_directory, locale);
+        m_store.Clear(); // what OK writes is all the store holds then
+        m_store.Writes = 0;
+        EXPECT_TRUE(m_dialog->Create(owner));
+        return *m_dialog;
+    }
+
+    std::wstring Text(int id) { return TextOf(m_dialog->Control(id)); }
+    std::string Stored(std::string_view section, std::string_view key) const
+    {
+        return m_store.Read(section, key, "<none>");
+    }
+
+    void Scroll(int id, int code)
+    {
+        const UINT message = id == Id::ScrlTrans ? WM_HSCROLL : WM_VSCROLL;
+        SendMessageW(m_dialog->Window(), message, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(m_dialog->Control(id)));
+    }
+    void Press(int id)
+    {
+        SendMessageW(m_dialog->Window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(m_dialog->Control(id)));
+    }
+    void Post(int id, UINT message, WPARAM wParam, LPARAM lParam = 0)
+    {
+        PostMessageW(m_dialog->Control(id), message, wParam, lParam);
+    }
+
+    MemoryStore m_store;
+    SaverState m_state;
+    FontObject m_font;
+    ServerDirectory m_directory;
+    std::unique_ptr<frmOptions> m_dialog;
+};
+
+TEST_F(Win32OptionsDialog, OpensOnTheStoredValuesWithItsRussianTexts)
+{
+    Put(mPublic::SectionSettings, "TCorrect", "-0,3");
+    Put(mPublic::SectionSSaver, "SSTrans", "25");
+    Open(TestLocales::Russian());
+    EXPECT_EQ(Text(Id::LblTimeOpros), L"1,5");
+    EXPECT_EQ(Text(Id::LblTCor), L"-0,3");
+    EXPECT_EQ(Text(Id::LblMsgPeriod), L"4");
+    EXPECT_EQ(Text(Id::LblMsgTime), L"1,5");
+    EXPECT_EQ(Text(Id::LblTrans), L" Прозрачность 25% ");
+    EXPECT_EQ(Text(Id::Fram0), L"Выбор &провайдера");
+    EXPECT_EQ(Text(Id::Fram4), L"    Отображение ра&зницы времени измерения");
+    EXPECT_EQ(Text(Id::CmdOk), L"&Ввод");
+    EXPECT_EQ(Text(Id::CmdCancel), L"О&тмена");
+    HWND formats = m_dialog->Control(Id::CmbFormat);
+    ASSERT_EQ(SendMessageW(formats, CB_GETCOUNT, 0, 0), 10);
+    wchar_t entry[32] = {};
+    SendMessageW(formats, CB_GETLBTEXT, 9, reinterpret_cast<LPARAM>(entry));
+    EXPECT_STREQ(entry, L"-35 °C");
+    HWND providers = m_dialog->Control(Id::CmbProv);
+    ASSERT_EQ(SendMessageW(providers, CB_GETCOUNT, 0, 0), 5);
+    SendMessageW(providers, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(entry));
+    EXPECT_STREQ(entry, L"Интернет");
+    EXPECT_EQ(SendMessageW(m_dialog->Control(Id::ScrlTrans), TBM_GETPOS, 0, 0), 25);
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog->Window(), Id::ChkDiffTime), BST_CHECKED);
+}
+
+TEST_F(Win32OptionsDialog, BarsMoveByArrowsAndPagesAndOkWritesWhatTheyShow)
+{
+    Open();
+    Scroll(Id::ScrlT, SB_LINEUP);
+    EXPECT_EQ(Text(Id::LblTCor), L"0.1");
+    Scroll(Id::ScrlT, SB_PAGEDOWN);
+    EXPECT_EQ(Text(Id::LblTCor), L"-0.4");
+    Scroll(Id::ScrlTimeOpros, SB_LINEUP);
+    EXPECT_EQ(Text(Id::LblTimeOpros), L"2");
+    Scroll(Id::ScrlMsgPeriod, SB_TOP);
+    EXPECT_EQ(Text(Id::LblMsgPeriod), L"20");
+    Scroll(Id::ScrlMsgTOut, SB_TOP);
+    EXPECT_EQ(Text(Id::LblMsgTime), L"3.0");
+    SendMessageW(m_dialog->Control(Id::ScrlTrans), TBM_SETPOS, TRUE, 45);
+    Scroll(Id::ScrlTrans, TB_THUMBPOSITION);
+    EXPECT_EQ(Text(Id::LblTrans), L" Прозрачность 45% ");
+    SendMessageW(m_dialog->Control(Id::CmbFormat), CB_SETCURSEL, 7, 0);
+    SendMessageW(m_dialog->Control(Id::CmbProv), CB_SETCURSEL, 2, 0);
+
+    Press(Id::CmdOk);
+    EXPECT_TRUE(m_dialog->RunModal());
+    EXPECT_EQ(m_store.Writes, 17);
+    const std::pair<std::string_view, std::string_view> settings[] = {
+        {"NumIP", "2"}, {"TimeOut", "120"}, {"TCorrect", "-0.4"}};
+    for (const auto &[key, text] : settings)
+        EXPECT_EQ(Stored(mPublic::SectionSettings, key), text) << key;
+    const std::pair<std::string_view, std::string_view> saver[] = {
+        {"TViewPeriod", "1"}, {"TOutTime", "6"}, {"SSTrans", "45"}, {"TmprFrmt", "7"}, {"SSFName", "Times New Roman"}};
+    for (const auto &[key, text] : saver)
+        EXPECT_EQ(Stored(mPublic::SectionSSaver, key), text) << key;
+    EXPECT_EQ(m_state.PollTimeout, 120);
+    EXPECT_EQ(m_state.ProviderIndex, 2);
+}
+
+TEST_F(Win32OptionsDialog, CancelWritesNothing)
+{
+    Open();
+    Scroll(Id::ScrlT, SB_LINEUP);
+    Press(Id::CmdCancel);
+    EXPECT_FALSE(m_dialog->RunModal());
+    EXPECT_EQ(m_store.Writes, 0);
+    EXPECT_EQ(m_state.TempCorrection, 0.0);
+}
+
+// Keys go through the dialog's own loop, as a user's would: Esc cancels, Enter presses
+// the default button, a held Shift unlocks the short polling periods.
+TEST_F(Win32OptionsDialog, KeysEscEnterAndModifiers)
+{
+    Open();
+    Post(Id::CmbProv, WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_FALSE(m_dialog->RunModal());
+    EXPECT_EQ(m_store.Writes, 0);
+
+    Open();
+    Post(Id::CmbProv, WM_KEYDOWN, VK_RETURN);
+    EXPECT_TRUE(m_dialog->RunModal());
+    EXPECT_EQ(m_store.Writes, 17);
+
+    const struct {
+        bool shift;
+        const char *saved;
+    } cases[] = {{true, "15"}, {false, "30"}};
+    for (const auto &c : cases) {
+        Put(mPublic::SectionSettings, "TimeOut", "30");
+        frmOptions &dialog = Open();
+        if (c.shift)
+            Post(Id::CmbProv, WM_KEYDOWN, VK_SHIFT);
+        PostMessageW(dialog.Window(), WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0),
+                     reinterpret_cast<LPARAM>(dialog.Control(Id::ScrlTimeOpros)));
+        if (c.shift)
+            Post(Id::CmbProv, WM_KEYUP, VK_SHIFT);
+        PostMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_TRUE(dialog.RunModal());
+        EXPECT_EQ(Stored(mPublic::SectionSettings, "TimeOut"), c.saved) << c.shift;
+    }
+}
+
+TEST_F(Win32OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirValues)
+{
+    Put(mPublic::SectionSSaver, "TViewPeriod", "6");
+    Open();
+    HWND check = m_dialog->Control(Id::ChkDiffTime);
+    const int governed[] = {Id::Fram4, Id::ChkIfNotUpdate, Id::ScrlMsgPeriod, Id::ScrlMsgTOut, Id::LblMsgPeriod,
+                            Id::LblMsgTime, Id::PicMsgColor};
+    CheckDlgButton(m_dialog->Window(), Id::ChkDiffTime, BST_UNCHECKED);
+    Press(Id::ChkDiffTime);
+    EXPECT_TRUE(IsWindowEnabled(check));
+    for (int id : governed)
+        EXPECT_FALSE(IsWindowEnabled(m_dialog->Control(id))) << id;
+    CheckDlgButton(m_dialog->Window(), Id::ChkDiffTime, BST_CHECKED);
+    Press(Id::ChkDiffTime);
+    for (int id : governed)
+        EXPECT_TRUE(IsWindowEnabled(m_dialog->Control(id))) << id;
+    CheckDlgButton(m_dialog->Window(), Id::ChkDiffTime, BST_UNCHECKED);
+    Press(Id::ChkDiffTime);
+    Press(Id::CmdOk);
+    EXPECT_TRUE(m_dialog->RunModal());
+    EXPECT_EQ(Stored(mPublic::SectionSSaver, "ViewDiffTime"), "0");
+    EXPECT_EQ(Stored(mPublic::SectionSSaver, "IfNotUpd"), "1");
+    EXPECT_EQ(Stored(mPublic::SectionSSaver, "TViewPeriod"), "6");
+}
+
+TEST_F(Win32OptionsDialog, RefusedWriteIsShownAndTheDialogStaysOpen)
+{
+    Open();
+    m_store.Broken = true;
+    std::wstring shown;
+    WhenOwnedWindow(m_dialog->Window(), [&shown](HWND box) {
+        shown = TextOf(GetDlgItem(box, 0xFFFF));
+        SendMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    Press(Id::CmdOk);
+    EXPECT_NE(shown.find(L"Не удалось записать настройки (NumIP)."), std::wstring::npos);
+    EXPECT_NE(shown.find(L"the store is broken"), std::wstring::npos);
+    EXPECT_TRUE(IsWindow(m_dialog->Window()));
+    EXPECT_EQ(m_state.PollTimeout, 90);
+
+    m_store.Broken = false;
+    Press(Id::CmdOk);
+    EXPECT_TRUE(m_dialog->RunModal());
+    EXPECT_EQ(m_store.Writes, 17);
+}
+
+// All ten formats show in the dropped list without scrolling.
+TEST_F(Win32OptionsDialog, FormatListDropsDownToAllTenEntries)
+{
+    Open();
+    ShowWindow(m_dialog->Window(), SW_SHOW);
+    HWND formats = m_dialog->Control(Id::CmbFormat);
+    SendMessageW(formats, CB_SHOWDROPDOWN, TRUE, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(formats, &info));
+    RECT list{};
+    GetClientRect(info.hwndList, &list);
+    const auto row = SendMessageW(info.hwndList, LB_GETITEMHEIGHT, 0, 0);
+    EXPECT_GE(list.bottom - list.top, 10 * row);
+    SendMessageW(formats, CB_SHOWDROPDOWN, FALSE, 0);
+    Press(Id::CmdCancel);
+    m_dialog->RunModal();
+}
+
+// Every control lies inside the window and every caption fits its control, at the dpi
+// the system runs at.
+TEST_F(Win32OptionsDialog, EveryControlAndTextFitsTheWindow)
+{
+    Open(TestLocales::Russian());
+    HWND window = m_dialog->Window();
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    int controls = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        ++controls;
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
+        const int id = GetDlgCtrlID(child);
+        if (id == Id::CmbFormat || id == Id::CmbProv)
+            continue; // their height holds the dropped list
+        EXPECT_GE(place.left, client.left) << id;
+        EXPECT_GE(place.top, client.top) << id;
+        EXPECT_LE(place.right, client.right) << id;
+        EXPECT_LE(place.bottom, client.bottom) << id;
+        // Captions of statics, buttons and frames; a frame keeps a margin each side of its
+        // caption, a check box and a button room for the box and the border.
+        const std::wstring text = TextOf(child);
+        if (text.empty())
+            continue;
+        wchar_t className[32] = {};
+        GetClassNameW(child, className, 32);
+        const bool isStatic = wcscmp(className, L"Static") == 0;
+        const auto style = GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
+        const int margin = isStatic ? 0 : style == BS_GROUPBOX ? 2 * MulDiv(9, dpi, 96) : MulDiv(20, dpi, 96);
+        HDC dc = GetDC(child);
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        std::wstring shown = text;
+        std::erase(shown, L'&');
+        GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+        wchar_t face[64] = {};
+        GetTextFaceW(dc, 64, face);
+        ReleaseDC(child, dc);
+        RECT inside{};
+        GetClientRect(child, &inside);
+        EXPECT_LE(size.cx + margin, inside.right) << id << " in " << std::string(face, face + wcslen(face));
+    }
+    EXPECT_EQ(controls, 35);
+}
+
+TEST_F(Win32OptionsDialog, CentredOnTheOwner)
+{
+    HWND owner = CreateWindowExW(0, L"Static", L"owner", WS_POPUP | WS_VISIBLE, 40, 60, 700, 500, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    Open(TestLocales::C(), owner);
+    RECT dialog{};
+    GetWindowRect(m_dialog->Window(), &dialog);
+    EXPECT_NEAR((dialog.left + dialog.right) / 2, 40 + 350, 1);
+    EXPECT_NEAR((dialog.top + dialog.bottom) / 2, 60 + 250, 1);
+    EXPECT_EQ(GetWindow(m_dialog->Window(), GW_OWNER), owner);
+    Press(Id::CmdCancel);
+    m_dialog->RunModal();
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
+} // namespace
+
+namespace {
+
+// Lets the window paint: the thread's messages for a while.
+void Pump(DWORD milliseconds)
+{
+    const DWORD until = GetTickCount() + milliseconds;
+    MSG message;
+    while (GetTickCount() < until) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+}
+
+} // namespace
+
+// The dialog shown in Russian at the system's dpi, sized by it. With NIVALIS_SHOT_WAIT
+// set it stays up for some seconds, for screenshots.sh to take a picture from outside:
+// under Wine a grab from inside misses what the X server draws.
+TEST_F(Win32OptionsDialog, ShownAtTheSystemsDpi)
+{
+    Put(mPublic::SectionSSaver, "SSTrans", "20");
+    Open(TestLocales::Russian());
+    HWND window = m_dialog->Window();
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    Pump(GetEnvironmentVariableW(L"NIVALIS_SHOT_WAIT", nullptr, 0) ? 6000 : 200);
+    EXPECT_TRUE(IsWindowVisible(window));
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    // About 290 x 290 pixels of client at 96 dpi, growing with the dpi.
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_NEAR(client.right, 290 * dpi / 96, 290 * dpi / 96 / 8);
+    EXPECT_NEAR(client.bottom, 290 * dpi / 96, 290 * dpi / 96 / 8);
+    Press(Id::CmdCancel);
+    m_dialog->RunModal();
+}
