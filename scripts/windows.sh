@@ -14,14 +14,15 @@ for a in "$@"; do
     esac
 done
 # wine64 alone is only the loader: wine, wineboot and wineserver come with the package wine.
-"$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 googletest
+"$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest xvfb xauth
 dir="$here/build-win64"
 cmake -S "$here" -B "$dir" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=testsupport;core;corewin;sockets" -DNIVALIS_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=testsupport;core;corewin;sockets;options" -DNIVALIS_BENCH=OFF \
     -DNIVALIS_WERROR=$werror
 cmake --build "$dir" -j"$(nproc)"
 
-exec "$here/scripts/netns-run" sh -c '
+# The dialogs and windows need a display: a private Xvfb for the whole pass.
+exec "$here/scripts/netns-run" "$here/scripts/with-xvfb" sh -c '
     dir=$1
     WINEPREFIX=$(mktemp -d)
     export WINEPREFIX WINEDEBUG=-all
@@ -33,4 +34,10 @@ exec "$here/scripts/netns-run" sh -c '
         echo "windows.sh: the Wine prefix did not start" >&2
         exit 1
     fi
+    # Without a window manager Wine waits about 2 s for each managed window to go;
+    # unmanaged windows go at once.
+    wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    # Wine here does not load its own fonts (package fonts-wine) from its data folder, but
+    # does from the prefix: with them the dialog font is Tahoma, as on Windows.
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     ctest --test-dir "$dir" --output-on-failure --timeout 300 -j"$(nproc)"' windows "$dir"

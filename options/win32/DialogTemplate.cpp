@@ -11,10 +11,7 @@ public:
     void Dword(DWORD value) { Raw(&value, sizeof value); }
     void Short(short value) { Raw(&value, sizeof value); }
     void Byte(BYTE value) { Raw(&value, sizeof value); }
-    void Text(const std::wstring &text)
-    {
-        Raw(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    }
+    void Text(const std::wstring &text) { Raw(text.c_str(), (text.size() + 1) * sizeof(wchar_t)); }
     void AlignTo(std::size_t boundary)
     {
         while (m_bytes.size() % boundary)
@@ -53,9 +50,9 @@ const DLGTEMPLATE *DialogTemplate::Get()
     out.Short(0);
     out.Short(m_width);
     out.Short(m_height);
-    out.Word(0);         // no menu
-    out.Word(0);         // the dialog class
-    out.Text(L"");       // no title
+    out.Word(0);   // no menu
+    out.Word(0);   // the dialog class
+    out.Text(L""); // no title
     out.Word(m_pointSize);
     out.Word(FW_NORMAL);
     out.Byte(FALSE); // italic

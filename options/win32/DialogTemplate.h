@@ -13,8 +13,14 @@
 class DialogTemplate {
 public:
     // Predefined control classes, by their atoms.
-    enum class Atom : WORD { Button = 0x0080, Edit = 0x0081, Static = 0x0082, ListBox = 0x0083, ScrollBar = 0x0084,
-                             ComboBox = 0x0085 };
+    enum class Atom : WORD {
+        Button = 0x0080,
+        Edit = 0x0081,
+        Static = 0x0082,
+        ListBox = 0x0083,
+        ScrollBar = 0x0084,
+        ComboBox = 0x0085
+    };
 
     struct Item {
         int Id;

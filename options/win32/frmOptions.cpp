@@ -3,6 +3,7 @@
 #include "DialogTemplate.h"
 #include "FontObject.h"
 #include "OptionsDialogTexts.h"
+#include "WideText.h"
 #include "mColorSelect.h"
 #include "mFontSelect.h"
 #include "mMoveWin.h"
@@ -21,20 +22,10 @@ using Bar = OptionsDialogModel::Bar;
 using Box = OptionsDialogModel::Box;
 using Id = frmOptions::ControlId;
 
-std::wstring Wide(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
 // A caption with the mnemonic before the first place where letter stands.
 std::wstring WithMnemonic(std::string_view text, std::wstring_view letter)
 {
-    std::wstring wide = Wide(text);
+    std::wstring wide = Widen(text);
     const std::size_t at = wide.find(letter);
     if (at != std::wstring::npos)
         wide.insert(at, 1, L'&');
@@ -55,9 +46,9 @@ constexpr int SpinWidth = 135;
 constexpr int SpinHeight = 315;
 
 // The controls the age message check box enables: the frame and what lies in it.
-constexpr int MessageControls[] = {Id::Fram4,  Id::ChkIfNotUpdate, Id::Line1,         Id::Lin0, Id::Lin2,
-                                   Id::PicMsgColor, Id::LblMsgPeriod, Id::ScrlMsgPeriod, Id::Lbl4, Id::LblMsgTime,
-                                   Id::ScrlMsgTOut, Id::Lbl3};
+constexpr int MessageControls[] = {Id::Fram4, Id::ChkIfNotUpdate, Id::Line1,        Id::Lin0,
+                                   Id::Lin2,  Id::PicMsgColor,    Id::LblMsgPeriod, Id::ScrlMsgPeriod,
+                                   Id::Lbl4,  Id::LblMsgTime,     Id::ScrlMsgTOut,  Id::Lbl3};
 constexpr int ValueBoxes[] = {Id::LblTimeOpros, Id::LblTCor, Id::LblMsgPeriod, Id::LblMsgTime};
 
 struct BarControl {
@@ -102,9 +93,9 @@ DialogTemplate BuildTemplate()
     // No title bar, no system menu, a fixed frame; not in the task bar; kept on top. The
     // font is the system's dialog font, which has Cyrillic on every system. A unit more each
     // way keeps the controls at the far edges inside whatever the pixels round to.
-    DialogTemplate dialog(WS_POPUP | DS_MODALFRAME | DS_SHELLFONT,
-                          WS_EX_TOOLWINDOW | WS_EX_TOPMOST, static_cast<short>(DluX(ClientWidth) + 1),
-                          static_cast<short>(DluY(ClientHeight) + 1), L"MS Shell Dlg", 8);
+    DialogTemplate dialog(WS_POPUP | DS_MODALFRAME | DS_SHELLFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                          static_cast<short>(DluX(ClientWidth) + 1), static_cast<short>(DluY(ClientHeight) + 1),
+                          L"MS Shell Dlg", 8);
     using A = DialogTemplate::Atom;
     const auto add = [&dialog](int id, A atom, std::wstring text, DWORD style, int x, int y, int w, int h,
                                DWORD exStyle = 0) {
@@ -136,22 +127,22 @@ DialogTemplate BuildTemplate()
 
     // The transparency caption lies on the frame's top border; it takes its width from its
     // text. Without SS_NOTIFY a press on it reaches the window, which moves.
-    add(Id::LblTrans, A::Static, Wide(Texts::TransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
+    add(Id::LblTrans, A::Static, Widen(Texts::TransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
     add(Id::Fram6, A::Button, WithMnemonic(Texts::Fram6, L"Ц"), frame, 0, 780, 3945, 645);
     add(Id::PicBackColor, A::Button, L"", colorBox, 180, 780 + 240, 735, 315);
     addClass(Id::ScrlTrans, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 1110, 780 + 210, 2715,
              375);
 
     add(Id::Fram2, A::Button, WithMnemonic(Texts::Fram2, L"р"), frame, 0, 1440, 2205, 675);
-    add(Id::Lbl1, A::Static, Wide(Texts::Lbl1), unit, 120, 1440 + 300, 600, 255);
+    add(Id::Lbl1, A::Static, Widen(Texts::Lbl1), unit, 120, 1440 + 300, 600, 255);
     add(Id::LblTimeOpros, A::Static, L"1.5", valueBox, 720, 1440 + 270, 735, 255);
     add(Id::ScrlTimeOpros, A::ScrollBar, L"", spin, 1440, 1440 + 240, SpinWidth, SpinHeight);
-    add(Id::Lbl0, A::Static, Wide(Texts::Lbl0), unit, 1620, 1440 + 300, 555, 255);
+    add(Id::Lbl0, A::Static, Widen(Texts::Lbl0), unit, 1620, 1440 + 300, 555, 255);
 
     add(Id::Fram3, A::Button, WithMnemonic(Texts::Fram3, L"К"), frame, 2190, 1440, 1755, 675);
     add(Id::LblTCor, A::Static, L"0.0", valueBox, 2190 + 300, 1440 + 270, 735, 255);
     add(Id::ScrlT, A::ScrollBar, L"", spin, 2190 + 1020, 1440 + 240, SpinWidth, SpinHeight);
-    add(Id::Lbl2, A::Static, Wide(Texts::Lbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
+    add(Id::Lbl2, A::Static, Widen(Texts::Lbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
 
     add(Id::Fram5, A::Button, WithMnemonic(Texts::Fram5, L"Ф"), frame, 0, 2130, 3945, 615);
     add(Id::CmbFormat, A::ComboBox, L"", list, 90, 2340, 3765, 3000);
@@ -168,10 +159,10 @@ DialogTemplate BuildTemplate()
     add(Id::PicMsgColor, A::Button, L"", colorBox, 60, 2760 + 630, 735, 315);
     add(Id::LblMsgPeriod, A::Static, L"0", valueBox, 990, 2760 + 660, 645, 255);
     add(Id::ScrlMsgPeriod, A::ScrollBar, L"", spin, 1620, 2760 + 630, SpinWidth, SpinHeight);
-    add(Id::Lbl4, A::Static, Wide(Texts::Lbl4), unit, 1770, 2760 + 720, 840, 255);
+    add(Id::Lbl4, A::Static, Widen(Texts::Lbl4), unit, 1770, 2760 + 720, 840, 255);
     add(Id::LblMsgTime, A::Static, L"0.0", valueBox, 2730, 2760 + 660, 645, 255);
     add(Id::ScrlMsgTOut, A::ScrollBar, L"", spin, 3360, 2760 + 630, SpinWidth, SpinHeight);
-    add(Id::Lbl3, A::Static, Wide(Texts::Lbl3), unit, 3525, 2760 + 630, 400, 315);
+    add(Id::Lbl3, A::Static, Widen(Texts::Lbl3), unit, 3525, 2760 + 630, 400, 315);
 
     add(Id::CmdOk, A::Button, WithMnemonic(Texts::CmdOk, L"В"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
         1065, 375);
@@ -182,8 +173,8 @@ DialogTemplate BuildTemplate()
 
 } // namespace
 
-frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store,
-                       const ServerDirectory &directory, const LocaleInfo &locale)
+frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store, const ServerDirectory &directory,
+                       const LocaleInfo &locale)
     : m_model(state, labelFont, store, directory, locale)
 {
 }
@@ -303,8 +294,8 @@ void frmOptions::CreateFonts()
         if (font)
             SendDlgItemMessageW(m_window, id, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     };
-    for (int id : {Id::CmbProv, Id::CmbFormat, Id::CmdFont, Id::LblTimeOpros, Id::LblTCor, Id::LblMsgPeriod,
-                   Id::LblMsgTime})
+    for (int id :
+         {Id::CmbProv, Id::CmbFormat, Id::CmdFont, Id::LblTimeOpros, Id::LblTCor, Id::LblMsgPeriod, Id::LblMsgTime})
         use(id, m_boldFont);
     use(Id::Lbl2, m_serifBoldFont);
     for (int id : {Id::Lbl3, Id::CmdOk, Id::CmdCancel})
@@ -336,7 +327,7 @@ void frmOptions::AddToolTips()
         {Id::Lbl3, Texts::UnitTip},
     };
     for (const auto &[id, tip] : tips) {
-        std::wstring text = Wide(tip);
+        std::wstring text = Widen(tip);
         TOOLINFOW tool{};
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -374,12 +365,12 @@ void frmOptions::Load()
 {
     HWND providers = Control(Id::CmbProv);
     for (const std::string &name : m_model.ProviderNames())
-        SendMessageW(providers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+        SendMessageW(providers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(name).c_str()));
     SendMessageW(providers, CB_SETCURSEL, static_cast<WPARAM>(m_model.ProviderIndex()), 0);
 
     HWND formats = Control(Id::CmbFormat);
     for (const std::string &sample : m_model.FormatSamples())
-        SendMessageW(formats, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(sample).c_str()));
+        SendMessageW(formats, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(sample).c_str()));
     SendMessageW(formats, CB_SETCURSEL, static_cast<WPARAM>(m_model.FormatIndex()), 0);
     // The list drops down far enough for all ten entries: by its height with the classic
     // controls, by its count of visible entries with common controls 6.
@@ -429,7 +420,7 @@ void frmOptions::SetBar(Bar bar)
 void frmOptions::ShowBarText(Bar bar)
 {
     const int id = ValueBoxOf(bar);
-    const std::wstring text = Wide(m_model.Text(bar));
+    const std::wstring text = Widen(m_model.Text(bar));
     SetDlgItemTextW(m_window, id, text.c_str());
     if (bar != Bar::Trans)
         return;
@@ -526,7 +517,7 @@ void frmOptions::Ok()
     if (const auto failure = m_model.Save()) {
         // The dialog stays open: the user's choices are not lost and OK can be tried again
         // once the cause is removed.
-        MessageBoxW(m_window, Wide(failure->Message()).c_str(), Wide(Texts::SaveFailedTitle).c_str(),
+        MessageBoxW(m_window, Widen(failure->Message()).c_str(), Widen(Texts::SaveFailedTitle).c_str(),
                     MB_OK | MB_ICONERROR);
         return;
     }
@@ -568,8 +559,8 @@ INT_PTR frmOptions::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (std::find(std::begin(ValueBoxes), std::end(ValueBoxes), id) == std::end(ValueBoxes))
             return FALSE;
         auto *dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, GetSysColor(IsWindowEnabled(reinterpret_cast<HWND>(lParam)) ? COLOR_WINDOWTEXT
-                                                                                       : COLOR_GRAYTEXT));
+        SetTextColor(dc,
+                     GetSysColor(IsWindowEnabled(reinterpret_cast<HWND>(lParam)) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_HIGHLIGHTTEXT));
     }

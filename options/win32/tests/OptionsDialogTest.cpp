@@ -215,8 +215,8 @@ TEST_F(Win32OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirVa
     Put(mPublic::SectionSSaver, "TViewPeriod", "6");
     Open();
     HWND check = m_dialog->Control(Id::ChkDiffTime);
-    const int governed[] = {Id::Fram4, Id::ChkIfNotUpdate, Id::ScrlMsgPeriod, Id::ScrlMsgTOut, Id::LblMsgPeriod,
-                            Id::LblMsgTime, Id::PicMsgColor};
+    const int governed[] = {Id::Fram4,        Id::ChkIfNotUpdate, Id::ScrlMsgPeriod, Id::ScrlMsgTOut,
+                            Id::LblMsgPeriod, Id::LblMsgTime,     Id::PicMsgColor};
     CheckDlgButton(m_dialog->Window(), Id::ChkDiffTime, BST_UNCHECKED);
     Press(Id::ChkDiffTime);
     EXPECT_TRUE(IsWindowEnabled(check));
