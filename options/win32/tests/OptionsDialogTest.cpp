@@ -6,6 +6,7 @@
 #include "SettingsKeys.h"
 #include "TestLocales.h"
 #include "frmOptions.h"
+#include "mColorSelect.h"
 #include "mPublic.h"
 
 #include <commctrl.h>
@@ -384,4 +385,79 @@ TEST_F(Win32OptionsDialog, ShownAtTheSystemsDpi)
     EXPECT_NEAR(client.bottom, 290 * dpi / 96, 290 * dpi / 96 / 8);
     Press(Id::CmdCancel);
     m_dialog->RunModal();
+}
+
+namespace {
+
+// Control ids of the system's font and colour dialogs.
+constexpr int FontStrikeOut = 0x410;
+constexpr int FontUnderline = 0x411;
+constexpr int FontColorList = 0x473;
+constexpr int ColorRed = 706;
+constexpr int ColorGreen = 707;
+constexpr int ColorBlue = 708;
+constexpr int ColorAddCustom = 712;
+
+} // namespace
+
+// The font button opens ChooseFontW on the label's font, without effects; Cancel leaves
+// the font as it was and OK writes the choice into it, stored at the dialog's OK.
+TEST_F(Win32OptionsDialog, FontChooserOpensOnTheLabelsFontWithoutEffects)
+{
+    Put(mPublic::SectionSSaver, "SSFName", "Tahoma");
+    Put(mPublic::SectionSSaver, "SSFSize", "12");
+    Put(mPublic::SectionSSaver, "SSFItal", "False");
+    Open();
+    bool effectsShown = true;
+    WhenOwnedWindow(m_dialog->Window(), [&effectsShown](HWND chooser) {
+        effectsShown = false;
+        for (int id : {FontStrikeOut, FontUnderline, FontColorList}) {
+            HWND control = GetDlgItem(chooser, id);
+            effectsShown = effectsShown || (control && IsWindowVisible(control));
+        }
+        SendMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+    });
+    Press(Id::CmdFont);
+    EXPECT_FALSE(effectsShown);
+    EXPECT_EQ(m_font.Name, "Tahoma");
+
+    m_font.Bold = false;
+    m_font.Charset = 0;
+    WhenOwnedWindow(m_dialog->Window(), [](HWND chooser) { SendMessageW(chooser, WM_COMMAND, IDOK, 0); });
+    Press(Id::CmdFont);
+    EXPECT_EQ(m_font.Name, "Tahoma");
+    EXPECT_DOUBLE_EQ(m_font.Size, 12.0);
+    EXPECT_FALSE(m_font.Bold);
+    EXPECT_FALSE(m_font.Italic);
+    Press(Id::CmdOk);
+    EXPECT_TRUE(m_dialog->RunModal());
+    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSFName"), "Tahoma");
+    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSFSize"), "12");
+}
+
+// A colour box opens ChooseColorW on its colour; OK gives the box the chosen colour, a
+// custom colour added there is offered by the next chooser, Cancel keeps the colour.
+TEST_F(Win32OptionsDialog, ColourChooserSetsTheBoxAndKeepsCustomColoursForTheRun)
+{
+    Open();
+    WhenOwnedWindow(m_dialog->Window(), [](HWND chooser) {
+        SetDlgItemInt(chooser, ColorRed, 0x10, FALSE);
+        SetDlgItemInt(chooser, ColorGreen, 0x20, FALSE);
+        SetDlgItemInt(chooser, ColorBlue, 0x30, FALSE);
+        SendMessageW(chooser, WM_COMMAND, MAKEWPARAM(ColorAddCustom, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(chooser, ColorAddCustom)));
+        SendMessageW(chooser, WM_COMMAND, IDOK, 0);
+    });
+    Press(Id::PicBackColor);
+    EXPECT_EQ(m_dialog->Model().Color(OptionsDialogModel::Box::BackColor), 0x302010);
+    EXPECT_EQ(mColorSelect::CustomColors()[0], 0x302010u);
+
+    WhenOwnedWindow(m_dialog->Window(), [](HWND chooser) { SendMessageW(chooser, WM_COMMAND, IDCANCEL, 0); });
+    Press(Id::PicFontColor);
+    EXPECT_EQ(m_dialog->Model().Color(OptionsDialogModel::Box::FontColor), 0x00FF00);
+    EXPECT_EQ(mColorSelect::CustomColors()[0], 0x302010u);
+    Press(Id::CmdOk);
+    EXPECT_TRUE(m_dialog->RunModal());
+    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSBCol"), "3153936");
+    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSTCol"), "65280");
 }
