@@ -22,7 +22,9 @@ using Bar = OptionsDialogModel::Bar;
 using Box = OptionsDialogModel::Box;
 using Id = frmOptions::ControlId;
 
-// A caption with the mnemonic before the first place where letter stands.
+// A caption with the mnemonic before the first place where letter stands. The letters are
+// small ones: Alt with a letter key gives the small letter, and Wine matches Cyrillic
+// mnemonics by exact letter.
 std::wstring WithMnemonic(std::string_view text, std::wstring_view letter)
 {
     std::wstring wide = Widen(text);
@@ -120,15 +122,15 @@ DialogTemplate BuildTemplate()
     add(Id::Fram0, A::Button, WithMnemonic(Texts::Fram0, L"п"), frame, 0, 0, 1995, 765);
     add(Id::CmbProv, A::ComboBox, L"", list, 90, 270, 1845, 1800);
 
-    add(Id::Fram1, A::Button, WithMnemonic(Texts::Fram1, L"О"), frame, 1980, 0, 1965, 765);
+    add(Id::Fram1, A::Button, WithMnemonic(Texts::Fram1, L"б"), frame, 1980, 0, 1965, 765);
     add(Id::PicFontColor, A::Button, L"", colorBox, 1980 + 120, 300, 735, 315);
-    add(Id::CmdFont, A::Button, WithMnemonic(Texts::CmdFont, L"Ш"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
+    add(Id::CmdFont, A::Button, WithMnemonic(Texts::CmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
         315);
 
     // The transparency caption lies on the frame's top border; it takes its width from its
     // text. Without SS_NOTIFY a press on it reaches the window, which moves.
     add(Id::LblTrans, A::Static, Widen(Texts::TransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
-    add(Id::Fram6, A::Button, WithMnemonic(Texts::Fram6, L"Ц"), frame, 0, 780, 3945, 645);
+    add(Id::Fram6, A::Button, WithMnemonic(Texts::Fram6, L"ф"), frame, 0, 780, 3945, 645);
     add(Id::PicBackColor, A::Button, L"", colorBox, 180, 780 + 240, 735, 315);
     addClass(Id::ScrlTrans, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 1110, 780 + 210, 2715,
              375);
@@ -139,12 +141,12 @@ DialogTemplate BuildTemplate()
     add(Id::ScrlTimeOpros, A::ScrollBar, L"", spin, 1440, 1440 + 240, SpinWidth, SpinHeight);
     add(Id::Lbl0, A::Static, Widen(Texts::Lbl0), unit, 1620, 1440 + 300, 555, 255);
 
-    add(Id::Fram3, A::Button, WithMnemonic(Texts::Fram3, L"К"), frame, 2190, 1440, 1755, 675);
+    add(Id::Fram3, A::Button, WithMnemonic(Texts::Fram3, L"к"), frame, 2190, 1440, 1755, 675);
     add(Id::LblTCor, A::Static, L"0.0", valueBox, 2190 + 300, 1440 + 270, 735, 255);
     add(Id::ScrlT, A::ScrollBar, L"", spin, 2190 + 1020, 1440 + 240, SpinWidth, SpinHeight);
     add(Id::Lbl2, A::Static, Widen(Texts::Lbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
 
-    add(Id::Fram5, A::Button, WithMnemonic(Texts::Fram5, L"Ф"), frame, 0, 2130, 3945, 615);
+    add(Id::Fram5, A::Button, WithMnemonic(Texts::Fram5, L"м"), frame, 0, 2130, 3945, 615);
     add(Id::CmbFormat, A::ComboBox, L"", list, 90, 2340, 3765, 3000);
 
     // The check box sits over the start of the frame's caption, whose leading blanks make
@@ -164,7 +166,7 @@ DialogTemplate BuildTemplate()
     add(Id::ScrlMsgTOut, A::ScrollBar, L"", spin, 3360, 2760 + 630, SpinWidth, SpinHeight);
     add(Id::Lbl3, A::Static, Widen(Texts::Lbl3), unit, 3525, 2760 + 630, 400, 315);
 
-    add(Id::CmdOk, A::Button, WithMnemonic(Texts::CmdOk, L"В"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
+    add(Id::CmdOk, A::Button, WithMnemonic(Texts::CmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
         1065, 375);
     add(Id::CmdCancel, A::Button, WithMnemonic(Texts::CmdCancel, L"т"), BS_PUSHBUTTON | WS_TABSTOP, 2250, 3960, 1065,
         375);

@@ -119,7 +119,7 @@ TEST_F(Win32OptionsDialog, OpensOnTheStoredValuesWithItsRussianTexts)
     EXPECT_EQ(Text(Id::LblTrans), L" Прозрачность 25% ");
     EXPECT_EQ(Text(Id::Fram0), L"Выбор &провайдера");
     EXPECT_EQ(Text(Id::Fram4), L"    Отображение ра&зницы времени измерения");
-    EXPECT_EQ(Text(Id::CmdOk), L"&Ввод");
+    EXPECT_EQ(Text(Id::CmdOk), L"В&вод");
     EXPECT_EQ(Text(Id::CmdCancel), L"О&тмена");
     HWND formats = m_dialog->Control(Id::CmbFormat);
     ASSERT_EQ(SendMessageW(formats, CB_GETCOUNT, 0, 0), 10);
@@ -460,4 +460,45 @@ TEST_F(Win32OptionsDialog, ColourChooserSetsTheBoxAndKeepsCustomColoursForTheRun
     EXPECT_TRUE(m_dialog->RunModal());
     EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSBCol"), "3153936");
     EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSTCol"), "65280");
+}
+
+// Presses on the background, a frame or the transparency caption reach the window, which
+// starts the move; value boxes and unit labels keep theirs, so they never move it.
+TEST_F(Win32OptionsDialog, PressesOnFramesAndTheTransparencyCaptionReachTheWindow)
+{
+    Open();
+    const std::pair<int, bool> cases[] = {
+        {Id::Fram0, true},         {Id::Fram4, true}, {Id::Fram6, true}, {Id::LblTrans, true},
+        {Id::LblTimeOpros, false}, {Id::Lbl0, false}, {Id::Lbl3, false}, {Id::CmbFormat, false},
+    };
+    for (const auto &[id, passesOn] : cases) {
+        HWND control = m_dialog->Control(id);
+        RECT place{};
+        GetWindowRect(control, &place);
+        const LPARAM at = MAKELPARAM((place.left + place.right) / 2, place.top + 2);
+        EXPECT_EQ(SendMessageW(control, WM_NCHITTEST, 0, at) == HTTRANSPARENT, passesOn) << id;
+    }
+    Press(Id::CmdCancel);
+    m_dialog->RunModal();
+}
+
+// Alt and a caption's underlined letter take the focus to the control it names.
+TEST_F(Win32OptionsDialog, MnemonicsTakeTheFocusToTheirControls)
+{
+    Open();
+    ShowWindow(m_dialog->Window(), SW_SHOW);
+    SetForegroundWindow(m_dialog->Window());
+    const std::pair<wchar_t, int> cases[] = {
+        {L'м', Id::CmbFormat}, {L'р', Id::ScrlTimeOpros}, {L'к', Id::ScrlT}, {L'п', Id::CmbProv}};
+    for (const auto &[letter, id] : cases) {
+        MSG message{};
+        message.hwnd = GetFocus() ? GetFocus() : m_dialog->Window();
+        message.message = WM_SYSCHAR;
+        message.wParam = letter;
+        message.lParam = 1 | (1 << 29); // Alt down
+        IsDialogMessageW(m_dialog->Window(), &message);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), id) << static_cast<int>(letter);
+    }
+    Press(Id::CmdCancel);
+    m_dialog->RunModal();
 }
