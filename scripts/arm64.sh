@@ -12,7 +12,13 @@ for a in "$@"; do
         *) echo "arm64.sh: unknown option $a" >&2; exit 2 ;;
     esac
 done
-"$here/scripts/deps.sh" g++-aarch64-linux-gnu qemu-user
+# temperd's MQTT client library for the Pi comes from Debian's own arm64 packages.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+    $sudo_cmd dpkg --add-architecture arm64
+fi
+"$here/scripts/deps.sh" g++-aarch64-linux-gnu qemu-user libmosquitto-dev:arm64
 dir="$here/build-arm64"
 cmake -S "$here" -B "$dir" --toolchain "$here/cmake/aarch64-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIVALIS_SUBSYSTEMS=server -DNIVALIS_BENCH=OFF \

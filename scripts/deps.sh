@@ -11,6 +11,7 @@ packages="cmake g++ make pkg-config
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
   iproute2 util-linux socat dbus-daemon desktop-file-utils locales
   fonts-paratype fonts-liberation fontconfig procps man-db
+  libmosquitto-dev mosquitto mosquitto-clients openssl
   $*"
 missing=""
 for p in $packages; do

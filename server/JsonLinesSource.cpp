@@ -246,6 +246,12 @@ SourceResult JsonLinesSource::Read(std::time_t now)
 std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, std::time_t arrival,
                                                         Dropped *dropped) const
 {
+    return ReadingFromLine(line, matches_, arrival, dropped);
+}
+
+std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, const std::vector<JsonMatch> &matches,
+                                                        std::time_t arrival, Dropped *dropped)
+{
     Dropped why;
     const auto reading = [&]() -> std::optional<Reading> {
         std::string error;
@@ -256,7 +262,7 @@ std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, s
                 why = {"a line that is not a flat JSON object", Example(error)};
             return std::nullopt;
         }
-        for (const JsonMatch &match : matches_) {
+        for (const JsonMatch &match : matches) {
             const FlatJsonLine::Value *value = object->Find(match.key);
             if (value == nullptr || value->text != match.value)
                 return std::nullopt;

@@ -54,6 +54,10 @@ public:
     // another sensor, or one without a temperature, is simply not ours.
     std::optional<Reading> ReadingFromLine(std::string_view line, std::time_t arrival,
                                            Dropped *dropped = nullptr) const;
+    // The same rules with the --match filters given here, for other sources of such lines
+    // (an MQTT topic carrying rtl_433's events).
+    static std::optional<Reading> ReadingFromLine(std::string_view line, const std::vector<JsonMatch> &matches,
+                                                  std::time_t arrival, Dropped *dropped);
 
     // rtl_433's time forms: "YYYY-MM-DD HH:MM:SS" in local time (also with "T", fractional
     // seconds, and "Z" or a +HH:MM offset), Unix seconds as a number or digit string, and

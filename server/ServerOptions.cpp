@@ -1,5 +1,7 @@
 #include "ServerOptions.h"
 
+#include "MqttAddress.h"
+#include "MqttPayloadReader.h"
 #include "SourceFactory.h"
 #include "TextInput.h"
 
@@ -35,7 +37,10 @@ constexpr char SourceHelp[] = "where readings come from:\n"
                               "    w1:PATH            a DS18B20 w1_slave file of the w1_therm driver\n"
                               "    hwmon:PATH         a file holding millidegrees (temp*_input, w1 temperature)\n"
                               "    json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
-                              "    exec:COMMAND       a command printing degrees Celsius, run without a shell";
+                              "    exec:COMMAND       a command printing degrees Celsius, run without a shell\n"
+                              "    mqtt://[USER@]HOST[:PORT]/TOPIC\n"
+                              "                       messages of an MQTT topic: a number, Zigbee2MQTT,\n"
+                              "                       Tasmota or rtl_433 JSON (mqtts:// for TLS)";
 
 const OptionEntry Options[] = {
     {"source", "SOURCE", SourceHelp,
@@ -77,7 +82,7 @@ const OptionEntry Options[] = {
          options.rate = static_cast<unsigned>(number);
          return {};
      }},
-    {"match", "KEY=VALUE", "json: use only lines whose KEY is VALUE (repeatable)",
+    {"match", "KEY=VALUE", "json:, mqtt: use only lines whose KEY is VALUE (repeatable)",
      [](ServerOptions &options, const std::string &value) -> std::string {
          const auto equals = value.find('=');
          if (equals == std::string::npos || equals == 0)
@@ -85,12 +90,51 @@ const OptionEntry Options[] = {
          options.matches.push_back({value.substr(0, equals), value.substr(equals + 1)});
          return {};
      }},
+    {"field", "POINTER", "mqtt: JSON pointer to the temperature, e.g. /DS18B20-2/Temperature",
+     [](ServerOptions &options, const std::string &value) {
+         std::string problem = MqttPayloadReader::CheckField(value);
+         if (problem.empty())
+             options.field = value;
+         return problem;
+     }},
+    {"mqtt-password-file", "FILE", "mqtt: the password of USER, on the first line of a file only its owner reads",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         options.mqttPasswordFile = value;
+         return value.empty() ? "--mqtt-password-file needs a file name" : "";
+     }},
+    {"mqtt-cafile", "FILE", "mqtts: the CA certificate (PEM) of the broker's (default: the system's CAs)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         options.mqttCaFile = value;
+         return value.empty() ? "--mqtt-cafile needs a file name" : "";
+     }},
     {"help", nullptr, "show this help and exit", nullptr},
     {"version", nullptr, "show the version and exit", nullptr},
 };
 constexpr int OptionCount = sizeof Options / sizeof Options[0];
 constexpr int HelpIndex = OptionCount - 2;
 constexpr int VersionIndex = OptionCount - 1;
+
+// Options that belong to one kind of source, given with another.
+std::string CheckCombination(const ServerOptions &options)
+{
+    const bool json = options.source.starts_with("json:");
+    const bool mqtt = MqttAddress::IsMqtt(options.source);
+    if (!options.matches.empty() && !json && !mqtt)
+        return "--match only applies to a json: or mqtt: source";
+    if (!mqtt && !options.field.empty())
+        return "--field only applies to an mqtt: source";
+    if (!mqtt && !options.mqttPasswordFile.empty())
+        return "--mqtt-password-file only applies to an mqtt: source";
+    if (!options.mqttCaFile.empty() && !options.source.starts_with("mqtts://"))
+        return "--mqtt-cafile only applies to an mqtts:// source";
+    if (!options.mqttPasswordFile.empty()) {
+        std::string error;
+        const auto address = MqttAddress::Parse(options.source, error);
+        if (address && address->user.empty())
+            return "--mqtt-password-file needs the user name in the address: mqtt://USER@HOST/TOPIC";
+    }
+    return {};
+}
 
 // getopt_long keeps its place in globals.
 std::mutex getoptMutex;
@@ -144,9 +188,10 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
     if (optind < argc) {
         parsed.error = "unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'";
     } else if (parsed.options.source.empty()) {
-        parsed.error = "--source is required (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:- or exec:COMMAND)";
-    } else if (!parsed.options.matches.empty() && !parsed.options.source.starts_with("json:")) {
-        parsed.error = "--match only applies to a json: source";
+        parsed.error = "--source is required (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:-, exec:COMMAND "
+                       "or mqtt://HOST/TOPIC)";
+    } else {
+        parsed.error = CheckCombination(parsed.options);
     }
     return parsed;
 }

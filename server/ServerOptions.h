@@ -16,6 +16,9 @@ struct ServerOptions {
     std::chrono::seconds interval{10};
     unsigned rate = 20; // replies a second to one sender address; 0 = no limit
     std::vector<JsonMatch> matches;
+    std::string mqttCaFile;
+    std::string mqttPasswordFile;
+    std::string field; // a JSON pointer into each MQTT message
 };
 
 struct ParsedOptions {

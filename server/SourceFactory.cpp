@@ -2,6 +2,7 @@
 
 #include "ExecSource.h"
 #include "HwmonSource.h"
+#include "MqttSource.h"
 #include "SimSource.h"
 #include "TextInput.h"
 #include "ValueFileSource.h"
@@ -30,6 +31,11 @@ SourceParts Split(const std::string &name)
 
 std::string CheckSourceName(const std::string &name)
 {
+    if (MqttAddress::IsMqtt(name)) {
+        std::string error;
+        MqttAddress::Parse(name, error);
+        return error;
+    }
     const SourceParts parts = Split(name);
     if (parts.kind == "sim")
         return name == "sim" ? std::string() : "sim takes no argument";
@@ -43,12 +49,21 @@ std::string CheckSourceName(const std::string &name)
             return "exec: needs a command, as in exec:/usr/local/bin/read-thermometer --celsius";
         return {};
     }
-    return "unknown source '" + name + "' (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:- or exec:COMMAND)";
+    return "unknown source '" + name
+           + "' (sim, value:PATH, w1:PATH, hwmon:PATH, json:PATH, json:-, exec:COMMAND or mqtt://HOST/TOPIC)";
 }
 
-std::unique_ptr<Source> Make(const std::string &name, const std::vector<JsonMatch> &matches,
-                             std::chrono::seconds interval)
+std::unique_ptr<Source> Make(const ServerOptions &options)
 {
+    const std::string &name = options.source;
+    if (MqttAddress::IsMqtt(name)) {
+        std::string error;
+        const auto address = MqttAddress::Parse(name, error);
+        if (!address)
+            return nullptr;
+        return std::make_unique<MqttSource>(
+            MqttSettings{name, *address, options.mqttCaFile, options.mqttPasswordFile, options.field, options.matches});
+    }
     const SourceParts parts = Split(name);
     if (parts.kind == "sim")
         return std::make_unique<SimSource>();
@@ -59,11 +74,11 @@ std::unique_ptr<Source> Make(const std::string &name, const std::vector<JsonMatc
     if (parts.kind == "hwmon")
         return std::make_unique<HwmonSource>(parts.argument);
     if (parts.kind == "json")
-        return std::make_unique<JsonLinesSource>(parts.argument, matches);
+        return std::make_unique<JsonLinesSource>(parts.argument, options.matches);
     if (parts.kind == "exec") {
         // A command may take up to one interval, but never holds readings up for more
         // than a minute.
-        const auto timeout = std::min<std::chrono::seconds>(interval, std::chrono::seconds(60));
+        const auto timeout = std::min<std::chrono::seconds>(options.interval, std::chrono::seconds(60));
         return std::make_unique<ExecSource>(parts.argument, timeout);
     }
     return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonLinesSource.h"
+#include "ServerOptions.h"
 #include "Source.h"
 
 #include <chrono>
@@ -14,8 +14,8 @@ namespace temperd::SourceFactory {
 // Empty when the text names a known kind of source with what it needs, else why not.
 std::string CheckSourceName(const std::string &name);
 
-// The source for a name that CheckSourceName accepted. The interval bounds a command's run time.
-std::unique_ptr<Source> Make(const std::string &name, const std::vector<JsonMatch> &matches,
-                             std::chrono::seconds interval);
+// The source that options accepted by ParseServerOptions name. The interval bounds a
+// command's run time.
+std::unique_ptr<Source> Make(const ServerOptions &options);
 
 } // namespace temperd::SourceFactory

@@ -1,3 +1,4 @@
+#include "MqttAddress.h"
 #include "ServerOptions.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,24 @@ TEST(ServerOptions, BadCommandLines)
         {{"--source", "sim", "-x"}, "unknown option '-x'"},
         {{"--source=json:-", "--match"}, "--match needs a value"},
         {{"--source", "sim", "stray"}, "unexpected argument"},
+        {{"--source", "mqtt://broker"}, "no topic"},
+        {{"--source", "mqtt://broker/"}, "no topic"},
+        {{"--source", "mqtt:///topic"}, "no broker host"},
+        {{"--source", "mqtt://broker:0/t"}, "port must be a number from 1 to 65535"},
+        {{"--source", "mqtt://broker:1883x/t"}, "port must be"},
+        {{"--source", "mqtt://[::1/t"}, "closing ']'"},
+        {{"--source", "mqtt://user:secret@broker/t"}, "put it in a file named by --mqtt-password-file"},
+        {{"--source", "mqtt://@broker/t"}, "no user name"},
+        {{"--source", "mqtt://broker/a/#/b"}, "not a topic one can subscribe to"},
+        {{"--source", "mqtt://broker/a+/b"}, "not a topic one can subscribe to"},
+        {{"--source", "mqtt://broker/a%2"}, "bad %XX escape"},
+        {{"--source", "mqtt://broker/a%00b"}, "bad %XX escape"},
+        {{"--source", "mqtt://broker/t", "--field", "temperature"}, "JSON pointer"},
+        {{"--source", "mqtt://broker/t", "--field", "/bad~2"}, "no JSON pointer"},
+        {{"--source", "json:-", "--field", "/temperature"}, "--field only applies to an mqtt: source"},
+        {{"--source", "sim", "--mqtt-password-file", "/p"}, "only applies to an mqtt: source"},
+        {{"--source", "mqtt://broker/t", "--mqtt-password-file", "/p"}, "needs the user name in the address"},
+        {{"--source", "mqtt://u@broker/t", "--mqtt-cafile", "/ca.pem"}, "only applies to an mqtts:// source"},
     };
     for (const auto &c : cases) {
         const ParsedOptions parsed = ParseServerOptions(c.arguments);
@@ -78,5 +97,43 @@ TEST(ServerOptions, HelpAndVersionAnywhereAndAbbreviations)
     EXPECT_EQ(ParseServerOptions({"--source", "sim", "--port", "1", "--port", "2"}).options.port, 2);
     const std::string usage = UsageText();
     EXPECT_TRUE(usage.starts_with("Usage: temperd --source SOURCE")) << usage;
-    EXPECT_NE(usage.find("  --match KEY=VALUE    json: use only lines"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("  --match KEY=VALUE    json:, mqtt: use only lines"), std::string::npos) << usage;
+}
+
+TEST(ServerOptions, MqttAddressesAndTheirOptions)
+{
+    const ParsedOptions parsed =
+        ParseServerOptions({"--source", "mqtts://sensor%20reader@[fd00::5]:8884/zigbee2mqtt/Outdoor%20sensor",
+                            "--mqtt-password-file", "/etc/temperd/mqtt-password", "--mqtt-cafile", "/etc/ca.pem",
+                            "--field", "/DS18B20-2/Temperature", "--match", "Id=0316A2794AFF"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.mqttPasswordFile, "/etc/temperd/mqtt-password");
+    EXPECT_EQ(parsed.options.mqttCaFile, "/etc/ca.pem");
+    EXPECT_EQ(parsed.options.field, "/DS18B20-2/Temperature");
+
+    const struct {
+        const char *text;
+        bool tls;
+        const char *user;
+        const char *host;
+        std::uint16_t port;
+        const char *topic;
+    } cases[] = {
+        {"mqtt://localhost/home/outdoor/temperature_C", false, "", "localhost", 1883, "home/outdoor/temperature_C"},
+        {"mqtts://broker.lan/tele/garden/SENSOR", true, "", "broker.lan", 8883, "tele/garden/SENSOR"},
+        {"mqtt://temperd@192.168.1.2:1884/rtl_433/+/events", false, "temperd", "192.168.1.2", 1884, "rtl_433/+/events"},
+        {"mqtts://sensor%20reader@[fd00::5]:8884/zigbee2mqtt/Outdoor%20sensor", true, "sensor reader", "fd00::5", 8884,
+         "zigbee2mqtt/Outdoor sensor"},
+        {"mqtt://a@b@broker//leading/#", false, "a@b", "broker", 1883, "/leading/#"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        const auto address = MqttAddress::Parse(c.text, error);
+        ASSERT_TRUE(address) << c.text << ": " << error;
+        EXPECT_EQ(address->tls, c.tls) << c.text;
+        EXPECT_EQ(address->user, c.user) << c.text;
+        EXPECT_EQ(address->host, c.host) << c.text;
+        EXPECT_EQ(address->port, c.port) << c.text;
+        EXPECT_EQ(address->topic, c.topic) << c.text;
+    }
 }

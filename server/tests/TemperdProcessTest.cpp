@@ -2,6 +2,9 @@
 #include "TempDir.h"
 #include "UdpClient.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -86,4 +89,29 @@ TEST_F(TemperdProcess, AnswersWithTheFilesReadingAndStopsOnTerm)
     EXPECT_NE(log.find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
     EXPECT_NE(log.find("not a number; answering with the last good reading"), std::string::npos) << log;
     EXPECT_EQ(log.find("not a number"), log.rfind("not a number")) << "one line per change, not per read";
+}
+
+// What Linux users expect next to a manual page: both print and end with status 0, even
+// beside other options, and start no server.
+TEST_F(TemperdProcess, HelpAndVersionPrintAndExit)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {{"--help"}, "--mqtt-password-file FILE"},
+        {{"--source", "sim", "--help"}, "Usage: temperd --source SOURCE"},
+        {{"--version"}, "temperd "},
+    };
+    for (const auto &c : cases) {
+        const std::string out = PathOf("out");
+        std::string command = TEMPERD_BINARY;
+        for (const std::string &argument : c.arguments)
+            command += " " + argument;
+        command += " > " + out;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(out);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
 }

@@ -1,0 +1,234 @@
+#include "MqttPayloadReader.h"
+
+#include "FlatJsonLine.h"
+#include "ReadingProtocol.h"
+#include "TextInput.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace temperd {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A log line quotes at most this much of what a payload held.
+constexpr std::size_t MaxExampleBytes = 160;
+
+std::string Example(std::string_view text)
+{
+    text = TextInput::Trim(text);
+    if (text.size() > MaxExampleBytes)
+        return std::string(text.substr(0, MaxExampleBytes)) + "...";
+    return std::string(text);
+}
+
+// What --match compares against: strings decoded, everything else as JSON writes it.
+std::string MatchText(const Json &value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+std::optional<double> NumberIn(const Json &value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string())
+        return TextInput::ParseNumber(value.get<std::string>());
+    return std::nullopt;
+}
+
+// Where a payload keeps its own time: Zigbee2MQTT's "last_seen" (ISO text, local ISO
+// text with its offset, or milliseconds since 1970), Tasmota's "Time" (the device's local
+// time) and rtl_433's "time". Nothing when it carries none; an error when the time is
+// there but not understood, which must never pass for the arrival.
+struct OwnTime {
+    std::optional<std::time_t> time;
+    std::string unreadable; // the key whose time could not be read
+    std::string text;
+};
+
+OwnTime TimeOf(const Json &document, std::time_t arrival)
+{
+    if (!document.is_object())
+        return {};
+    for (const char *key : {"last_seen", "Time", "time"}) {
+        const auto found = document.find(key);
+        if (found == document.end())
+            continue;
+        std::optional<std::time_t> time;
+        if (found->is_number() && std::string_view(key) == "last_seen") {
+            const double milliseconds = found->get<double>();
+            if (milliseconds >= 0 && milliseconds < 253402300800000.0)
+                time = static_cast<std::time_t>(milliseconds / 1000.0);
+        } else if (found->is_string() && found->get<std::string>().starts_with('@')) {
+            return {}; // rtl_433 replaying a recording: as fresh as its arrival, no time of its own
+        } else if (found->is_string() || found->is_number()) {
+            FlatJsonLine::Value value;
+            value.kind = found->is_string() ? FlatJsonLine::Kind::String : FlatJsonLine::Kind::Number;
+            value.text = found->is_string() ? found->get<std::string>() : found->dump();
+            value.number = found->is_number() ? found->get<double>() : 0.0;
+            time = JsonLinesSource::ParseTime(value, arrival);
+        }
+        if (!time)
+            return {std::nullopt, key, Example(found->is_string() ? found->get<std::string>() : found->dump())};
+        return {std::min(*time, arrival), {}, {}};
+    }
+    return {};
+}
+
+// One place in a payload that may hold the temperature.
+struct Candidate {
+    std::string pointer;
+    const Json *value;
+};
+
+// Zigbee2MQTT's "temperature" beside the device's other values, and Tasmota's sensors,
+// each an object holding "Temperature". An ESP32 running Tasmota reports its own chip's
+// temperature the same way; that is never the weather, so it is no candidate.
+std::vector<Candidate> CandidatesIn(const Json &document)
+{
+    std::vector<Candidate> candidates;
+    for (const auto &[key, value] : document.items()) {
+        if (key == "temperature")
+            candidates.push_back({"/temperature", &value});
+        else if (value.is_object() && value.contains("Temperature") && key != "ESP32")
+            candidates.push_back({(Json::json_pointer() / key / "Temperature").to_string(), &value["Temperature"]});
+    }
+    return candidates;
+}
+
+// Tasmota says in "TempUnit" which unit all its temperatures are in.
+bool InFahrenheit(const Json &document, const std::string &pointer)
+{
+    if (document.is_object()) {
+        const auto unit = document.find("TempUnit");
+        if (unit != document.end() && unit->is_string())
+            return *unit == "F";
+    }
+    return pointer.ends_with("_F");
+}
+
+} // namespace
+
+MqttPayloadReader::MqttPayloadReader(std::string field, std::vector<JsonMatch> matches)
+    : field_(std::move(field)), matches_(std::move(matches))
+{
+}
+
+std::string MqttPayloadReader::CheckField(const std::string &text)
+{
+    if (text.empty() || text.front() != '/')
+        return "--field wants a JSON pointer such as /DS18B20-2/Temperature, not '" + text + "'";
+    try {
+        const Json::json_pointer pointer(text);
+    } catch (const Json::exception &) {
+        return "--field: '" + text + "' is no JSON pointer (write ~0 for ~ and ~1 for / in a key)";
+    }
+    return {};
+}
+
+std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::time_t arrival, bool retained,
+                                               Dropped *dropped) const
+{
+    Dropped why;
+    const auto reading = [&]() -> std::optional<Reading> {
+        if (payload.size() > MaxPayloadBytes) {
+            why = {"a payload longer than " + std::to_string(MaxPayloadBytes) + " bytes", {}};
+            return std::nullopt;
+        }
+        // The temperature and, when the payload says, its time; the rest is common.
+        std::optional<double> celsius;
+        OwnTime own;
+        const std::optional<double> bareNumber = TextInput::ParseNumber(payload);
+        std::string error;
+        const std::optional<FlatJsonLine> flat =
+            field_.empty() && !bareNumber ? FlatJsonLine::Parse(payload, error) : std::nullopt;
+
+        if (bareNumber && field_.empty()) {
+            if (!matches_.empty())
+                return std::nullopt; // a bare number has no keys to match
+            celsius = bareNumber;
+        } else if (flat && flat->Find("last_seen") == nullptr) {
+            // An rtl_433 event: the json: source's rules, whole.
+            auto event = JsonLinesSource::ReadingFromLine(payload, matches_, arrival, &why);
+            if (!event)
+                return std::nullopt;
+            const FlatJsonLine::Value *time = flat->Find("time");
+            if (retained && (time == nullptr || time->text.starts_with('@'))) {
+                why = {"a retained message without a time of its own (the broker's copy, of unknown age)", {}};
+                return std::nullopt;
+            }
+            return event;
+        } else {
+            const Json document = Json::parse(payload, nullptr, false);
+            if (document.is_discarded()) {
+                why = {"a payload that is neither a number nor JSON", Example(payload)};
+                return std::nullopt;
+            }
+            if (!matches_.empty()) {
+                if (!document.is_object())
+                    return std::nullopt;
+                for (const JsonMatch &match : matches_) {
+                    const auto value = document.find(match.key);
+                    if (value == document.end() || value->is_structured() || MatchText(*value) != match.value)
+                        return std::nullopt;
+                }
+            }
+            std::string pointer = field_;
+            const Json *value = nullptr;
+            if (!field_.empty()) {
+                try {
+                    value = &document.at(Json::json_pointer(field_));
+                } catch (const Json::exception &) {
+                    why = {"a payload without " + field_, Example(payload)};
+                    return std::nullopt;
+                }
+            } else {
+                if (!document.is_object()) {
+                    why = {"a JSON payload that is not an object", Example(payload)};
+                    return std::nullopt;
+                }
+                const std::vector<Candidate> candidates = CandidatesIn(document);
+                if (candidates.empty())
+                    return std::nullopt; // no temperature in it: not ours
+                if (candidates.size() > 1) {
+                    std::string names;
+                    for (const Candidate &candidate : candidates)
+                        names += (names.empty() ? "" : ", ") + candidate.pointer;
+                    why = {"a payload with more than one temperature (pick one with --field)", names};
+                    return std::nullopt;
+                }
+                pointer = candidates.front().pointer;
+                value = candidates.front().value;
+            }
+            celsius = NumberIn(*value);
+            if (!celsius) {
+                why = {"a temperature that is not a number", pointer + " = " + Example(value->dump())};
+                return std::nullopt;
+            }
+            if (InFahrenheit(document, pointer))
+                celsius = (*celsius - 32.0) * 5.0 / 9.0;
+            own = TimeOf(document, arrival);
+            if (!own.unreadable.empty()) {
+                why = {"a \"" + own.unreadable + "\" that is not understood", own.text};
+                return std::nullopt;
+            }
+        }
+
+        if (!ReadingProtocol::IsPlausibleCelsius(*celsius)) {
+            why = {"a temperature out of range", ReadingProtocol::FormatCelsius(*celsius) + " °C"};
+            return std::nullopt;
+        }
+        if (own.time)
+            return Reading{*celsius, *own.time};
+        if (retained) {
+            why = {"a retained message without a time of its own (the broker's copy, of unknown age)", {}};
+            return std::nullopt;
+        }
+        return Reading{*celsius, arrival};
+    }();
+    if (dropped != nullptr)
+        *dropped = why;
+    return reading;
+}
+
+} // namespace temperd

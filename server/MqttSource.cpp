@@ -1,0 +1,347 @@
+#include "MqttSource.h"
+
+#include "TextInput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <mosquitto.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace temperd {
+
+namespace {
+
+// Half a minute without a word from the broker, or a connection attempt that long, and
+// the connection is given up and tried anew.
+constexpr int KeepAliveSeconds = 30;
+// How long a round of the library's loop waits for the network, which bounds how long a
+// stop waits for the connection thread.
+constexpr int LoopMilliseconds = 200;
+// The first read waits this long for the first connection to come up or fail, so the
+// first log line says how it went rather than "connecting".
+constexpr auto FirstOutcomeWait = std::chrono::seconds(3);
+
+std::once_flag libraryStarted;
+
+// "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed" says the
+// last part to a person.
+std::string TlsReason(const std::string &line)
+{
+    const auto colon = line.rfind(':');
+    const std::string reason = colon == std::string::npos ? line : line.substr(colon + 1);
+    return std::string(TextInput::Trim(reason));
+}
+
+// The library's texts end in a full stop, which reads oddly in the middle of a log line.
+std::string Phrase(const char *text)
+{
+    std::string phrase = text;
+    while (phrase.ends_with('.'))
+        phrase.pop_back();
+    return phrase;
+}
+
+} // namespace
+
+MqttSource::MqttSource(MqttSettings settings)
+    : settings_(std::move(settings)), reader_(settings_.field, settings_.matches)
+{
+    std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        throw std::runtime_error("eventfd: " + TextInput::ErrorText(errno));
+    problemText_ = "connecting to the broker at " + Broker();
+}
+
+MqttSource::~MqttSource()
+{
+    Cancel();
+    ::close(wakeFd_);
+}
+
+void MqttSource::Cancel()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_.store(true);
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::string MqttSource::Broker() const
+{
+    const MqttAddress &address = settings_.address;
+    const bool v6 = address.host.find(':') != std::string::npos;
+    return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+}
+
+MqttSource::Secret MqttSource::ReadPasswordFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {{}, "password file " + path + ": " + TextInput::ErrorText(errno)};
+    struct stat info {};
+    const bool stated = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!stated || !S_ISREG(info.st_mode))
+        return {{}, "password file " + path + " is not a file"};
+    if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0)
+        return {{},
+                "password file " + path
+                    + " can be read by other users; make it readable by its owner alone "
+                      "(chmod 600 "
+                    + path + ")"};
+    TextInput::FileText file = TextInput::ReadSmallFile(path);
+    if (!file.error.empty())
+        return {{}, "password file " + path + ": " + file.error};
+    std::string password = file.text.substr(0, file.text.find('\n'));
+    if (password.ends_with('\r'))
+        password.pop_back();
+    if (password.empty())
+        return {{}, "password file " + path + " holds no password on its first line"};
+    return {password, {}};
+}
+
+std::string MqttSource::CheckReadable() const
+{
+    if (!settings_.passwordFile.empty()) {
+        if (const Secret secret = ReadPasswordFile(settings_.passwordFile); !secret.error.empty())
+            return secret.error;
+    }
+    if (!settings_.caFile.empty()) {
+        const TextInput::FileText ca = TextInput::ReadSmallFile(settings_.caFile, 1024 * 1024);
+        if (!ca.error.empty())
+            return "CA file " + settings_.caFile + ": " + ca.error;
+        if (ca.text.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+            return "CA file " + settings_.caFile + " holds no PEM certificate";
+    }
+    return {};
+}
+
+void MqttSource::Wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void MqttSource::SetProblem(Problem problem, std::string text)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        problem_ = problem;
+        problemText_ = std::move(text);
+    }
+    changed_.notify_all();
+    Wake();
+}
+
+bool MqttSource::Sleep(std::chrono::seconds delay)
+{
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, delay, [this] { return stopping_.load(); });
+}
+
+SourceResult MqttSource::Read(std::time_t)
+{
+    std::unique_lock lock(mutex_);
+    if (!started_ && !stopping_.load()) {
+        started_ = true;
+        thread_ = std::thread([this] { Run(); });
+        changed_.wait_for(lock, FirstOutcomeWait,
+                          [this] { return problem_ != Problem::Connecting || stopping_.load(); });
+    }
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(wakeFd_, &count, sizeof count);
+
+    SourceResult result;
+    result.note = std::exchange(note_, {});
+    Problem now = problem_;
+    if (problem_ == Problem::None) {
+        if (latest_) {
+            result.reading = latest_;
+        } else {
+            now = Problem::NoMessage;
+            result.error =
+                "connected to the broker at " + Broker() + ", no reading on " + settings_.address.topic + " yet";
+            if (lastDropped_)
+                result.error += "; the last message was dropped: " + lastDropped_->Text();
+        }
+    } else {
+        result.error = problemText_;
+    }
+    // The poller logs a change between a reading and none; a change from one problem to
+    // another (the broker came up but refuses us) is said here.
+    if (reported_ != Problem::None && now != Problem::None && now != reported_)
+        result.note += (result.note.empty() ? "" : "; ") + result.error;
+    reported_ = now;
+    return result;
+}
+
+void MqttSource::Run()
+{
+    struct mosquitto *client = mosquitto_new(nullptr, true, this);
+    if (client == nullptr) {
+        SetProblem(Problem::Unreachable, "the MQTT library cannot make a client: " + TextInput::ErrorText(errno));
+        return;
+    }
+    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(client, OnConnect);
+    mosquitto_subscribe_callback_set(client, OnSubscribe);
+    mosquitto_message_callback_set(client, OnMessage);
+    mosquitto_log_callback_set(client, OnLog);
+
+    std::string setup;
+    if (!settings_.address.user.empty()) {
+        std::string password;
+        if (!settings_.passwordFile.empty()) {
+            const Secret secret = ReadPasswordFile(settings_.passwordFile);
+            setup = secret.error;
+            password = secret.text;
+        }
+        if (setup.empty()
+            && mosquitto_username_pw_set(client, settings_.address.user.c_str(),
+                                         password.empty() ? nullptr : password.c_str())
+                   != MOSQ_ERR_SUCCESS)
+            setup = "the MQTT library refuses the user name";
+        std::fill(password.begin(), password.end(), '\0');
+    }
+    if (setup.empty() && settings_.address.tls) {
+        // The system's CA store unless a home CA is named; either way the broker's name
+        // must match its certificate.
+        const int rc = settings_.caFile.empty()
+                           ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                           : mosquitto_tls_set(client, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS)
+            setup = "TLS cannot be set up: " + Phrase(mosquitto_strerror(rc));
+    }
+    if (!setup.empty()) {
+        SetProblem(Problem::Credentials, setup);
+        mosquitto_destroy(client);
+        return;
+    }
+
+    std::chrono::seconds delay = FirstDelay;
+    for (bool first = true; !stopping_.load(); first = false) {
+        const Problem problem = Connect(client, first);
+        if (stopping_.load())
+            break;
+        if (problem == Problem::None)
+            delay = FirstDelay; // it was up: a lost connection starts the delays afresh
+        const bool needsAPerson = problem == Problem::Credentials || problem == Problem::Certificate;
+        if (!Sleep(needsAPerson ? LongestDelay : delay))
+            break;
+        if (!needsAPerson)
+            delay = std::min(delay * 2, LongestDelay);
+    }
+    mosquitto_disconnect(client);
+    mosquitto_destroy(client);
+}
+
+MqttSource::Problem MqttSource::Connect(struct mosquitto *client, bool first)
+{
+    connackCode_ = -1;
+    libraryError_.clear();
+    errno = 0;
+    int rc = first ? mosquitto_connect_async(client, settings_.address.host.c_str(), settings_.address.port,
+                                             KeepAliveSeconds)
+                   : mosquitto_reconnect_async(client);
+    while (rc == MOSQ_ERR_SUCCESS && !stopping_.load())
+        rc = mosquitto_loop(client, LoopMilliseconds, 1);
+    const int error = errno;
+    if (stopping_.load())
+        return Problem::None;
+
+    const bool wasUp = connackCode_ == 0;
+    std::string why;
+    Problem problem = Problem::Unreachable;
+    if (connackCode_ == 4 || connackCode_ == 5) {
+        problem = Problem::Credentials;
+        why = settings_.address.user.empty()
+                  ? "the broker at " + Broker() + " wants a user name and password (--source mqtt://USER@" + Broker()
+                        + "/..., --mqtt-password-file)"
+                  : "the broker at " + Broker() + " refused the user name or password for '" + settings_.address.user
+                        + "': " + Phrase(mosquitto_connack_string(connackCode_));
+    } else if (connackCode_ > 0) {
+        why =
+            "the broker at " + Broker() + " refused the connection: " + Phrase(mosquitto_connack_string(connackCode_));
+    } else if (rc == MOSQ_ERR_TLS || (!wasUp && libraryError_.find("OpenSSL") != std::string::npos)) {
+        problem = Problem::Certificate;
+        why = "the TLS connection to the broker at " + Broker() + " failed"
+              + (libraryError_.empty() ? std::string() : ": " + TlsReason(libraryError_))
+              + (settings_.caFile.empty() ? " (checked against the system's CA store; --mqtt-cafile names another CA)"
+                                          : " (checked against " + settings_.caFile + ")");
+    } else {
+        std::string reason = rc == MOSQ_ERR_ERRNO && error != 0 ? TextInput::ErrorText(error)
+                             : rc == MOSQ_ERR_EAI               ? "the host name was not found"
+                                                                : Phrase(mosquitto_strerror(rc));
+        why = (wasUp ? "lost the connection to the broker at " : "cannot reach the broker at ") + Broker() + ": "
+              + reason;
+    }
+    SetProblem(problem, why);
+    return wasUp ? Problem::None : problem;
+}
+
+void MqttSource::OnConnect(struct mosquitto *client, void *self, int code)
+{
+    auto &source = *static_cast<MqttSource *>(self);
+    source.connackCode_ = code;
+    if (code != 0)
+        return; // the loop ends with the refusal; Connect says why
+    const int rc = mosquitto_subscribe(client, nullptr, source.settings_.address.topic.c_str(), 0);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        source.SetProblem(Problem::Subscription, "cannot subscribe to " + source.settings_.address.topic + ": "
+                                                     + Phrase(mosquitto_strerror(rc)));
+        return;
+    }
+    source.SetProblem(Problem::None, {});
+}
+
+void MqttSource::OnSubscribe(struct mosquitto *, void *self, int, int count, const int *granted)
+{
+    auto &source = *static_cast<MqttSource *>(self);
+    // 0x80 in place of a granted QoS is the broker's no (an ACL that does not allow it).
+    if (count >= 1 && granted[0] == 0x80)
+        source.SetProblem(Problem::Subscription, "the broker at " + source.Broker() + " refused the subscription to "
+                                                     + source.settings_.address.topic
+                                                     + " (not allowed for this user?)");
+}
+
+void MqttSource::OnMessage(struct mosquitto *, void *self, const struct mosquitto_message *message)
+{
+    auto &source = *static_cast<MqttSource *>(self);
+    const std::string_view payload(static_cast<const char *>(message->payload),
+                                   static_cast<std::size_t>(std::max(message->payloadlen, 0)));
+    MqttPayloadReader::Dropped dropped;
+    const auto reading = source.reader_.Read(payload, std::time(nullptr), message->retain, &dropped);
+    {
+        const std::lock_guard lock(source.mutex_);
+        if (reading) {
+            // A message redelivered from the broker's store may be older than one already
+            // taken; the newest reading stands.
+            if (!source.latest_ || reading->measuredAt >= source.latest_->measuredAt)
+                source.latest_ = reading;
+        } else if (!dropped.kind.empty()) {
+            source.lastDropped_ = dropped;
+            if (source.toldKinds_.insert(dropped.kind).second)
+                source.note_ += (source.note_.empty() ? "dropped " : "; dropped ") + dropped.Text();
+        }
+    }
+    if (reading || !dropped.kind.empty())
+        source.Wake();
+}
+
+void MqttSource::OnLog(struct mosquitto *, void *self, int level, const char *text)
+{
+    if (level == MOSQ_LOG_ERR && text != nullptr)
+        static_cast<MqttSource *>(self)->libraryError_ = text;
+}
+
+} // namespace temperd

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "MqttAddress.h"
+#include "MqttPayloadReader.h"
+#include "Source.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace temperd {
+
+struct MqttSettings {
+    std::string text; // the --source text, for log lines
+    MqttAddress address;
+    std::string caFile;       // mqtts: the CA that signed the broker's certificate; else the system's
+    std::string passwordFile; // read at start; must not be readable by group or others
+    std::string field;        // a JSON pointer, or empty
+    std::vector<JsonMatch> matches;
+};
+
+// Readings from a topic of an MQTT broker, through libmosquitto on a thread of its own:
+// it connects, subscribes, reads each message as it comes (MqttPayloadReader) and wakes
+// the poller, so a reading is stamped when it arrives. The poller's reads only report.
+// A broker that is down at start or lost later is tried again after 1 s, then twice as
+// long each time up to a minute, while the last reading stands with its own time. A
+// broker that refuses the user name or password, or a TLS certificate that does not
+// verify, is said once and tried again only after a minute: both need a person.
+class MqttSource : public Source {
+public:
+    explicit MqttSource(MqttSettings settings);
+    ~MqttSource() override;
+    MqttSource(const MqttSource &) = delete;
+    MqttSource &operator=(const MqttSource &) = delete;
+
+    std::string Describe() const override { return settings_.text; }
+    // The password and CA files; the broker is not asked, since it may come up later.
+    std::string CheckReadable() const override;
+    SourceResult Read(std::time_t now) override;
+    int WaitFd() const override { return wakeFd_; }
+    void Cancel() override;
+
+    // The first line of a password file that only its owner may read; else an error.
+    struct Secret {
+        std::string text;
+        std::string error;
+    };
+    static Secret ReadPasswordFile(const std::string &path);
+
+    static constexpr std::chrono::seconds FirstDelay{1};
+    static constexpr std::chrono::seconds LongestDelay{60};
+
+private:
+    // What stands between us and readings; each change of it is worth a log line.
+    enum class Problem { None, Connecting, Unreachable, Credentials, Certificate, Subscription, NoMessage };
+
+    void Run();
+    // One connection from its start to its end; the problem it ended with.
+    Problem Connect(struct mosquitto *client, bool first);
+    void SetProblem(Problem problem, std::string text);
+    void Wake();
+    bool Sleep(std::chrono::seconds delay);
+
+    static void OnConnect(struct mosquitto *client, void *self, int code);
+    static void OnSubscribe(struct mosquitto *client, void *self, int id, int count, const int *granted);
+    static void OnMessage(struct mosquitto *client, void *self, const struct mosquitto_message *message);
+    static void OnLog(struct mosquitto *client, void *self, int level, const char *text);
+
+    std::string Broker() const;
+
+    MqttSettings settings_;
+    MqttPayloadReader reader_;
+    int wakeFd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+
+    // The connection thread's own, during one connection.
+    int connackCode_ = -1;
+    std::string libraryError_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    Problem problem_ = Problem::Connecting;
+    std::string problemText_;
+    Problem reported_ = Problem::None; // the problem the last read reported
+    std::optional<Reading> latest_;
+    std::optional<MqttPayloadReader::Dropped> lastDropped_;
+    std::set<std::string> toldKinds_;
+    std::string note_;
+};
+
+} // namespace temperd

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+// A real mosquitto broker that a test starts on a free loopback port with a configuration
+// of its own, stops and starts again on the same port; and mosquitto_pub to publish to it.
+class MosquittoBroker {
+public:
+    // extraConfig goes into the listener's configuration (authentication, TLS).
+    MosquittoBroker(std::filesystem::path dir, const std::string &extraConfig) : dir_(std::move(dir))
+    {
+        port_ = FreeTcpPort();
+        // As root mosquitto changes to its own user, who could not read the test's files.
+        const passwd *user = ::getpwuid(::geteuid());
+        std::ofstream(Config()) << "user " << (user != nullptr ? user->pw_name : "root") << "\n"
+                                << "persistence false\n"
+                                << "log_dest file " << (dir_ / "broker.log").string() << "\n"
+                                << "log_type all\n"
+                                << "listener " << port_ << " 127.0.0.1\n"
+                                << extraConfig;
+    }
+
+    // Starts the broker and waits until it takes connections.
+    bool Start()
+    {
+        process_ = std::make_unique<ChildProcess>(MOSQUITTO_BROKER, std::vector<std::string>{"-c", Config()});
+        for (int i = 0; i < 100; ++i) {
+            if (Accepts())
+                return true;
+            if (!process_->Running())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (!process_)
+            return;
+        process_->Signal(SIGTERM);
+        process_->Wait(std::chrono::seconds(5));
+        process_.reset();
+    }
+
+    // Publishes one message; arguments are mosquitto_pub's further options (-r, -u, ...).
+    bool Publish(const std::string &topic, const std::string &payload, std::vector<std::string> options = {}) const
+    {
+        std::vector<std::string> arguments{"-h", "127.0.0.1", "-p", std::to_string(port_), "-t", topic, "-m", payload};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ChildProcess publisher(MOSQUITTO_PUB, arguments);
+        return publisher.Wait(std::chrono::seconds(5)) == 0;
+    }
+
+    std::uint16_t Port() const { return port_; }
+
+    std::string Log() const
+    {
+        std::ifstream in(dir_ / "broker.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string Config() const { return (dir_ / "mosquitto.conf").string(); }
+
+    static std::uint16_t FreeTcpPort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof local;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
+        ::close(fd);
+        return ntohs(local.sin_port);
+    }
+
+    bool Accepts() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+        ::close(fd);
+        return connected;
+    }
+
+    std::filesystem::path dir_;
+    std::uint16_t port_ = 0;
+    std::unique_ptr<ChildProcess> process_;
+};

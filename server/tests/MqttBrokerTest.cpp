@@ -1,0 +1,260 @@
+// temperd reading an MQTT topic of a real mosquitto broker, seen as the saver sees it:
+// through its UDP poll. Each test runs in a network namespace of its own with its broker
+// on a free loopback port.
+
+#include "ChildProcess.h"
+#include "MosquittoBroker.h"
+#include "ReadingProtocol.h"
+#include "TempDir.h"
+#include "TimeZoneGuard.h"
+#include "UdpClient.h"
+
+#include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using temperd::Reading;
+using temperd::ReadingProtocol::FormatReply;
+
+constexpr char Topic[] = "outdoor/sensor/temperature/state";
+
+std::uint16_t FreeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof local;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
+    ::close(fd);
+    return ntohs(local.sin_port);
+}
+
+int Count(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class MqttBroker : public TempDir {
+protected:
+    void SetUp() override
+    {
+        TempDir::SetUp();
+        udpPort_ = FreeUdpPort();
+    }
+
+    // temperd on the test's UDP port reading source, in UTC like the test.
+    std::unique_ptr<ChildProcess> StartTemperd(const std::string &source, std::vector<std::string> more = {},
+                                               std::vector<std::string> environment = {})
+    {
+        std::vector<std::string> arguments{"--listen", "127.0.0.1", "--port",     std::to_string(udpPort_),
+                                           "--source", source,      "--interval", "30"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        environment.push_back("TZ=UTC0");
+        return std::make_unique<ChildProcess>(TEMPERD_BINARY, arguments, environment);
+    }
+
+    // One poll as the saver makes it; the reply, or nothing within 300 ms.
+    std::optional<std::string> Poll() const
+    {
+        if (!saver_.Send(UdpClient::Request(), udpPort_))
+            return std::nullopt;
+        return saver_.Receive(300);
+    }
+
+    // Polls until a reply passes the check; the last reply, whether it did or not.
+    std::optional<std::string> PollUntil(const std::function<bool(const std::string &)> &good,
+                                         std::chrono::seconds timeout, const std::function<void()> &meanwhile = {})
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::optional<std::string> reply;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (meanwhile)
+                meanwhile();
+            reply = Poll();
+            if (reply && good(*reply))
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return reply;
+    }
+
+    static std::function<bool(const std::string &)> EndsWith(const std::string &end)
+    {
+        return [end](const std::string &reply) { return reply.ends_with(end); };
+    }
+
+    std::string PasswordFile(const std::string &password, mode_t mode)
+    {
+        const std::string path = Write("mqtt-password", password + "\n");
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
+
+    std::uint16_t udpPort_ = 0;
+    UdpClient saver_;
+    TimeZoneGuard zone_{"UTC0"};
+};
+
+} // namespace
+
+// Down at start, up, lost and back: the saver gets no invented reading before the first,
+// the last reading with its own time all through the outage, and the new one after it;
+// the log says each change once.
+TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
+{
+    MosquittoBroker broker(dir_, "allow_anonymous true\n");
+    const std::string source = "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic;
+    const auto temperd = StartTemperd(source);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(Poll()) << "a reply before any reading";
+
+    ASSERT_TRUE(broker.Start());
+    // Zigbee2MQTT's device state carries its own time, which the reply must show. It is
+    // published until taken: temperd connects at its next try, within a few seconds.
+    const std::string z2m = FormatReply(Reading{-4.2, 1704164400});
+    auto reply =
+        PollUntil([&](const std::string &text) { return text == z2m; }, 10s,
+                  [&] {
+                      broker.Publish(Topic, R"({"battery":97,"linkquality":87,"temperature":-4.2,"humidity":81.5,)"
+                                            R"("last_seen":"2024-01-02T03:00:00.000Z"})");
+                  });
+    ASSERT_EQ(reply, z2m) << temperd->Errors();
+
+    // ESPHome's bare number is as old as its arrival.
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(broker.Publish(Topic, "-3.50"));
+    reply = PollUntil(EndsWith(" -3.5"), 5s);
+    ASSERT_TRUE(reply && reply->ends_with(" -3.5")) << temperd->Errors();
+    bool stampedOnArrival = false;
+    for (std::time_t t = before; t <= std::time(nullptr); ++t)
+        stampedOnArrival = stampedOnArrival || FormatReply(Reading{-3.5, t}) == *reply;
+    EXPECT_TRUE(stampedOnArrival) << *reply;
+    const std::string last = *reply;
+
+    broker.Stop();
+    int answered = 0;
+    for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end; ++answered) {
+        ASSERT_EQ(Poll(), last) << "poll " << answered << " while the broker is down: " << temperd->Errors();
+        std::this_thread::sleep_for(150ms);
+    }
+
+    ASSERT_TRUE(broker.Start());
+    reply = PollUntil(EndsWith(" 1.5"), 15s, [&] { broker.Publish(Topic, "1.5"); });
+    ASSERT_TRUE(reply && reply->ends_with(" 1.5")) << temperd->Errors();
+
+    temperd->Signal(SIGTERM);
+    EXPECT_EQ(temperd->Wait(5s), 0);
+    const std::string log = temperd->Errors();
+    EXPECT_EQ(Count(log, "cannot reach the broker at 127.0.0.1:" + std::to_string(broker.Port())), 1) << log;
+    EXPECT_EQ(Count(log, "lost the connection"), 1) << log;
+    EXPECT_EQ(Count(log, "answering with the last good reading"), 1) << log;
+}
+
+// The broker hands a new subscriber its stored copy of the topic: without a time of its
+// own that copy may be hours old, so it must not show as fresh; one with its own time is
+// a reading of that time.
+TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
+{
+    MosquittoBroker broker(dir_, "allow_anonymous true\n");
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(broker.Publish(Topic, "-3.50", {"-r"}));
+    const auto temperd = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic);
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(Poll());
+    EXPECT_NE(temperd->Errors().find("dropped a retained message without a time of its own"), std::string::npos)
+        << temperd->Errors();
+
+    // Tasmota's report, retained, read by a new subscriber: its "Time" counts.
+    temperd->Signal(SIGTERM);
+    temperd->Wait(5s);
+    const auto tasmota = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/tele/garden/SENSOR");
+    ASSERT_TRUE(broker.Publish("tele/garden/SENSOR",
+                               R"({"Time":"2024-01-02T03:00:00","DS18B20":{"Id":"01144A0CB2AA","Temperature":-2.5},)"
+                               R"("TempUnit":"C"})",
+                               {"-r"}));
+    const std::string expected = FormatReply(Reading{-2.5, 1704164400});
+    EXPECT_EQ(PollUntil([&](const std::string &text) { return text == expected; }, 5s), expected) << tasmota->Errors();
+}
+
+TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
+{
+    ChildProcess passwd(MOSQUITTO_PASSWD, {"-c", "-b", PathOf("broker-passwords"), "sensor", "s3cret pass"});
+    ASSERT_EQ(passwd.Wait(5s), 0) << passwd.Errors();
+    MosquittoBroker broker(dir_, "allow_anonymous false\npassword_file " + PathOf("broker-passwords") + "\n");
+    ASSERT_TRUE(broker.Start());
+    const std::string source = "mqtt://sensor@127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic;
+    const std::vector<std::string> publisher{"-u", "sensor", "-P", "s3cret pass"};
+
+    {
+        const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("s3cret pass", 0600)});
+        const auto reply = PollUntil(EndsWith(" 7.5"), 10s, [&] { broker.Publish(Topic, "7.5", publisher); });
+        EXPECT_TRUE(reply && reply->ends_with(" 7.5")) << temperd->Errors() << broker.Log();
+    }
+    {
+        const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("s3cret pass", 0644)});
+        EXPECT_EQ(temperd->Wait(5s), 2);
+        EXPECT_NE(temperd->Errors().find("can be read by other users"), std::string::npos) << temperd->Errors();
+    }
+    {
+        // Refused: said once, and not tried again at once.
+        const int refusedBefore = Count(broker.Log(), "not authorised");
+        const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("wrong", 0600)});
+        std::this_thread::sleep_for(4s);
+        broker.Publish(Topic, "7.5", publisher);
+        EXPECT_FALSE(Poll());
+        const std::string log = temperd->Errors();
+        EXPECT_EQ(Count(log, "refused the user name or password for 'sensor'"), 1) << log;
+        EXPECT_EQ(Count(broker.Log(), "not authorised") - refusedBefore, 1) << broker.Log();
+    }
+}
+
+// A CA of the test's own signs the broker's certificate for 127.0.0.1.
+TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
+{
+    const std::string d = dir_.string();
+    const std::string make =
+        "(cd " + d + " && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext"
+        + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+          " -keyout ca.key -out ca.pem -subj /CN=Test-CA"
+          " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key"
+          " -out server.csr -subj /CN=broker"
+          " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
+          " -extfile san.ext -out server.pem) >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    MosquittoBroker broker(dir_, "allow_anonymous true\ncafile " + d + "/ca.pem\ncertfile " + d
+                                     + "/server.pem\nkeyfile " + d + "/server.key\n");
+    ASSERT_TRUE(broker.Start());
+    const std::string source = "mqtts://127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic;
+    const std::vector<std::string> publisher{"--cafile", d + "/ca.pem"};
+
+    const struct {
+        const char *what;
+        std::vector<std::string> options;
+        std::vector<std::string> environment;
+    } trusted[] = {
+        {"the CA named", {"--mqtt-cafile", d + "/ca.pem"}, {}},
+        // OpenSSL's default store, which the system's is, may be pointed elsewhere.
+        {"the CA in the system's store", {}, {"SSL_CERT_FILE=" + d + "/ca.pem"}},
+    };
+    for (const auto &c : trusted) {
+        SCOPED_TRACE(c.what);
+        const auto temperd = StartTemperd(source, c.options, c.environment);
+        const auto reply = PollUntil(EndsWith(" -12.5"), 10s, [&] { broker.Publish(Topic, "-12.5", publisher); });
+        EXPECT_TRUE(reply && reply->ends_with(" -12.5")) << temperd->Errors() << broker.Log();
+    }
+
+    const auto untrusting = StartTemperd(source, {}, {"SSL_CERT_FILE=/nonexistent", "SSL_CERT_DIR=/nonexistent"});
+    std::this_thread::sleep_for(3s);
+    broker.Publish(Topic, "-12.5", publisher);
+    EXPECT_FALSE(Poll());
+    const std::string log = untrusting->Errors();
+    EXPECT_EQ(Count(log, "certificate verify failed"), 1) << log;
+}
