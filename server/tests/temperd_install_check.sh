@@ -31,4 +31,7 @@ echo "$said" | grep -q '/etc/default/temperd' || { echo "the refusal does not sa
 TEMPERD_OPTS='--source w1:/sys/bus/w1/devices/28-x/w1_slave' sh -c "$guard" \
     || { echo "a configured source was refused"; status=1; }
 grep -q '^RestartPreventExitStatus=78$' "$unit" || { echo "a missing source is retried forever"; status=1; }
+# A broker on this host is waited for when there is one, and never pulled in.
+grep -q '^After=.*mosquitto\.service' "$unit" || { echo "not ordered after a local broker"; status=1; }
+if grep -Eq '^(Wants|Requires|BindsTo|Requisite)=.*mosquitto' "$unit"; then echo "the unit starts a broker"; status=1; fi
 exit $status
