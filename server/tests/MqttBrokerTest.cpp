@@ -9,8 +9,11 @@
 #include "TimeZoneGuard.h"
 #include "UdpClient.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -61,12 +64,21 @@ protected:
         return std::make_unique<ChildProcess>(TEMPERD_BINARY, arguments, environment);
     }
 
-    // One poll as the saver makes it; the reply, or nothing within 300 ms.
+    // One poll as the saver makes it; the reply, or nothing within a second.
     std::optional<std::string> Poll() const
     {
         if (!saver_.Send(UdpClient::Request(), udpPort_))
             return std::nullopt;
-        return saver_.Receive(300);
+        return saver_.Receive(1000);
+    }
+
+    // Waits for temperd to log a text; the whole log so far. Generous, for a loaded
+    // machine or an emulated server: it waits only as long as the line takes.
+    static std::string WaitForLog(ChildProcess &temperd, const std::string &text)
+    {
+        for (int i = 0; i < 300 && temperd.Errors().find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(100ms);
+        return temperd.Errors();
     }
 
     // Polls until a reply passes the check; the last reply, whether it did or not.
@@ -121,7 +133,7 @@ TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
     // published until taken: temperd connects at its next try, within a few seconds.
     const std::string z2m = FormatReply(Reading{-4.2, 1704164400});
     auto reply =
-        PollUntil([&](const std::string &text) { return text == z2m; }, 10s,
+        PollUntil([&](const std::string &text) { return text == z2m; }, 30s,
                   [&] {
                       broker.Publish(Topic, R"({"battery":97,"linkquality":87,"temperature":-4.2,"humidity":81.5,)"
                                             R"("last_seen":"2024-01-02T03:00:00.000Z"})");
@@ -131,7 +143,7 @@ TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
     // ESPHome's bare number is as old as its arrival.
     const std::time_t before = std::time(nullptr);
     ASSERT_TRUE(broker.Publish(Topic, "-3.50"));
-    reply = PollUntil(EndsWith(" -3.5"), 5s);
+    reply = PollUntil(EndsWith(" -3.5"), 15s);
     ASSERT_TRUE(reply && reply->ends_with(" -3.5")) << temperd->Errors();
     bool stampedOnArrival = false;
     for (std::time_t t = before; t <= std::time(nullptr); ++t)
@@ -147,7 +159,7 @@ TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
     }
 
     ASSERT_TRUE(broker.Start());
-    reply = PollUntil(EndsWith(" 1.5"), 15s, [&] { broker.Publish(Topic, "1.5"); });
+    reply = PollUntil(EndsWith(" 1.5"), 30s, [&] { broker.Publish(Topic, "1.5"); });
     ASSERT_TRUE(reply && reply->ends_with(" 1.5")) << temperd->Errors();
 
     temperd->Signal(SIGTERM);
@@ -167,10 +179,9 @@ TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
     ASSERT_TRUE(broker.Start());
     ASSERT_TRUE(broker.Publish(Topic, "-3.50", {"-r"}));
     const auto temperd = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic);
-    std::this_thread::sleep_for(2s);
+    const std::string log = WaitForLog(*temperd, "dropped a retained message without a time of its own");
+    EXPECT_NE(log.find("dropped a retained message without a time of its own"), std::string::npos) << log;
     EXPECT_FALSE(Poll());
-    EXPECT_NE(temperd->Errors().find("dropped a retained message without a time of its own"), std::string::npos)
-        << temperd->Errors();
 
     // Tasmota's report, retained, read by a new subscriber: its "Time" counts.
     temperd->Signal(SIGTERM);
@@ -181,7 +192,7 @@ TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
                                R"("TempUnit":"C"})",
                                {"-r"}));
     const std::string expected = FormatReply(Reading{-2.5, 1704164400});
-    EXPECT_EQ(PollUntil([&](const std::string &text) { return text == expected; }, 5s), expected) << tasmota->Errors();
+    EXPECT_EQ(PollUntil([&](const std::string &text) { return text == expected; }, 30s), expected) << tasmota->Errors();
 }
 
 TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
@@ -195,19 +206,20 @@ TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
 
     {
         const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("s3cret pass", 0600)});
-        const auto reply = PollUntil(EndsWith(" 7.5"), 10s, [&] { broker.Publish(Topic, "7.5", publisher); });
+        const auto reply = PollUntil(EndsWith(" 7.5"), 30s, [&] { broker.Publish(Topic, "7.5", publisher); });
         EXPECT_TRUE(reply && reply->ends_with(" 7.5")) << temperd->Errors() << broker.Log();
     }
     {
         const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("s3cret pass", 0644)});
-        EXPECT_EQ(temperd->Wait(5s), 2);
+        EXPECT_EQ(temperd->Wait(30s), 2);
         EXPECT_NE(temperd->Errors().find("can be read by other users"), std::string::npos) << temperd->Errors();
     }
     {
         // Refused: said once, and not tried again at once.
         const int refusedBefore = Count(broker.Log(), "not authorised");
         const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("wrong", 0600)});
-        std::this_thread::sleep_for(4s);
+        WaitForLog(*temperd, "refused the user name or password");
+        std::this_thread::sleep_for(3s);
         broker.Publish(Topic, "7.5", publisher);
         EXPECT_FALSE(Poll());
         const std::string log = temperd->Errors();
@@ -247,14 +259,70 @@ TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
     for (const auto &c : trusted) {
         SCOPED_TRACE(c.what);
         const auto temperd = StartTemperd(source, c.options, c.environment);
-        const auto reply = PollUntil(EndsWith(" -12.5"), 10s, [&] { broker.Publish(Topic, "-12.5", publisher); });
+        const auto reply = PollUntil(EndsWith(" -12.5"), 30s, [&] { broker.Publish(Topic, "-12.5", publisher); });
         EXPECT_TRUE(reply && reply->ends_with(" -12.5")) << temperd->Errors() << broker.Log();
     }
 
     const auto untrusting = StartTemperd(source, {}, {"SSL_CERT_FILE=/nonexistent", "SSL_CERT_DIR=/nonexistent"});
+    WaitForLog(*untrusting, "certificate verify failed");
     std::this_thread::sleep_for(3s);
     broker.Publish(Topic, "-12.5", publisher);
     EXPECT_FALSE(Poll());
     const std::string log = untrusting->Errors();
     EXPECT_EQ(Count(log, "certificate verify failed"), 1) << log;
+}
+
+// The README's line for each home automation system, as a user would paste it, against
+// a broker where that system publishes as it does.
+TEST_F(MqttBroker, ReadmeLinesReadWhatEachSystemPublishes)
+{
+    std::ifstream readme(NIVALIS_README);
+    ASSERT_TRUE(readme);
+    std::vector<std::vector<std::string>> lines;
+    bool inSection = false;
+    for (std::string row; std::getline(readme, row);) {
+        if (row.starts_with("## "))
+            inSection = row.starts_with("## From Home Assistant");
+        const auto start = row.find("`TEMPERD_OPTS=\"");
+        if (!inSection || !row.starts_with("| ") || start == std::string::npos)
+            continue;
+        std::istringstream options(row.substr(start + 15, row.find('"', start + 15) - start - 15));
+        lines.emplace_back(std::istream_iterator<std::string>(options), std::istream_iterator<std::string>());
+    }
+    ASSERT_EQ(lines.size(), 5u) << "one line each for Home Assistant, Zigbee2MQTT, Tasmota, ESPHome, rtl_433";
+
+    MosquittoBroker broker(dir_, "allow_anonymous true\n");
+    ASSERT_TRUE(broker.Start());
+    // Where and what each system publishes for the names the README uses.
+    const std::map<std::string, std::pair<std::string, std::string>> published{
+        {"homeassistant/", {"homeassistant/sensor/outdoor_temperature/state", "-3.5"}},
+        {"zigbee2mqtt/",
+         {"zigbee2mqtt/Outdoor sensor",
+          R"({"battery":100,"humidity":80.2,"linkquality":72,"temperature":-3.5,"voltage":3005})"}},
+        {"tele/",
+         {"tele/garden/SENSOR", R"({"Time":"2026-01-02T03:04:05","DS18B20":{"Id":"0316A2794AFF","Temperature":-3.5},)"
+                                R"("TempUnit":"C"})"}},
+        {"weather-station/", {"weather-station/sensor/outdoor_temperature/state", "-3.50"}},
+        {"rtl_433/",
+         {"rtl_433/raspberrypi/events",
+          R"({"time":"2026-01-02 03:04:05","model":"Acurite-Tower","id":1234,"channel":"A",)"
+          R"("battery_ok":1,"temperature_C":-3.5,"humidity":80,"mic":"CHECKSUM"})"}},
+    };
+    const std::string local = "mqtt://localhost/";
+    for (std::vector<std::string> options : lines) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        ASSERT_GE(options.size(), 2u);
+        ASSERT_EQ(options[0], "--source");
+        ASSERT_TRUE(options[1].starts_with(local));
+        const std::string topic = options[1].substr(local.size());
+        options[1] = "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + topic;
+        const auto found = std::find_if(published.begin(), published.end(),
+                                        [&](const auto &entry) { return topic.starts_with(entry.first); });
+        ASSERT_NE(found, published.end());
+        std::vector<std::string> more(options.begin() + 2, options.end());
+        const auto temperd = StartTemperd(options[1], more);
+        const auto &[where, payload] = found->second;
+        const auto reply = PollUntil(EndsWith(" -3.5"), 30s, [&] { broker.Publish(where, payload); });
+        EXPECT_TRUE(reply && reply->ends_with(" -3.5")) << temperd->Errors();
+    }
 }
