@@ -18,7 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${NIVALIS_CROSS_SYSROOT})
+# Libraries of Debian's arm64 packages (multiarch: libmosquitto1:arm64 and what it needs,
+# libc6:arm64 among them) sit beside the cross toolchain's. Its own C library must come
+# first, to match its dynamic loader; the emulated loader would otherwise take the newer
+# multiarch one through the machine's ld.so.cache and hang or fail.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${NIVALIS_CROSS_SYSROOT}
+    -E LD_LIBRARY_PATH=${NIVALIS_CROSS_SYSROOT}/lib:/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
 
 # The Debian architecture name, for the package file name.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
