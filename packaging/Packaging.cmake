@@ -27,8 +27,10 @@ if(CMAKE_CROSSCOMPILING)
     file(STRINGS "${cross_libc_shlibs}" libc_line REGEX "^libc 6 ")
     string(REGEX MATCH "[(][^)]*[)]" libc_version "${libc_line}")
     string(REGEX MATCH "^[0-9]+" cxx_major "${CMAKE_CXX_COMPILER_VERSION}")
+    # libmosquitto1: temperd's MQTT client, from Debian's arm64 packages (2.0 for the
+    # system CA store option).
     set(CPACK_DEBIAN_TEMPERD_PACKAGE_DEPENDS
-        "libc6 ${libc_version}, libgcc-s1 (>= 3.0), libstdc++6 (>= ${cxx_major})")
+        "libc6 ${libc_version}, libgcc-s1 (>= 3.0), libstdc++6 (>= ${cxx_major}), libmosquitto1 (>= 2.0)")
 else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
