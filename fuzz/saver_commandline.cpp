@@ -4,15 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QStringList words;
-    for (const QByteArray &word : bytes.split('\0'))
-        words.append(QString::fromLocal8Bit(word));
-    const QString window = words.takeFirst();
-    CommandLine::Parse(words, window);
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = bytes.find('\0', start);
+        words.emplace_back(bytes.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    const std::string window = words.front();
+    words.erase(words.begin());
+    const CommandLine::Options options = CommandLine::Parse(words, window);
+    // A window is named exactly when the parse went right, and never both.
+    if (options.WindowId != 0 && !options.Error.empty())
+        __builtin_trap();
     CommandLine::PreviewParentOf(CommandLine::ArgumentText(words));
     return 0;
 }

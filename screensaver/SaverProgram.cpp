@@ -8,6 +8,8 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace SaverProgram {
 
@@ -24,10 +26,13 @@ int Run(int argc, char **argv, const Variant &variant)
 
     RuntimeDir::EnsureSet();
     QApplication app(argc, argv);
+    std::vector<std::string> arguments;
+    for (const QString &argument : app.arguments().mid(1))
+        arguments.push_back(argument.toStdString());
     const CommandLine::Options options =
-        CommandLine::Parse(app.arguments().mid(1), qEnvironmentVariable("XSCREENSAVER_WINDOW"));
-    if (!options.Error.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(variant.Name), qPrintable(options.Error));
+        CommandLine::Parse(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW").toStdString());
+    if (!options.Error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(variant.Name), options.Error.c_str());
         return 2;
     }
 

@@ -16,7 +16,7 @@
 #include <QWindow>
 
 #include "frmOptions.h"
-#include "mWinTrans.h"
+#include "WindowTransparency.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include "FakeSocket.h"
 #include "FontObject.h"
 #include "LabelView.h"
+#include "WindowTransparency.h"
 #include "frmSS.h"
 
 #include <QApplication>
@@ -148,6 +149,15 @@ TEST(LabelView, KeepsTheRightEdgeAndPaintsTheColoursInTheirByteOrder)
     view.SetBackgroundColor(0xFF0000);
     EXPECT_EQ(surface.palette().color(QPalette::Window), QColor(0, 0, 255));
     EXPECT_EQ(blank.palette().color(QPalette::Window), QColor(0, 0, 255));
+}
+
+TEST(WindowTransparency, SetsTheWindowsOpacityFromThePercentage)
+{
+    QWidget w;
+    mWinTrans::SetTransparency(50, &w);
+    EXPECT_NEAR(w.windowOpacity(), 127 / 255.0, 1e-3);
+    mWinTrans::SetTransparency(0, &w);
+    EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0);
 }
 
 } // namespace

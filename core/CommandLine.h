@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // How the saver was started. Two families of hosts start it: the Windows-style switches
 // it has always taken ("/s", "/p N", "/c"), and the xscreensaver conventions that the
-// Linux hosts use (-root, -window-id ID, $XSCREENSAVER_WINDOW).
+// Linux hosts use (-root, -window-id ID, $XSCREENSAVER_WINDOW). The same rules serve the
+// Qt and the Win32 programs, so texts are UTF-8 and numbers plain.
 namespace CommandLine {
 
 enum class RunMode {
@@ -20,7 +21,8 @@ enum class RunMode {
 struct Options {
     RunMode Mode = RunMode::FullScreen;
     // The number written after the first three characters of the argument text,
-    // taken whatever the switch is ("/c:1234" gives 1234 too).
+    // taken whatever the switch is ("/c:1234" gives 1234 too; on Windows it names the
+    // dialog's owner).
     std::int32_t PreviewParent = 0;
     // Started by a Linux screen-saver host; it behaves like a preview.
     bool HostRun = false;
@@ -30,23 +32,23 @@ struct Options {
     std::uint32_t WindowId = 0;
     // Not empty when the command line names a window that is not a window id; the
     // program says so and ends with status 2.
-    QString Error;
+    std::string Error;
 };
 
 // The arguments after the program's path joined by blanks, as the Windows command line
 // would have held them.
-QString ArgumentText(const QStringList &arguments);
+std::string ArgumentText(const std::vector<std::string> &arguments);
 
 // A window id written in decimal or as 0x-hex, blanks around it allowed. Nothing for
 // any other text, for 0 and for numbers past 32 bits.
-std::optional<std::uint32_t> ParseWindowId(const QString &text);
+std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
 // The integer part of the number after the first three characters of the argument text
 // (leading blanks skipped; decimal, or 0x-hex as window ids are written on X11). 0 when
 // the text is 3 characters or shorter, holds no number, or the number does not fit.
-std::int32_t PreviewParentOf(const QString &argumentText);
+std::int32_t PreviewParentOf(std::string_view argumentText);
 
 // arguments: without the program's path. xscreensaverWindow: $XSCREENSAVER_WINDOW.
-Options Parse(const QStringList &arguments, const QString &xscreensaverWindow);
+Options Parse(const std::vector<std::string> &arguments, std::string_view xscreensaverWindow);
 
 } // namespace CommandLine

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using CommandLine::RunMode;
 
 struct LineCase {
-    QStringList arguments;
-    QString environment; // $XSCREENSAVER_WINDOW
+    std::vector<std::string> arguments;
+    std::string environment; // $XSCREENSAVER_WINDOW
     RunMode mode;
     bool host;
     std::uint32_t window;
@@ -24,12 +27,12 @@ TEST_P(CommandLineTest, PicksTheRunModeAndTheWindow)
 {
     const LineCase &c = GetParam();
     const CommandLine::Options o = CommandLine::Parse(c.arguments, c.environment);
-    const std::string line = c.arguments.join(' ').toStdString();
+    const std::string line = CommandLine::ArgumentText(c.arguments);
     EXPECT_EQ(o.Mode, c.mode) << line;
     EXPECT_EQ(o.HostRun, c.host) << line;
     EXPECT_EQ(o.WindowId, c.window) << line;
     EXPECT_EQ(o.PreviewParent, c.previewParent) << line;
-    EXPECT_EQ(!o.Error.isEmpty(), c.error) << line << ": " << o.Error.toStdString();
+    EXPECT_EQ(!o.Error.empty(), c.error) << line << ": " << o.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{{"/p", "window"}, {}, RunMode::Preview, false, 0, 0, true},
                       LineCase{{"/p", "12ab"}, {}, RunMode::Preview, false, 0, 12, true},
                       LineCase{{"/c:1234"}, {}, RunMode::Settings, false, 0, 1234, false},
+                      // As Windows writes them: a colon, capitals, a decimal handle.
+                      LineCase{{"/p:1312"}, {}, RunMode::Preview, false, 1312, 1312, false},
+                      LineCase{{"/P:66618"}, {}, RunMode::Preview, false, 66618, 66618, false},
+                      LineCase{{"/C:131330"}, {}, RunMode::Settings, false, 0, 131330, false},
+                      LineCase{{"/p:"}, {}, RunMode::Preview, false, 0, 0, true},
                       LineCase{{"/c"}, {}, RunMode::Settings, false, 0, 0, false},
                       LineCase{{"-root"}, {}, RunMode::Preview, true, 0, 0, false},
                       LineCase{{"--root"}, "0x400001", RunMode::Preview, true, 0x400001, 0, false},

@@ -1,7 +1,5 @@
 #include "mWinTrans.h"
 
-#include <QWidget>
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,13 +11,6 @@ int TransparencyAlpha(int percent)
     // The product is taken in double precision and rounded half to even, so values
     // such as 2.55 * 75 = 191.2499... round down exactly as the stored alpha always has.
     return static_cast<int>(std::nearbyint(2.55 * (100 - clamped)));
-}
-
-void SetTransparency(int percent, QWidget *window)
-{
-    if (!window)
-        return;
-    window->setWindowOpacity(TransparencyAlpha(percent) / 255.0);
 }
 
 } // namespace mWinTrans

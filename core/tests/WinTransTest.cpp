@@ -1,7 +1,5 @@
 #include "mWinTrans.h"
 
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -22,13 +20,4 @@ TEST(WinTrans, AlphaFollowsDoubleProductRoundedHalfToEven)
     };
     for (const auto &[percent, alpha] : cases)
         EXPECT_EQ(mWinTrans::TransparencyAlpha(percent), alpha) << "percent " << percent;
-}
-
-TEST(WinTrans, SetsWindowOpacity)
-{
-    QWidget w;
-    mWinTrans::SetTransparency(50, &w);
-    EXPECT_NEAR(w.windowOpacity(), 127 / 255.0, 1e-3);
-    mWinTrans::SetTransparency(0, &w);
-    EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0);
 }
