@@ -31,10 +31,9 @@ private:
 std::string SystemMessage(LSTATUS code)
 {
     wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t *>(&text), 0,
-                                        nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring message = length > 0 && text ? std::wstring(text, length) : std::wstring();
     if (text)
         LocalFree(text);
@@ -136,9 +135,9 @@ bool RegistrySettingsStore::Write(std::string_view section, const KeyTexts &keyT
     }
     for (const auto &[name, text] : keyTexts) {
         const std::wstring value = Widen(text);
-        const LSTATUS rc = RegSetValueExW(key.Get(), Widen(name).c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE *>(value.c_str()),
-                                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        const LSTATUS rc =
+            RegSetValueExW(key.Get(), Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         if (rc != ERROR_SUCCESS) {
             m_lastError = "cannot write " + where + "\\" + name + ": " + SystemMessage(rc);
             return false;

@@ -88,17 +88,10 @@ std::string Pattern(std::wstring_view format)
         case L'H':
         case L'h':
         case L'm':
-        case L's':
-            pattern.append(run, static_cast<char>(c));
-            break;
-        case L'y':
-            pattern += run <= 2 ? "yy" : "yyyy";
-            break;
-        case L't':
-            pattern += "AP";
-            break;
-        case L'g':
-            break;
+        case L's': pattern.append(run, static_cast<char>(c)); break;
+        case L'y': pattern += run <= 2 ? "yy" : "yyyy"; break;
+        case L't': pattern += "AP"; break;
+        case L'g': break;
         default:
             if (IsPatternLetter(c))
                 AppendQuoted(pattern, format.substr(i, run));

@@ -140,7 +140,8 @@ TEST_F(RegistryStoreTest, RegSzIsReadUpToItsFirstNul)
 {
     const wchar_t unterminated[] = {L'4', L'5'};
     const unsigned char odd[] = {'4', 0, '5', 0, '7'};
-    const wchar_t inner[] = L"45\0" L"99";
+    const wchar_t inner[] = L"45\0"
+                            L"99";
     SetRaw(SectionSettings, L"TimeOut", REG_SZ, unterminated, sizeof unterminated);
     SetRaw(SectionSettings, L"NumIP", REG_SZ, odd, sizeof odd);
     SetRaw(SectionSSaver, L"TmprFrmt", REG_SZ, inner, sizeof inner);
@@ -156,7 +157,10 @@ TEST_F(RegistryStoreTest, RegSzIsReadUpToItsFirstNul)
 // not give back as written is refused before anything is written.
 TEST_F(RegistryStoreTest, WriteFailuresAreReportedWithAReason)
 {
-    const std::string refused[] = {std::string("4\0" "5", 3), std::string(RegistrySettingsStore::MaxValueChars + 1, 'x')};
+    const std::string refused[] = {std::string("4\0"
+                                               "5",
+                                               3),
+                                   std::string(RegistrySettingsStore::MaxValueChars + 1, 'x')};
     for (const std::string &text : refused) {
         EXPECT_FALSE(store.Write(SectionSSaver, {{"SSTrans", "25"}, {"SSFName", text}}));
         EXPECT_FALSE(store.LastError().empty());

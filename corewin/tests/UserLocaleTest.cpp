@@ -75,7 +75,7 @@ TEST(UserLocale, WindowsPicturesBecomeThePatternsTheConversionsRead)
 TEST(UserLocale, TextsWindowsWritesReadBack)
 {
     const SYSTEMTIME dates[] = {
-        {2012, 12, 5, 7, 9, 24, 0, 0},  {2026, 3, 0, 1, 0, 0, 0, 0},    {1999, 1, 0, 31, 12, 30, 15, 0},
+        {2012, 12, 5, 7, 9, 24, 0, 0},   {2026, 3, 0, 1, 0, 0, 0, 0},   {1999, 1, 0, 31, 12, 30, 15, 0},
         {2024, 2, 4, 29, 23, 59, 59, 0}, {2030, 9, 2, 17, 21, 5, 0, 0},
     };
     const struct {
@@ -87,8 +87,7 @@ TEST(UserLocale, TextsWindowsWritesReadBack)
         const LocaleInfo locale = UserLocale::InfoOf(name);
         for (SYSTEMTIME when : dates) {
             // Windows fills the day of the week itself in no function used here.
-            when.wDayOfWeek = static_cast<WORD>(
-                (CalendarDate{when.wYear, when.wMonth, when.wDay}.DayOfWeek()) % 7);
+            when.wDayOfWeek = static_cast<WORD>((CalendarDate{when.wYear, when.wMonth, when.wDay}.DayOfWeek()) % 7);
             const CalendarDate date{when.wYear, when.wMonth, when.wDay};
             for (const DWORD flags : {DWORD{DATE_SHORTDATE}, DWORD{DATE_LONGDATE}}) {
                 const std::string text = DateText(name, flags, when);
