@@ -229,10 +229,10 @@ bool frmOptions::RunModal()
         }
     }
     // The owner is enabled first, so that it gets the activation back.
-    if (ownerWasEnabled)
+    if (ownerWasEnabled && IsWindow(owner))
         EnableWindow(owner, TRUE);
-    DestroyWindow(m_window);
-    m_window = nullptr;
+    if (m_window)
+        DestroyWindow(m_window);
     return m_saved;
 }
 
@@ -260,6 +260,13 @@ INT_PTR CALLBACK frmOptions::DialogProc(HWND window, UINT message, WPARAM wParam
         return TRUE;
     }
     auto *self = reinterpret_cast<frmOptions *>(GetWindowLongPtrW(window, DWLP_USER));
+    if (self && message == WM_NCDESTROY) {
+        // Destroyed from outside, with its owner (the window of "/c:HWND"): the modal
+        // loop ends as after Cancel.
+        self->m_window = nullptr;
+        self->m_done = true;
+        return FALSE;
+    }
     return self ? self->Handle(message, wParam, lParam) : FALSE;
 }
 

@@ -340,7 +340,14 @@ TEST_F(Win32OptionsDialog, CentredOnTheOwner)
     Press(Id::CmdCancel);
     m_dialog->RunModal();
     EXPECT_TRUE(IsWindowEnabled(owner));
-    DestroyWindow(owner);
+
+    // The owner going takes the dialog with it, and the modal loop ends as after Cancel.
+    Open(TestLocales::C(), owner);
+    Scroll(Id::ScrlT, SB_LINEUP);
+    PostMessageW(owner, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(m_dialog->RunModal());
+    EXPECT_FALSE(IsWindow(owner));
+    EXPECT_EQ(m_store.Writes, 0);
 }
 
 } // namespace
