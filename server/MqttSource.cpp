@@ -324,9 +324,10 @@ void MqttSource::OnMessage(struct mosquitto *, void *self, const struct mosquitt
     {
         const std::lock_guard lock(source.mutex_);
         if (reading) {
-            // A message redelivered from the broker's store may be older than one already
-            // taken; the newest reading stands.
-            if (!source.latest_ || reading->measuredAt >= source.latest_->measuredAt)
+            // The broker's stored copy, handed over again at each reconnection, may be older
+            // than a reading already taken: then that one stands. A live message always
+            // counts, so a clock set back (an NTP correction) cannot freeze the readings.
+            if (!message->retain || !source.latest_ || reading->measuredAt >= source.latest_->measuredAt)
                 source.latest_ = reading;
         } else if (!dropped.kind.empty()) {
             source.lastDropped_ = dropped;

@@ -193,6 +193,13 @@ TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
                                {"-r"}));
     const std::string expected = FormatReply(Reading{-2.5, 1704164400});
     EXPECT_EQ(PollUntil([&](const std::string &text) { return text == expected; }, 30s), expected) << tasmota->Errors();
+
+    // A live report counts even when its time is earlier than the reading held.
+    ASSERT_TRUE(broker.Publish("tele/garden/SENSOR",
+                               R"({"Time":"2024-01-02T02:00:00","DS18B20":{"Id":"01144A0CB2AA","Temperature":-1.5},)"
+                               R"("TempUnit":"C"})"));
+    const std::string earlier = FormatReply(Reading{-1.5, 1704164400 - 3600});
+    EXPECT_EQ(PollUntil([&](const std::string &text) { return text == earlier; }, 30s), earlier) << tasmota->Errors();
 }
 
 TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
