@@ -137,6 +137,16 @@ std::int32_t PreviewParentOf(std::string_view argumentText)
 Options Parse(const std::vector<std::string> &arguments, std::string_view xscreensaverWindow)
 {
     Options options;
+    // Taken only as the whole first argument, so every command line a host or the
+    // Windows side has ever used keeps its meaning ("/s --help" runs full screen).
+    if (!arguments.empty() && arguments.front() == "--help") {
+        options.Info = InfoRequest::Help;
+        return options;
+    }
+    if (!arguments.empty() && arguments.front() == "--version") {
+        options.Info = InfoRequest::Version;
+        return options;
+    }
     const std::string text = ArgumentText(arguments);
     options.PreviewParent = PreviewParentOf(text);
 

@@ -18,7 +18,17 @@ enum class RunMode {
     Settings,   // the settings dialog, then the end
 };
 
+// The two words users try next to a manual page: a text to print instead of a run.
+enum class InfoRequest {
+    None,
+    Help,    // --help
+    Version, // --version
+};
+
 struct Options {
+    // Not None: print the text asked for and end, before anything needs a display; the
+    // other members then keep their defaults.
+    InfoRequest Info = InfoRequest::None;
     RunMode Mode = RunMode::FullScreen;
     // The number written after the first three characters of the argument text,
     // taken whatever the switch is ("/c:1234" gives 1234 too; on Windows it names the

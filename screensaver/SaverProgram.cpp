@@ -7,14 +7,60 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace SaverProgram {
 
+namespace {
+
+std::string HelpText(const std::string &name)
+{
+    const std::string pad(name.size(), ' ');
+    return "usage: " + name
+           + " [/s | /p WINDOW | /c]\n"
+             "       "
+           + pad
+           + " [-root] [-window-id WINDOW]\n"
+             "\n"
+             "Shows the outdoor temperature that a reading server on UDP port 25002 holds, as a\n"
+             "screen saver.\n"
+             "\n"
+             "  /s                 run full screen (so do no argument and any other text)\n"
+             "  /p WINDOW          draw inside WINDOW (decimal or 0x-hex) as a preview\n"
+             "  /c                 open the settings dialog\n"
+             "  -root              draw on $XSCREENSAVER_WINDOW, else on the root window\n"
+             "  -window-id WINDOW  draw on WINDOW\n"
+             "  --help             print this text and exit\n"
+             "  --version          print the version and exit\n"
+             "\n"
+             "With no argument and $XSCREENSAVER_WINDOW set, it draws on that window.\n"
+             "Settings: ~/.config/Temper/Temper.ini. Exit status: 0 when a run ends, 1 when its\n"
+             "socket cannot be opened, 2 without a display or with a window that is none.\n"
+             "See nivalis(6).\n";
+}
+
+// --help and --version print to standard output and need no display; a text that
+// could not be written (a full disk, a closed pipe) is no success.
+int PrintInfo(CommandLine::InfoRequest request, const std::string &name)
+{
+    const std::string text =
+        request == CommandLine::InfoRequest::Help ? HelpText(name) : name + " (Nivalis) " + NIVALIS_VERSION + "\n";
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+} // namespace
+
 int Run(int argc, char **argv, const Variant &variant)
 {
+    const std::vector<std::string> rawArguments(argv + std::min(argc, 1), argv + argc);
+    if (const CommandLine::InfoRequest request = CommandLine::Parse(rawArguments, {}).Info;
+        request != CommandLine::InfoRequest::None)
+        return PrintInfo(request, variant.Name.toStdString());
+
     // Embedding into a host's window and the screen-saver extension are X11 things; on a
     // Wayland desktop the saver runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -65,6 +65,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{{}, "garbage", RunMode::Preview, true, 0, 0, true},
                       LineCase{{"/s"}, "0x400001", RunMode::FullScreen, false, 0, 0, false}));
 
+TEST(InfoRequest, HelpAndVersionAreTakenOnlyAsTheWholeFirstArgument)
+{
+    using CommandLine::InfoRequest;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string environment;
+        InfoRequest info;
+        RunMode mode; // what the line means when it asks for no text
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, {}, InfoRequest::Help, RunMode::FullScreen},
+        {{"--version"}, {}, InfoRequest::Version, RunMode::FullScreen},
+        {{"--help", "/p", "5"}, {}, InfoRequest::Help, RunMode::FullScreen},
+        {{"--version"}, "0x400001", InfoRequest::Version, RunMode::FullScreen},
+        {{"/s", "--help"}, {}, InfoRequest::None, RunMode::FullScreen},
+        {{"/c", "--version"}, {}, InfoRequest::None, RunMode::Settings},
+        {{"-root", "--help"}, {}, InfoRequest::None, RunMode::Preview},
+        {{"-help"}, {}, InfoRequest::None, RunMode::FullScreen},
+        {{"--HELP"}, {}, InfoRequest::None, RunMode::FullScreen},
+        {{"--help=all"}, {}, InfoRequest::None, RunMode::FullScreen},
+        {{"--version "}, "0x400001", InfoRequest::None, RunMode::Preview},
+    };
+    for (const Case &c : cases) {
+        const CommandLine::Options o = CommandLine::Parse(c.arguments, c.environment);
+        const std::string line = CommandLine::ArgumentText(c.arguments);
+        EXPECT_EQ(o.Info, c.info) << line;
+        EXPECT_EQ(o.Mode, c.mode) << line;
+        EXPECT_TRUE(o.Error.empty()) << line << ": " << o.Error;
+    }
+}
+
 TEST(WindowId, AcceptsDecimalAndHexWithinThirtyTwoBitsOnly)
 {
     EXPECT_EQ(CommandLine::ParseWindowId(" 0X1F "), 31u);

@@ -456,6 +456,26 @@ TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItClo
     EXPECT_EQ(StoredTemperature(), -12.3) << "closing the dialog did not run the unload steps";
 }
 
+// Without a display only --help and --version, as the whole first argument, succeed:
+// they print and end; every other line still needs the display.
+TEST(SaverWithoutDisplay, HelpAndVersionPrintAndEndAndNothingElseDoes)
+{
+    for (const Program &program : Programs()) {
+        const std::string run = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + program.path;
+        const std::string name = program.name;
+        EXPECT_EQ(RunCommand(run + " --version; echo status=$?"),
+                  name + " (Nivalis) " + NIVALIS_VERSION + "\nstatus=0\n");
+        const std::string help = RunCommand(run + " --help 2>&1; echo status=$?");
+        EXPECT_EQ(help.rfind("usage: " + name + " [/s | /p WINDOW | /c]\n", 0), 0u) << help;
+        EXPECT_NE(help.find("nivalis(6)"), std::string::npos) << help;
+        EXPECT_TRUE(help.ends_with("\nstatus=0\n")) << help;
+        const std::string saver = RunCommand(run + " /s --help 2>&1; echo status=$?");
+        EXPECT_NE(saver.find("no X display"), std::string::npos) << saver;
+        EXPECT_TRUE(saver.ends_with("status=2\n")) << saver;
+        EXPECT_EQ(RunCommand(run + " --help >/dev/full 2>&1; echo status=$?"), "status=1\n");
+    }
+}
+
 TEST_F(SaverEndToEnd, WindowThatIsNoWindowIsAClearErrorWithStatusTwo)
 {
     const std::string log = config.filePath("stderr.txt").toStdString();
