@@ -11,7 +11,8 @@
 // One host-name look-up at a time through the socket library's asynchronous look-up
 // service. The name is resolved on a worker thread; the completion comes back through
 // the library's dispatcher, on the UI thread like every socket notification, so the
-// caller never waits for a name server.
+// caller never waits for a name server. It arrives through the event loop the program
+// chose for the library (Qt's, or the platform's own) before its first socket.
 class HostNameLookup : public ISocketOwner {
 public:
     // error is 0 and address the first IPv4 address (network byte order) when the name

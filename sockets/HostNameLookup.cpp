@@ -1,9 +1,8 @@
 #include "HostNameLookup.h"
 #include "SocketErrors.h"
 
-#include "EventLoopFactory.h"
-#include "modSocketDriver.h"
 #include "SocketLayer.h"
+#include "modSocketDriver.h"
 
 namespace {
 
@@ -11,11 +10,7 @@ constexpr int32_t kNoData = sockerr::NoData;
 
 } // namespace
 
-HostNameLookup::HostNameLookup() : m_buffer(std::make_unique<uint8_t[]>(socklayer::kHostEntryBufferSize))
-{
-    // The saver is a Qt program: the look-up's completion comes through Qt's loop.
-    qtbridge::UseQtEventLoop();
-}
+HostNameLookup::HostNameLookup() : m_buffer(std::make_unique<uint8_t[]>(socklayer::kHostEntryBufferSize)) {}
 
 HostNameLookup::~HostNameLookup() { Cancel(); }
 
