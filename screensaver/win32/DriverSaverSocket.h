@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CSocketDriver.h"
+#include "HostNameLookup.h"
+#include "SaverSocket.h"
+
+#include <memory>
+#include <string>
+
+// Nivalis.scr's socket control: the socket library's CSocketDriver, on the library's own
+// Win32 loop (a message-only window served by the program's message loop), behind the
+// members the saver uses. A host name is looked up here in the background, through the
+// library's look-up service, and the datagram goes to the address found; Sent tells the
+// saver which one. The driver itself would look the name up blocking, and a name server
+// that does not answer would freeze the screen for seconds at every poll.
+class DriverSaverSocket : public SaverSocket {
+public:
+    // Starts the socket library; throws Failure when it cannot.
+    DriverSaverSocket();
+    ~DriverSaverSocket() override;
+    DriverSaverSocket(const DriverSaverSocket &) = delete;
+    DriverSaverSocket &operator=(const DriverSaverSocket &) = delete;
+
+    void SetProtocol(int protocol) override;
+    void Bind() override;
+    std::string LocalIP() const override;
+    void SetRemoteHost(const std::string &host) override { m_remoteHost = host; }
+    void SetRemotePort(int port) override { m_remotePort = port; }
+    void SendData(const std::string &bytes) override;
+    std::string GetData() override;
+    std::string RemoteHostIP() const override;
+    int RemotePort() const override;
+    void CloseSck() override;
+
+private:
+    void SendTo(uint32_t address, int port, const std::string &bytes);
+
+    // The driver's events; the saver listens to two of them. A listener of its own,
+    // because the driver's CloseSck event and the control's CloseSck method share a name.
+    class Listener : public CSocketDriverEvents {
+    public:
+        explicit Listener(DriverSaverSocket &owner) : m_owner(owner) {}
+        void CloseSck() override {}
+        void Connect() override {}
+        void ConnectionRequest(int32_t) override {}
+        void DataArrival(int32_t bytesTotal) override { m_owner.RaiseDataArrival(bytesTotal); }
+        void Error(int16_t Number, std::string &Description, int32_t sCode, const std::string &Source,
+                   const std::string &HelpFile, int32_t HelpContext, bool &CancelDisplay) override;
+        void SendComplete() override {}
+        void SendProgress(int32_t, int32_t) override {}
+
+    private:
+        DriverSaverSocket &m_owner;
+    };
+
+    Listener m_listener{*this};
+    std::unique_ptr<CSocketDriver> m_driver;
+    HostNameLookup m_lookup;
+    std::string m_remoteHost;
+    int m_remotePort = 0;
+};
