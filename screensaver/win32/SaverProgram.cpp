@@ -1,0 +1,65 @@
+#include "SaverProgram.h"
+
+#include "CommandLine.h"
+#include "RegistrySettingsStore.h"
+#include "SaverSocket.h"
+#include "UserLocale.h"
+#include "WideText.h"
+#include "frmSS.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace SaverProgram {
+
+namespace {
+
+// The arguments after the program's path, split as Windows splits them for C programs.
+std::vector<std::string> Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t **list = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            arguments.push_back(Narrow(list[i]));
+        LocalFree(list);
+    }
+    return arguments;
+}
+
+} // namespace
+
+int Run(HINSTANCE instance, const Variant &variant)
+{
+    // Windows hosts know no X screen savers: there is no window in the environment.
+    const CommandLine::Options options = CommandLine::Parse(Arguments(), {});
+    if (!options.Error.empty()) {
+        std::fwprintf(stderr, L"%ls: %ls\n", variant.Name.c_str(), Widen(options.Error).c_str());
+        return 2;
+    }
+
+    std::unique_ptr<SaverSocket> ws;
+    try {
+        ws = variant.MakeSocket(instance);
+    } catch (const SaverSocket::Failure &failure) {
+        // The socket library could not even start: the same box a failed bind shows.
+        const auto [title, text] = frmSS::BindFailureTexts(failure);
+        MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        return 1;
+    }
+    RegistrySettingsStore store;
+    frmSS form(*ws, store, UserLocaleInfo(), {variant.Name, variant.RequestTag, variant.Policy, instance, {}});
+    if (const std::optional<int> status = form.Load(options))
+        return *status;
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+} // namespace SaverProgram

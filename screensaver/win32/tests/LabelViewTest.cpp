@@ -1,0 +1,62 @@
+// The label as GDI draws it: it sizes itself to its text and keeps its right edge, its
+// points are drawn at the dpi it is given, and it paints in its colour, in the byte order
+// the settings keep colours in, only inside its own place.
+#include "FontObject.h"
+#include "GdiLabelView.h"
+#include "PixelCount.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+RECT ToRect(const ViewRect &r) { return {r.Left, r.Top, r.Left + r.Width, r.Top + r.Height}; }
+
+TEST(GdiLabelView, SizesToItsTextAndKeepsItsRightEdge)
+{
+    GdiLabelView view{FontObject{}};
+    view.SetDpi(96);
+    view.MoveLabelTo(900, 40);
+    view.SetLabelText("+2.3 ");
+    const ViewRect shortText = view.LabelRect();
+    view.SetLabelText("-34.6 °C ");
+    const ViewRect longText = view.LabelRect();
+
+    EXPECT_GT(shortText.Width, 0);
+    EXPECT_GT(longText.Width, shortText.Width);
+    EXPECT_EQ(longText.Right(), shortText.Right());
+    EXPECT_EQ(longText.Top, 40);
+    EXPECT_EQ(view.Text(), L"-34.6 °C ");
+    // The figure's line, not a guess: 120 points at 96 dpi are 160 pixels of character.
+    EXPECT_GE(longText.Height, 160);
+}
+
+TEST(GdiLabelView, DrawsItsPointsAtTheDpiInItsColourOnlyInItsPlace)
+{
+    const std::int32_t red = 0x0000FF;  // 0x00BBGGRR
+    const std::int32_t blue = 0xFF0000; // the background
+    int counts[2] = {};
+    const int dpis[2] = {96, 144};
+    for (int i = 0; i < 2; ++i) {
+        GdiLabelView view{FontObject{}};
+        view.SetDpi(dpis[i]);
+        view.SetLabelColor(red);
+        view.SetBackgroundColor(blue);
+        view.SetLabelText("-34.6 ");
+        view.MoveLabelTo(20, 10);
+        EXPECT_EQ(view.FontPixelHeight(), 120 * dpis[i] / 72) << dpis[i] << " dpi";
+
+        const PaintedSurface surface(view, 1400, 600);
+        const RECT label = ToRect(view.LabelRect());
+        counts[i] = surface.Count(red, label, true);
+        EXPECT_GT(counts[i], 1000) << dpis[i] << " dpi";
+        EXPECT_EQ(surface.Count(red, label, false), 0) << dpis[i] << " dpi";
+        // The background fills the rest.
+        EXPECT_GT(surface.Count(blue, label, false), 1400 * 600 / 2);
+    }
+    // One and a half times the points in each direction: about 2.25 times the ink.
+    const double ratio = static_cast<double>(counts[1]) / counts[0];
+    EXPECT_GT(ratio, 1.8);
+    EXPECT_LT(ratio, 2.8);
+}
+
+} // namespace

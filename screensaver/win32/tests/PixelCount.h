@@ -1,0 +1,64 @@
+#pragma once
+
+#include "GdiLabelView.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+// What the view paints, read back from a 32-bit bitmap of the surface's size: the
+// figure checked in the process itself, whatever reaches the screen.
+struct PaintedSurface {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Pixels; // 0x00RRGGBB, top row first
+
+    PaintedSurface(const GdiLabelView &view, int width, int height) : Width(width), Height(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void *bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const RECT all{0, 0, width, height};
+        view.Paint(dc, all);
+        GdiFlush();
+        const auto *first = static_cast<const std::uint32_t *>(bits);
+        Pixels.assign(first, first + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+
+    // Pixels near the colour 0x00BBGGRR (the smoothed edges give a little either way),
+    // inside or outside the rectangle.
+    int Count(std::int32_t bgr, const RECT &within, bool inside) const
+    {
+        const int r = bgr & 0xFF;
+        const int g = (bgr >> 8) & 0xFF;
+        const int b = (bgr >> 16) & 0xFF;
+        int count = 0;
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const std::uint32_t p = Pixels[static_cast<std::size_t>(y) * Width + x];
+                const int pr = (p >> 16) & 0xFF;
+                const int pg = (p >> 8) & 0xFF;
+                const int pb = p & 0xFF;
+                const POINT point{x, y};
+                if (Near(pr, r) && Near(pg, g) && Near(pb, b) && (PtInRect(&within, point) != FALSE) == inside)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
+private:
+    static bool Near(int a, int b) { return a - b < 56 && b - a < 56; }
+};
