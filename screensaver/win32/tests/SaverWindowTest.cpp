@@ -40,12 +40,13 @@ bool ScreenSaverActive()
     return active != FALSE;
 }
 
+// The thread's cursor display count, read by raising and lowering it again: the cursor
+// shows while the count is 0 or more.
 bool CursorShown()
 {
-    CURSORINFO info{};
-    info.cbSize = sizeof info;
-    GetCursorInfo(&info);
-    return (info.flags & CURSOR_SHOWING) != 0;
+    const int count = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    return count >= 0;
 }
 
 // A host's window for the preview, with a client area of the given size.
