@@ -412,7 +412,7 @@ void CSocketDriver::SendBufferedData()
         if (last == socklayer::kSocketError) {
             const int32_t error = socklayer::LastError();
             if (error != kWouldBlock)
-                ReportError(error, "CSocketDriver.SendBufferedData");
+                ReportError(StreamFailureCause(error), "CSocketDriver.SendBufferedData");
             else if (sent > 0 && m_listener)
                 m_listener->SendProgress(Count(sent), Count(m_SendBuffer.size()));
             return;
@@ -446,7 +446,7 @@ void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uin
             const int32_t error = socklayer::LastError();
             m_SendBuffer.append(value, offset);
             if (error != kWouldBlock)
-                ReportError(error, "CSocketDriver.SendBufferedData");
+                ReportError(StreamFailureCause(error), "CSocketDriver.SendBufferedData");
             else if (offset > 0 && m_listener)
                 m_listener->SendProgress(Count(offset), Count(left));
             return;
@@ -472,7 +472,7 @@ void CSocketDriver::ShutdownSend()
         return; // the send loop shuts down once the last byte has gone
     if (socklayer::Shutdown(m_SocketHandle) == socklayer::kSocketError) {
         m_shutdownWanted = false;
-        throw PlatformError(socklayer::LastError(), "CSocketDriver.ShutdownSend");
+        throw PlatformError(StreamFailureCause(socklayer::LastError()), "CSocketDriver.ShutdownSend");
     }
     m_sendShutDown = true;
 }
@@ -484,7 +484,23 @@ void CSocketDriver::ShutdownWhenSent()
         return;
     m_sendShutDown = true;
     if (socklayer::Shutdown(m_SocketHandle) == socklayer::kSocketError)
-        ReportError(socklayer::LastError(), "CSocketDriver.ShutdownSend");
+        ReportError(StreamFailureCause(socklayer::LastError()), "CSocketDriver.ShutdownSend");
+}
+
+// A connection that was up and that the system now calls "not connected", or shut for
+// sending though we never shut it, was ended abortively by the peer, whose reset may
+// still wait unhandled behind this call. The caller hears that cause, not the follow-on:
+// the socket's pending error where the system still holds it, else the reset.
+int32_t CSocketDriver::StreamFailureCause(int32_t error) const
+{
+    const bool followOn = error == sockerr::NotConnected || (error == sockerr::AfterShutdown && !m_sendShutDown);
+    if (!followOn || !IsTcp() || (m_State != StateConnected && m_State != StateClosing) || m_SocketHandle == -1)
+        return error;
+    int32_t pending = 0;
+    if (socklayer::GetOption(m_SocketHandle, socklayer::SocketOption::Error, &pending) != socklayer::kSocketError
+        && pending != 0)
+        return pending;
+    return sockerr::ConnectionReset;
 }
 
 int32_t CSocketDriver::Count(size_t bytes)

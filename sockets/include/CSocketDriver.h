@@ -166,6 +166,7 @@ private:
     void SendBufferedData();
     void SendStreamDirect(const DataValue &value, std::span<const uint8_t> bytes);
     void ShutdownWhenSent();
+    int32_t StreamFailureCause(int32_t error) const;
     // A byte count as the 32-bit numbers of the events and properties carry it:
     // never negative, at most 2^31 - 1.
     static int32_t Count(size_t bytes);

@@ -396,6 +396,22 @@ TEST_F(TcpFixture, PeerResetIsAnError)
     EXPECT_EQ(client.State(), CSocketDriver::StateError);
 }
 
+// Mended: a reset whose notice had not been handled yet made the next call fail with
+// the follow-on "not connected" (10057), so sockcat, ending its input just then, named
+// the wrong cause. The call reports the reset.
+TEST_F(TcpFixture, ShutdownAfterAnUnhandledResetReportsTheReset)
+{
+    if (testsupport::RunningUnderWine())
+        GTEST_SKIP() << "Wine closes a socket with linger 0 in order; it sends no reset";
+    ConnectClient();
+    testsupport::SetHardClose(server->SocketHandle());
+    server->CloseSck();
+    // On loopback the reset has reached the client's socket when close returns; its
+    // notice waits on the loop, which nobody pumps here.
+    EXPECT_EQ(Raised([&] { client.ShutdownSend(); }).Number, 10054);
+    EXPECT_TRUE(clientEvents.errors.empty());
+}
+
 TEST_F(TcpFixture, UnacceptedOfferIsClosedAndListeningGoesOn)
 {
     acceptOffers = false;
