@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 // What the view paints, read back from a 32-bit bitmap of the surface's size: the
@@ -57,6 +59,21 @@ struct PaintedSurface {
             }
         }
         return count;
+    }
+
+    // A binary PPM of the surface, to look at.
+    void Save(const std::wstring &path) const
+    {
+        FILE *file = _wfopen(path.c_str(), L"wb");
+        if (!file)
+            return;
+        std::fprintf(file, "P6\n%d %d\n255\n", Width, Height);
+        for (const std::uint32_t p : Pixels) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                          static_cast<unsigned char>(p)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+        std::fclose(file);
     }
 
 private:

@@ -18,6 +18,10 @@ namespace {
 
 class SaverWindow : public ::testing::Test {
 protected:
+    // Aware of each monitor's dpi, as the programs' manifest makes them; later calls in
+    // the process fail and change nothing.
+    static void SetUpTestSuite() { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); }
+
     FakeSocket ws;
     MemoryStore store;
     std::optional<int> endStatus;
@@ -151,6 +155,7 @@ TEST_F(SaverWindow, PreviewFillsTheHostsClientAreaWithAScaledFigureAndEndsWithIt
     const PaintedSurface surface(form->View(), 320, 240);
     const RECT all{0, 0, 320, 240};
     EXPECT_GT(surface.Count(DefaultTemperatureColor, all, true), 20);
+    surface.Save(SHOT_DIR L"/preview-" + std::to_wstring(form->View().Dpi()) + L"dpi.ppm");
 
     // Input belongs to the host.
     SendMessageW(child, WM_KEYDOWN, VK_SPACE, 0);
