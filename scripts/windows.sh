@@ -34,6 +34,10 @@ exec "$here/scripts/netns-run" "$here/scripts/with-xvfb" sh -c '
         echo "windows.sh: the Wine prefix did not start" >&2
         exit 1
     fi
+    # One Wine server for the whole pass: one that ends between two test programs takes
+    # the services of the prefix with it, and the next program that opens a window then
+    # waits about 10 s (under load, minutes) for the RpcSs service of COM to come back.
+    wineserver -p
     # Without a window manager Wine waits about 2 s for each managed window to go;
     # unmanaged windows go at once.
     wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
