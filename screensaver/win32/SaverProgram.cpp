@@ -7,25 +7,21 @@
 #include "WideText.h"
 #include "frmSS.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace SaverProgram {
 
 namespace {
 
-// The arguments after the program's path, split as Windows splits them for C programs.
+// The arguments after the program's path, as the C runtime split the command line for a
+// Unicode entry point (the rules of CommandLineToArgvW, without loading the shell).
 std::vector<std::string> Arguments()
 {
     std::vector<std::string> arguments;
-    int count = 0;
-    if (wchar_t **list = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i)
-            arguments.push_back(Narrow(list[i]));
-        LocalFree(list);
-    }
+    for (int i = 1; __wargv && i < __argc; ++i)
+        arguments.push_back(Narrow(__wargv[i]));
     return arguments;
 }
 
