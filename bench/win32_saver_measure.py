@@ -121,8 +121,8 @@ def measure(seconds, exe, args, first_frame):
 def main():
     seconds = max(10, int(sys.argv[1]))
     runs = []
-    for spec in sys.argv[2:]:
-        name, _, program = spec.partition("=")
+    for named in sys.argv[2:]:
+        name, _, program = named.partition("=")
         exe, _, args = program.partition(":")
         runs.append((name, exe, args.split() if args else [], all_black if name == "empty" else shows_green))
     for name, exe, args, check in runs:

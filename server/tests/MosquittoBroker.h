@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FreePort.h"
 #include "ChildProcess.h"
 
 #include <arpa/inet.h>
@@ -76,18 +77,7 @@ public:
 private:
     std::string Config() const { return (dir_ / "mosquitto.conf").string(); }
 
-    static std::uint16_t FreeTcpPort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof local;
-        ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
-        ::close(fd);
-        return ntohs(local.sin_port);
-    }
+    static std::uint16_t FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
 
     bool Accepts() const
     {

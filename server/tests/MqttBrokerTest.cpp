@@ -2,6 +2,7 @@
 // through its UDP poll. Each test runs in a network namespace of its own with its broker
 // on a free loopback port.
 
+#include "FreePort.h"
 #include "ChildProcess.h"
 #include "MosquittoBroker.h"
 #include "ReadingProtocol.h"
@@ -24,18 +25,7 @@ using temperd::ReadingProtocol::FormatReply;
 
 constexpr char Topic[] = "outdoor/sensor/temperature/state";
 
-std::uint16_t FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof local;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
-    ::close(fd);
-    return ntohs(local.sin_port);
-}
+std::uint16_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
 
 int Count(const std::string &text, const std::string &part)
 {

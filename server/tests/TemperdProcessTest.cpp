@@ -1,3 +1,4 @@
+#include "FreePort.h"
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "UdpClient.h"
@@ -16,18 +17,7 @@ public:
     explicit Temperd(const std::vector<std::string> &arguments) : ChildProcess(TEMPERD_BINARY, arguments) {}
 };
 
-std::uint16_t FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof local;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
-    ::close(fd);
-    return ntohs(local.sin_port);
-}
+std::uint16_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
 
 class TemperdProcess : public TempDir {};
 
