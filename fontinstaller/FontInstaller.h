@@ -3,24 +3,26 @@
 #include "EmbeddedFonts.h"
 #include "FontPlatform.h"
 
-#include <QString>
-
 #include <span>
+#include <string>
 
 // What letterfall does: puts each carried font into the user's fonts folder and
 // registers it, stopping at the first failure, and says in one message how it
-// went. It shows nothing itself, so it runs without a display.
+// went. It shows nothing itself, so it runs without a display, and it is plain
+// C++, so the Linux and the Windows front-ends run the very same steps.
 class FontInstaller {
 public:
     struct Outcome {
-        QString message;
+        // UTF-8; lines are separated by '\n', which a front-end turns into its
+        // platform's line break.
+        std::string message;
         bool installed = false;
     };
 
-    static const QString NoFolderMessage;
-    static const QString RefusedMessage;
-    static const QString WriteFailedMessage;
-    static const QString SuccessMessage;
+    static const std::string NoFolderMessage;
+    static const std::string RefusedMessage;
+    static const std::string WriteFailedMessage;
+    static const std::string SuccessMessage;
 
     explicit FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts);
 
@@ -28,10 +30,10 @@ public:
     Outcome run();
 
     // Installs one font: iRes is its place in the carried list counted from 1, sPath
-    // the destination folder ending in '/', sFont its file name. True when the
-    // system accepted the font. Throws FontWriteError when the file cannot be put
-    // in place.
-    bool AddFont(int iRes, const QString &sPath, const QString &sFont);
+    // the destination folder ending in its separator, sFont its file name. True
+    // when the system accepted the font. Throws FontWriteError when the file cannot
+    // be put in place.
+    bool AddFont(int iRes, const std::string &sPath, const std::string &sFont);
 
 private:
     FontPlatform &m_platform;

@@ -40,11 +40,11 @@ QString dataHome()
 
 } // namespace
 
-FontPlatform::Folder FontconfigPlatform::fontsFolder()
+FontPlatform::Folder FontconfigPlatform::FontsFolder()
 {
     const QString base = dataHome();
     if (base.isEmpty())
-        return {{}, QStringLiteral("HOME is not set and the user has no home folder")};
+        return {{}, "HOME is not set and the user has no home folder"};
 
     const QString folder = base + QStringLiteral("/fonts");
     const std::filesystem::path native(folder.toLocal8Bit().toStdString());
@@ -53,36 +53,36 @@ FontPlatform::Folder FontconfigPlatform::fontsFolder()
     if (!error && !std::filesystem::is_directory(native, error) && !error)
         error = std::make_error_code(std::errc::not_a_directory);
     if (error)
-        return {{}, folder + QStringLiteral(": ") + QString::fromLocal8Bit(error.message())};
-    return {folder + QLatin1Char('/'), {}};
+        return {{}, (folder + QStringLiteral(": ") + QString::fromLocal8Bit(error.message())).toStdString()};
+    return {(folder + QLatin1Char('/')).toStdString(), {}};
 }
 
-QString FontconfigPlatform::writeFile(const QString &path, std::span<const unsigned char> data)
+std::string FontconfigPlatform::WriteFile(const std::string &path, std::span<const unsigned char> data)
 {
     // The new file is written beside the old one and renamed over it: a program
     // that has the old font mapped keeps reading intact bytes, and no reader ever
     // sees half a font.
-    QSaveFile file(path);
+    QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return file.errorString().toStdString();
     const auto size = static_cast<qint64>(data.size());
     if (file.write(reinterpret_cast<const char *>(data.data()), size) != size) {
-        const QString reason = file.errorString();
+        const std::string reason = file.errorString().toStdString();
         file.cancelWriting();
         return reason;
     }
     if (!file.commit())
-        return file.errorString();
+        return file.errorString().toStdString();
     return {};
 }
 
-int FontconfigPlatform::registerFont(const QString &path)
+int FontconfigPlatform::RegisterFont(const std::string &path)
 {
     FcFontSet *faces = FcFontSetCreate();
     if (!faces)
         return 0;
     int count = 0;
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = QString::fromStdString(path).toLocal8Bit();
     // Every face in the file, not only the first: a collection counts as accepted
     // when fontconfig can read any of its faces.
     const unsigned int accepted = FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(native.constData()),
@@ -91,7 +91,7 @@ int FontconfigPlatform::registerFont(const QString &path)
     return static_cast<int>(accepted);
 }
 
-void FontconfigPlatform::announceFontChange(const QString &folder)
+void FontconfigPlatform::AnnounceFontChange(const std::string &folder)
 {
     // A configuration of our own reads the environment as it is now and leaves the
     // process-wide one alone. The folder is scanned afresh and its cache written
@@ -102,7 +102,7 @@ void FontconfigPlatform::announceFontChange(const QString &folder)
         return;
     // The cache is keyed by the folder's name as the configuration spells it,
     // which has no trailing slash.
-    QString name = folder;
+    QString name = QString::fromStdString(folder);
     while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
         name.chop(1);
     const QByteArray native = name.toLocal8Bit();

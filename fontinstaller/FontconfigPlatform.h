@@ -9,8 +9,8 @@ class FontconfigPlatform final : public FontPlatform {
 public:
     FontconfigPlatform() = default;
 
-    Folder fontsFolder() override;
-    QString writeFile(const QString &path, std::span<const unsigned char> data) override;
-    int registerFont(const QString &path) override;
-    void announceFontChange(const QString &folder) override;
+    Folder FontsFolder() override;
+    std::string WriteFile(const std::string &path, std::span<const unsigned char> data) override;
+    int RegisterFont(const std::string &path) override;
+    void AnnounceFontChange(const std::string &folder) override;
 };

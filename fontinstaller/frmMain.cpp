@@ -13,7 +13,7 @@ int frmMain::load()
 {
     FontInstaller installer(m_platform, EmbeddedFonts::all());
     const FontInstaller::Outcome outcome = installer.run();
-    messageBox(outcome.message)->exec();
+    messageBox(QString::fromStdString(outcome.message))->exec();
     return outcome.installed ? 0 : 1;
 }
 

@@ -2,11 +2,9 @@
 
 #include "FontPlatform.h"
 
-#include <QSet>
-#include <QString>
-#include <QStringList>
-
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 // Stands in for the system where the tests need it to say no: no fonts folder,
@@ -14,31 +12,31 @@
 // call so a test can tell what was and was not attempted.
 class FakeFontPlatform final : public FontPlatform {
 public:
-    FontPlatform::Folder folder{QStringLiteral("/fonts/"), {}};
-    QSet<QString> unwritable; // paths whose write fails
-    QSet<QString> refused;    // paths whose registration gives 0
+    FontPlatform::Folder folder{"/fonts/", {}};
+    std::set<std::string> unwritable; // paths whose write fails
+    std::set<std::string> refused;    // paths whose registration gives 0
 
-    QStringList writes;
-    QStringList registrations;
-    QStringList announcements;
-    std::map<QString, std::vector<unsigned char>> files;
+    std::vector<std::string> writes;
+    std::vector<std::string> registrations;
+    std::vector<std::string> announcements;
+    std::map<std::string, std::vector<unsigned char>> files;
 
-    Folder fontsFolder() override { return folder; }
+    Folder FontsFolder() override { return folder; }
 
-    QString writeFile(const QString &path, std::span<const unsigned char> data) override
+    std::string WriteFile(const std::string &path, std::span<const unsigned char> data) override
     {
-        writes << path;
+        writes.push_back(path);
         if (unwritable.contains(path))
-            return QStringLiteral("Permission denied");
+            return "Permission denied";
         files[path].assign(data.begin(), data.end());
         return {};
     }
 
-    int registerFont(const QString &path) override
+    int RegisterFont(const std::string &path) override
     {
-        registrations << path;
+        registrations.push_back(path);
         return refused.contains(path) ? 0 : 1;
     }
 
-    void announceFontChange(const QString &folderPath) override { announcements << folderPath; }
+    void AnnounceFontChange(const std::string &folderPath) override { announcements.push_back(folderPath); }
 };

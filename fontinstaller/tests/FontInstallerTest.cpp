@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,18 +22,18 @@ const std::array<EmbeddedFonts::EmbeddedFont, 2> twoFonts{{
     {"A76.ttf", secondBytes},
 }};
 
-const QString first = QStringLiteral("/fonts/A75.ttf");
-const QString second = QStringLiteral("/fonts/A76.ttf");
-const QString nl = QStringLiteral("\n");
+const std::string first = "/fonts/A75.ttf";
+const std::string second = "/fonts/A76.ttf";
+const std::string nl = "\n";
 
 struct Case {
     const char *name;
     FontPlatform::Folder folder;
-    QSet<QString> unwritable;
-    QSet<QString> refused;
-    QString message;
-    QStringList writes;
-    QStringList registrations;
+    std::set<std::string> unwritable;
+    std::set<std::string> refused;
+    std::string message;
+    std::vector<std::string> writes;
+    std::vector<std::string> registrations;
     int announcements;
     bool installed;
 };
@@ -54,18 +57,18 @@ TEST_P(InstallOutcome, StopsAtTheFirstFailureWithItsMessage)
     EXPECT_EQ(platform.writes, c.writes);
     EXPECT_EQ(platform.registrations, c.registrations);
     EXPECT_EQ(platform.announcements.size(), c.announcements);
-    for (const QString &announced : platform.announcements)
-        EXPECT_EQ(announced, QStringLiteral("/fonts/"));
+    for (const std::string &announced : platform.announcements)
+        EXPECT_EQ(announced, "/fonts/");
 }
 
-const FontPlatform::Folder fonts{QStringLiteral("/fonts/"), {}};
+const FontPlatform::Folder fonts{"/fonts/", {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Letterfall, InstallOutcome,
     ::testing::Values(
         Case{"BothInstalled", fonts, {}, {}, FontInstaller::SuccessMessage, {first, second}, {first, second}, 2, true},
         Case{"FolderWithoutTrailingSlash",
-             {QStringLiteral("/fonts"), {}},
+             {"/fonts", {}},
              {},
              {},
              FontInstaller::SuccessMessage,
@@ -75,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
              true},
         Case{"NoFolder", {}, {}, {}, FontInstaller::NoFolderMessage, {}, {}, 0, false},
         Case{"FolderNotCreated",
-             {{}, QStringLiteral("/x/fonts: Not a directory")},
+             {{}, "/x/fonts: Not a directory"},
              {},
              {},
-             FontInstaller::NoFolderMessage + nl + QStringLiteral("/x/fonts: Not a directory"),
+             FontInstaller::NoFolderMessage + nl + "/x/fonts: Not a directory",
              {},
              {},
              0,
@@ -98,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
              fonts,
              {first},
              {},
-             FontInstaller::WriteFailedMessage + nl + first + nl + QStringLiteral("Permission denied"),
+             FontInstaller::WriteFailedMessage + nl + first + nl + "Permission denied",
              {first},
              {},
              0,
@@ -107,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
              fonts,
              {second},
              {},
-             FontInstaller::WriteFailedMessage + nl + second + nl + QStringLiteral("Permission denied"),
+             FontInstaller::WriteFailedMessage + nl + second + nl + "Permission denied",
              {first, second},
              {first},
              1,
@@ -127,17 +130,18 @@ TEST(FontInstaller, AddFontRejectsAFontItDoesNotCarry)
     FakeFontPlatform platform;
     FontInstaller installer(platform, twoFonts);
     // Place and name must match, as a resource was found by id and type together.
-    EXPECT_THROW(installer.AddFont(2, QStringLiteral("/fonts/"), QStringLiteral("A75.ttf")), FontWriteError);
-    EXPECT_THROW(installer.AddFont(3, QStringLiteral("/fonts/"), QStringLiteral("A76.ttf")), FontWriteError);
-    EXPECT_THROW(installer.AddFont(0, QStringLiteral("/fonts/"), QStringLiteral("A75.ttf")), FontWriteError);
-    EXPECT_TRUE(platform.writes.isEmpty());
-    EXPECT_TRUE(installer.AddFont(2, QStringLiteral("/fonts/"), QStringLiteral("A76.ttf")));
+    EXPECT_THROW(installer.AddFont(2, "/fonts/", "A75.ttf"), FontWriteError);
+    EXPECT_THROW(installer.AddFont(3, "/fonts/", "A76.ttf"), FontWriteError);
+    EXPECT_THROW(installer.AddFont(0, "/fonts/", "A75.ttf"), FontWriteError);
+    EXPECT_TRUE(platform.writes.empty());
+    EXPECT_TRUE(installer.AddFont(2, "/fonts/", "A76.ttf"));
 }
 
 TEST(LetterfallMessageBox, HasTitleOkOnlyNoIconAndTheTextAsGiven)
 {
     // A path from the environment that looks like markup must show as written.
-    const QString text = FontInstaller::RefusedMessage + QStringLiteral("\n/home/<b>x</b>/fonts/A75.ttf");
+    const QString text =
+        QString::fromStdString(FontInstaller::RefusedMessage) + QStringLiteral("\n/home/<b>x</b>/fonts/A75.ttf");
     const auto box = frmMain::messageBox(text);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Letterfall"));
     EXPECT_EQ(box->text(), text);

@@ -99,8 +99,9 @@ TEST_F(FontconfigInstall, FontconfigRefusesAFileWithoutAFaceAndTheSecondIsNeverC
     FontconfigPlatform platform;
     const FontInstaller::Outcome outcome = FontInstaller(platform, fonts).run();
 
-    EXPECT_EQ(outcome.message,
-              FontInstaller::RefusedMessage + QLatin1Char('\n') + fontsDir() + QStringLiteral("/PTS75F.ttf"));
+    EXPECT_EQ(QString::fromStdString(outcome.message), QString::fromStdString(FontInstaller::RefusedMessage)
+                                                           + QLatin1Char('\n') + fontsDir()
+                                                           + QStringLiteral("/PTS75F.ttf"));
     EXPECT_FALSE(outcome.installed);
     // The refused file stays where it was written; the second was not tried.
     EXPECT_EQ(readAll(fontsDir() + QStringLiteral("/PTS75F.ttf")), notAFont);
@@ -123,11 +124,11 @@ TEST_P(FontsFolderChoice, FollowsXdgDataHomeElseHome)
         value = root().toLocal8Bit() + *value;
     m_env.set("XDG_DATA_HOME", value);
 
-    const FontPlatform::Folder folder = FontconfigPlatform().fontsFolder();
+    const FontPlatform::Folder folder = FontconfigPlatform().FontsFolder();
 
-    EXPECT_EQ(folder.path, root() + QString::fromUtf8(c.expected));
-    EXPECT_TRUE(folder.reason.isEmpty()) << folder.reason.toStdString();
-    EXPECT_TRUE(QFileInfo(folder.path).isDir());
+    EXPECT_EQ(QString::fromStdString(folder.path), root() + QString::fromUtf8(c.expected));
+    EXPECT_TRUE(folder.reason.empty()) << folder.reason;
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folder.path)).isDir());
 }
 
 INSTANTIATE_TEST_SUITE_P(Letterfall, FontsFolderChoice,
@@ -150,10 +151,11 @@ TEST_F(FontconfigInstall, AFolderThatCannotBeCreatedEndsWithTheFolderMessage)
     const FontInstaller::Outcome outcome = FontInstaller(platform, EmbeddedFonts::all()).run();
 
     EXPECT_FALSE(outcome.installed);
-    EXPECT_TRUE(outcome.message.startsWith(FontInstaller::NoFolderMessage + QLatin1Char('\n') + fontsDir()
-                                           + QStringLiteral(": ")))
-        << outcome.message.toStdString();
-    EXPECT_GT(outcome.message.size(), FontInstaller::NoFolderMessage.size() + fontsDir().size() + 3);
+    const QString message = QString::fromStdString(outcome.message);
+    const QString noFolder = QString::fromStdString(FontInstaller::NoFolderMessage);
+    EXPECT_TRUE(message.startsWith(noFolder + QLatin1Char('\n') + fontsDir() + QStringLiteral(": ")))
+        << outcome.message;
+    EXPECT_GT(message.size(), noFolder.size() + fontsDir().size() + 3);
 }
 
 // Runs the installer as a user without write access to the fonts folder. Root
@@ -163,7 +165,7 @@ QString installWithoutWriteAccess(const QString &root)
 {
     if (geteuid() != 0) {
         FontconfigPlatform platform;
-        return FontInstaller(platform, EmbeddedFonts::all()).run().message;
+        return QString::fromStdString(FontInstaller(platform, EmbeddedFonts::all()).run().message);
     }
     QFile::setPermissions(root, QFile::permissions(root) | QFile::ExeOther | QFile::ReadOther);
     int pipeFds[2];
@@ -175,7 +177,7 @@ QString installWithoutWriteAccess(const QString &root)
         QByteArray message("setuid failed");
         if (setgid(65534) == 0 && setuid(65534) == 0) {
             FontconfigPlatform platform;
-            message = FontInstaller(platform, EmbeddedFonts::all()).run().message.toUtf8();
+            message = QByteArray::fromStdString(FontInstaller(platform, EmbeddedFonts::all()).run().message);
         }
         const ssize_t written = write(pipeFds[1], message.constData(), static_cast<size_t>(message.size()));
         _exit(written == message.size() ? 0 : 1);
@@ -200,8 +202,8 @@ TEST_F(FontconfigInstall, AWriteProtectedFolderEndsWithAClearMessageNamingThePat
     const QString message = installWithoutWriteAccess(root());
     QFile::setPermissions(fontsDir(), QFile::permissions(fontsDir()) | QFile::WriteOwner);
 
-    const QString expectedStart =
-        FontInstaller::WriteFailedMessage + QLatin1Char('\n') + fontsDir() + QStringLiteral("/PTS75F.ttf\n");
+    const QString expectedStart = QString::fromStdString(FontInstaller::WriteFailedMessage) + QLatin1Char('\n')
+                                  + fontsDir() + QStringLiteral("/PTS75F.ttf\n");
     EXPECT_TRUE(message.startsWith(expectedStart)) << message.toStdString();
     EXPECT_GT(message.size(), expectedStart.size()) << "the reason is missing";
     EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
