@@ -9,7 +9,7 @@ packages="cmake g++ make pkg-config
   libxss-dev libx11-dev libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick
-  iproute2 util-linux socat dbus-daemon desktop-file-utils locales
+  iproute2 util-linux uidmap socat dbus-daemon desktop-file-utils locales
   fonts-paratype fonts-liberation fontconfig procps man-db
   libmosquitto-dev mosquitto mosquitto-clients openssl
   $*"

@@ -1,6 +1,7 @@
 #include "CoreQt.h"
 #include "FontObject.h"
 #include "IniSettingsStore.h"
+#include "OtherUser.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"
 #include "SettingsKeys.h"
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,7 +289,7 @@ TEST_F(SettingsTest, CorruptStoreStartsWithDefaultsAndRefusesWritesQuietly)
 }
 
 // A read-only store: read as usual, the reading not stored. Root may write anyway, so
-// the test then runs as nobody in a child process.
+// the test then runs as another user in a child process.
 TEST_F(SettingsTest, ReadOnlyStoreIsReadAndRefusesWrites)
 {
     WriteFile(path, "[Settings]\nTimeOut=45\n");
@@ -304,19 +304,19 @@ TEST_F(SettingsTest, ReadOnlyStoreIsReadAndRefusesWrites)
         EXPECT_TRUE(check());
         return;
     }
+    const std::string noOtherUser = testsupport::WhyNoOtherUser();
+    if (!noOtherUser.empty())
+        GTEST_SKIP() << noOtherUser;
     const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
                       | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), open));
     ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).absolutePath(), open));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const bool dropped =
-            setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
-        std::_Exit(!dropped ? 2 : check() ? 0 : 1);
-    }
+    if (child == 0)
+        std::_Exit(!testsupport::BecomeOtherUser() ? 2 : check() ? 0 : 1);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become nobody; 1: not read, or written";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become another user; 1: not read, or written";
 }

@@ -1,6 +1,7 @@
 #include "EmbeddedFonts.h"
 #include "FontInstaller.h"
 #include "FontconfigPlatform.h"
+#include "OtherUser.h"
 #include "UserFontsFolder.h"
 
 #include <QDir>
@@ -160,7 +161,7 @@ TEST_F(FontconfigInstall, AFolderThatCannotBeCreatedEndsWithTheFolderMessage)
 
 // Runs the installer as a user without write access to the fonts folder. Root
 // writes anywhere, so when the suite runs as root the installation runs in a child
-// that has given up root for the unprivileged "nobody" user.
+// that has become another user.
 QString installWithoutWriteAccess(const QString &root)
 {
     if (geteuid() != 0) {
@@ -174,8 +175,8 @@ QString installWithoutWriteAccess(const QString &root)
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        QByteArray message("setuid failed");
-        if (setgid(65534) == 0 && setuid(65534) == 0) {
+        QByteArray message("could not become another user");
+        if (testsupport::BecomeOtherUser()) {
             FontconfigPlatform platform;
             message = QByteArray::fromStdString(FontInstaller(platform, EmbeddedFonts::all()).run().message);
         }
@@ -195,6 +196,8 @@ QString installWithoutWriteAccess(const QString &root)
 
 TEST_F(FontconfigInstall, AWriteProtectedFolderEndsWithAClearMessageNamingThePath)
 {
+    if (geteuid() == 0 && !testsupport::WhyNoOtherUser().empty())
+        GTEST_SKIP() << testsupport::WhyNoOtherUser();
     ASSERT_TRUE(QDir().mkpath(fontsDir()));
     ASSERT_TRUE(QFile::setPermissions(fontsDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
                                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));

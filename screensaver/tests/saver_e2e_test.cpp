@@ -88,6 +88,11 @@ protected:
         return {{"DISPLAY", display.Name()},
                 {"HOME", config.path().toStdString()},
                 {"XDG_RUNTIME_DIR", config.path().toStdString()},
+                // A run without XDG_RUNTIME_DIR makes its own folder in the temporary one:
+                // a private one, not the machine's /tmp, where one of the same name may
+                // belong to someone else (to real root, when the suite runs as root of a
+                // user namespace).
+                {"TMPDIR", config.path().toStdString()},
                 {"XSCREENSAVER_WINDOW", saverWindow},
                 {"QT_QPA_PLATFORM", ""},
                 // No session bus of the machine is reachable from the test.

@@ -1,4 +1,5 @@
 // Where the saver points XDG_RUNTIME_DIR when a screen-saver host starts it without one.
+#include "OtherUser.h"
 #include "platform/RuntimeDir.h"
 
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ void Make(const std::string &path, Shape shape, const std::string &scratch)
     }
     case Shape::OtherUsers:
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(path.c_str(), testsupport::kOtherUserId, testsupport::kOtherGroupId), 0);
         return;
     }
 }
@@ -55,8 +56,11 @@ class RuntimeFolderChoice : public ::testing::TestWithParam<RuntimeCase> {};
 TEST_P(RuntimeFolderChoice, TakesOnlyAPrivateFolderOfTheUser)
 {
     const RuntimeCase &c = GetParam();
-    if ((c.session == Shape::OtherUsers || c.fallback == Shape::OtherUsers) && geteuid() != 0)
-        GTEST_SKIP() << "giving a folder to another user needs root";
+    if (c.session == Shape::OtherUsers || c.fallback == Shape::OtherUsers) {
+        const std::string noOtherUser = testsupport::WhyNoOtherUser();
+        if (!noOtherUser.empty())
+            GTEST_SKIP() << noOtherUser;
+    }
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const std::string root = scratch.path().toStdString();
