@@ -21,9 +21,9 @@ namespace {
 std::string SystemReason(DWORD error)
 {
     wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::wstring reason = length > 0 && text ? std::wstring(text, length) : std::wstring();
     LocalFree(text);
     while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' '))
@@ -41,9 +41,8 @@ DWORD CreateFolders(const std::wstring &folder)
     DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
         const DWORD attributes = GetFileAttributesW(folder.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                   ? ERROR_SUCCESS
-                   : ERROR_DIRECTORY;
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_SUCCESS
+                                                                                                : ERROR_DIRECTORY;
     }
     if (error != ERROR_PATH_NOT_FOUND)
         return error;
@@ -102,13 +101,13 @@ std::string WindowsFontPlatform::WriteFile(const std::string &path, std::span<co
     // The new file is written beside the old one and renamed over it, so a reader
     // never sees half a font and a failed write leaves the old one intact.
     const std::wstring temporary = target + L".new";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return SystemReason(GetLastError());
     DWORD written = 0;
-    const bool wrote = ::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)
-                       && written == data.size();
+    const bool wrote =
+        ::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
     DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
     if (!CloseHandle(file) && error == ERROR_SUCCESS)
         error = GetLastError();
@@ -131,9 +130,8 @@ int WindowsFontPlatform::RegisterFont(const std::string &path)
     // Without its entry the font would be gone after the next sign-in: that is no
     // installation, so the session's copy is given back and the font counts as refused.
     const std::wstring name = RegistryName(file);
-    const LSTATUS status =
-        RegSetKeyValueW(HKEY_CURRENT_USER, FontsKey, name.c_str(), REG_SZ, file.c_str(),
-                        static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, FontsKey, name.c_str(), REG_SZ, file.c_str(),
+                                           static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS) {
         RemoveFontResourceW(file.c_str());
         return 0;

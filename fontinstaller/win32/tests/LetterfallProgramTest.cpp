@@ -100,8 +100,8 @@ ProgramOutcome RunLetterfall()
         run.title = buffer;
         GetDlgItemTextW(search.box, MessageBoxTextId, buffer, 2048);
         run.text = buffer;
-        run.okOnly = GetDlgItem(search.box, IDOK) && !GetDlgItem(search.box, IDCANCEL)
-                     && !GetDlgItem(search.box, IDYES) && !GetDlgItem(search.box, IDNO);
+        run.okOnly = GetDlgItem(search.box, IDOK) && !GetDlgItem(search.box, IDCANCEL) && !GetDlgItem(search.box, IDYES)
+                     && !GetDlgItem(search.box, IDNO);
         PostMessageW(search.box, WM_COMMAND, IDOK, 0);
     } else {
         ADD_FAILURE() << "Letterfall.exe showed no message box within 60 s";
