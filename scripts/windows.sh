@@ -17,7 +17,7 @@ done
 "$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-paratype googletest xvfb xauth python3 nsis zip
 dir="$here/build-win64"
 cmake -S "$here" -B "$dir" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=testsupport;core;corewin;sockets;options;screensaver;fontinstaller" -DNIVALIS_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DNIVALIS_SUBSYSTEMS=testsupport;core;corewin;sockets;options;screensaver;fontinstaller;installer" -DNIVALIS_BENCH=OFF \
     -DNIVALIS_WERROR=$werror
 cmake --build "$dir" -j"$(nproc)"
 

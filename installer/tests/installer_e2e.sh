@@ -1,0 +1,142 @@
+#!/bin/sh
+# The Windows installer end to end under Wine, as a user runs it: a silent install, the
+# files and entries where Windows looks for them, the Start-menu entry that opens the
+# saver's settings, the installed saver showing its figure in the installed font, and a
+# silent uninstall that leaves nothing of ours but the user's settings.
+#
+#   installer_e2e.sh SETUP BINDIR SCRIPTSDIR FONT_BOLD FONT_BOLD_ITALIC SHOTDIR
+#
+# Runs under scripts/wine-lan-run 192.168.3.50/24 192.168.3.1 (a prefix and a LAN of its
+# own) on a display of its own (scripts/with-xvfb). The LAN address makes the saver guess
+# row 1, whose one server is 192.168.3.42: the reading server listens there, on lo.
+set -eu
+setup=$1 bin=$2 scripts=$3 bold=$4 boldItalic=$5 shots=$6
+work=$(mktemp -d)
+server=""
+settings=""
+cleanup() {
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    [ -n "$settings" ] && kill "$settings" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "installer_e2e: $*" >&2
+    exit 1
+}
+c="$WINEPREFIX/drive_c"
+menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Nivalis"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Nivalis'
+fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+desktop_key='HKCU\Control Panel\Desktop'
+
+# query KEY VALUE: the value's data, empty when it is not there.
+query() {
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
+
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# The user's own choice from before: the uninstaller must keep it.
+wine reg add 'HKCU\Software\Temper\SSaver' /v TmprFrmt /t REG_SZ /d 3 /f >/dev/null 2>&1
+
+wine "$setup" /S || fail "the silent install ended with status $?"
+
+# The savers where the Screen Saver settings list them, the rest in Program Files.
+cmp -s "$bin/Nivalis.scr" "$c/windows/system32/Nivalis.scr" || fail "Nivalis.scr is not in system32"
+cmp -s "$bin/NivalisX.scr" "$c/windows/system32/NivalisX.scr" || fail "NivalisX.scr is not in system32"
+cmp -s "$bin/Letterfall.exe" "$c/Program Files/Nivalis/Letterfall.exe" || fail "Letterfall.exe is not installed"
+[ -s "$c/Program Files/Nivalis/fonts-LICENSE.txt" ] || fail "the fonts' licence is not installed"
+cmp -s "$bold" "$c/windows/Fonts/PTS75F.ttf" || fail "PTS75F.ttf is not in the fonts folder"
+cmp -s "$boldItalic" "$c/windows/Fonts/PTS76F.ttf" || fail "PTS76F.ttf is not in the fonts folder"
+[ "$(query "$fonts_key" 'PT Sans Bold (TrueType)')" = PTS75F.ttf ] || fail "PT Sans Bold is not registered"
+[ "$(query "$fonts_key" 'PT Sans Bold Italic (TrueType)')" = PTS76F.ttf ] || fail "PT Sans Bold Italic is not registered"
+saver=$(query "$desktop_key" SCRNSAVE.EXE)
+[ "$(lower "$saver")" = 'c:\windows\system32\nivalis.scr' ] || fail "the user's saver is \"$saver\""
+[ "$(query "$uninstall_key" DisplayName)" = Nivalis ] || fail "no entry in Apps & Features"
+for value in DisplayVersion Publisher UninstallString QuietUninstallString DisplayIcon EstimatedSize NoModify NoRepair; do
+    [ -n "$(query "$uninstall_key" "$value")" ] || fail "the Apps & Features entry has no $value"
+done
+[ "$(query "$uninstall_key" NoModify)" = 0x1 ] || fail "NoModify is not 1"
+size=$(query "$uninstall_key" EstimatedSize)
+[ $((size)) -ge $(( ($(stat -c %s "$bin/Nivalis.scr") + $(stat -c %s "$bin/Letterfall.exe")) / 1024 )) ] ||
+    fail "EstimatedSize $size KB is less than the programs"
+[ -f "$menu/Nivalis settings.lnk" ] && [ -f "$menu/Letterfall.lnk" ] || fail "the Start-menu entries are missing"
+
+# The Start-menu entry opens the settings dialog: the installed saver with "/c" shows a
+# window.
+wine start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Nivalis\\Nivalis settings.lnk"
+tries=0
+until settings=$(pgrep -f 'system32\\Nivalis.scr /c' | head -n 1) && [ -n "$settings" ] &&
+    xdotool search --onlyvisible --pid "$settings" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the Start-menu entry opened no settings dialog within 30 s"
+    sleep 0.1
+done
+sleep 1
+import -window root "$shots/installed-settings.png"
+kill "$settings"
+settings=""
+
+# The installed saver, full screen, showing the reading in the installed font.
+ip addr add 192.168.3.42/32 dev lo
+python3 "$scripts/fake-reading-server.py" 192.168.3.42 25002 "$work/requests.log" &
+server=$!
+green_pixels() {
+    import -window root -depth 8 "ppm:$work/shot.ppm"
+    python3 "$scripts/count-pixels.py" "$work/shot.ppm"
+}
+# show SHOTNAME: one run of the installed Nivalis.scr /s; prints its figure's green pixels.
+show() {
+    : >"$work/requests.log"
+    wine 'C:\windows\system32\Nivalis.scr' /s &
+    pid=$!
+    tries=0
+    until grep -q "Scr_A " "$work/requests.log"; do
+        tries=$((tries + 1))
+        [ "$tries" -le 600 ] || fail "the installed saver sent no poll within 60 s"
+        kill -0 "$pid" 2>/dev/null || fail "the installed saver ended before polling"
+        sleep 0.1
+    done
+    tries=0
+    count=$(green_pixels)
+    while [ "$count" -lt 2000 ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 20 ] || fail "the installed saver shows no figure ($count green pixels)"
+        sleep 0.5
+        count=$(green_pixels)
+    done
+    sleep 1
+    count=$(green_pixels)
+    import -window root "$shots/$1.png"
+    xdotool mousemove_relative 7 5
+    wait "$pid" || fail "the installed saver ended with status $?"
+    echo "$count"
+}
+# The same figure in the default face (Times New Roman, which a fresh prefix lacks, so
+# the system's stand-in) and in the installed PT Sans: were PT Sans not loaded, the
+# stand-in would draw both alike.
+fallback=$(show installed-saver-default-face)
+wine reg add 'HKCU\Software\Temper\SSaver' /v SSFName /t REG_SZ /d 'PT Sans' /f >/dev/null 2>&1
+ptsans=$(show installed-saver-pt-sans)
+echo "installer_e2e: figure of $fallback green pixels in the default face, $ptsans in PT Sans" >&2
+[ "$ptsans" -ne "$fallback" ] || fail "the figure in PT Sans looks like the stand-in face: the font is not loaded"
+
+# The silent uninstall runs from a copy of itself and the original ends at once: wait
+# for the copy to finish its work.
+wine 'C:\Program Files\Nivalis\uninstall.exe' /S || fail "the silent uninstall ended with status $?"
+tries=0
+while [ -e "$c/Program Files/Nivalis" ] || [ -n "$(query "$uninstall_key" DisplayName)" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "the uninstaller did not finish within 30 s"
+    sleep 0.1
+done
+for left in "$c/windows/system32/Nivalis.scr" "$c/windows/system32/NivalisX.scr" "$c/windows/Fonts/PTS75F.ttf" \
+    "$c/windows/Fonts/PTS76F.ttf" "$menu"; do
+    [ ! -e "$left" ] || fail "the uninstaller left $left"
+done
+[ -z "$(query "$fonts_key" 'PT Sans Bold (TrueType)')" ] || fail "the uninstaller left the font's registration"
+[ -z "$(query "$desktop_key" SCRNSAVE.EXE)" ] || fail "the uninstaller left the user's saver set to ours"
+[ "$(query 'HKCU\Software\Temper\SSaver' TmprFrmt)" = 3 ] || fail "the uninstaller took the user's settings"
+[ "$(query 'HKCU\Software\Temper\SSaver' SSFName)" = 'PT Sans' ] || fail "the uninstaller took the user's settings"
+echo "installer_e2e: all steps passed" >&2
