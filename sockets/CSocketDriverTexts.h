@@ -2,6 +2,7 @@
 
 #include "ErrorTexts.h"
 #include "SocketError.h"
+#include "SocketErrors.h"
 
 #include <cstdint>
 
@@ -9,13 +10,14 @@
 // failures carry GetErrorDescription of their number instead.
 namespace CSocketDriverTexts {
 
-constexpr int kOutOfMemory = 7;
-constexpr int kWrongState = 40006;
-constexpr int kBadArgument = 40014;
-constexpr int kBadVariantType = 40018;
-constexpr int kInvalidOperation = 40020;
+constexpr int kOutOfMemory = sockerr::OutOfMemory;
+constexpr int kWrongState = sockerr::WrongState;
+constexpr int kBadArgument = sockerr::BadArgument;
+constexpr int kBadVariantType = sockerr::BadVariantType;
+constexpr int kInvalidOperation = sockerr::InvalidOperation;
 
 constexpr const char *kOutOfMemoryText = "Out of memory";
+constexpr const char *kOverflowText = "Overflow";
 constexpr const char *kWrongStateText = "Wrong protocol or connection state for the requested transaction or request";
 constexpr const char *kOutOfRangeText =
     "The argument passed to a function was not in the correct format or in the specified range.";

@@ -1,6 +1,7 @@
 #include "modSocketDriver.h"
-#include "SocketErrors.h"
 
+#include "CSocketDriverTexts.h"
+#include "SocketErrors.h"
 #include "SocketLayer.h"
 
 #include <map>
@@ -103,8 +104,9 @@ bool RegisterSocket(int32_t socketHandle, ISocketOwner *owner, bool requestEvent
     ModuleState &s = S();
     if (!s.socketRegistry) {
         s.socketRegistry = std::make_unique<Registry>();
-        if (CreateSocketMessageWindow() == 7)
-            throw SocketError(7, "modSocketDriver.RegisterSocket", "Out of memory");
+        if (CreateSocketMessageWindow() == sockerr::OutOfMemory)
+            throw SocketError(sockerr::OutOfMemory, "modSocketDriver.RegisterSocket",
+                              CSocketDriverTexts::kOutOfMemoryText);
         AttachDispatcher(s.window->Id());
     }
     s.socketTable.Add(socketHandle, owner);
@@ -186,7 +188,7 @@ void RegisterAccept(int32_t socketHandle)
     // empty list behind; nothing can look at the list in between.
     std::shared_ptr<ISocketOwner> holder = s.acceptFactory(socketHandle);
     if (!holder)
-        throw SocketError(7, "modSocketDriver.RegisterAccept", "Out of memory");
+        throw SocketError(sockerr::OutOfMemory, "modSocketDriver.RegisterAccept", CSocketDriverTexts::kOutOfMemoryText);
     if (!s.acceptList)
         s.acceptList = std::make_unique<AcceptMap>();
     (*s.acceptList)[Key(socketHandle)] = std::move(holder);
@@ -234,7 +236,7 @@ int32_t CreateSocketMessageWindow()
         sink.reset();
     }
     if (!sink)
-        return 7;
+        return sockerr::OutOfMemory;
     s.window = std::move(sink);
     return 0;
 }
@@ -304,7 +306,7 @@ int32_t IntegerToUnsigned(int16_t value) { return value < 0 ? value + 65536 : va
 int16_t UnsignedToInteger(int32_t value)
 {
     if (value < 0 || value > 65535)
-        throw SocketError(6, "modSocketDriver.UnsignedToInteger", "Overflow");
+        throw SocketError(sockerr::Overflow, "modSocketDriver.UnsignedToInteger", CSocketDriverTexts::kOverflowText);
     return static_cast<int16_t>(value <= 32767 ? value : value - 65536);
 }
 

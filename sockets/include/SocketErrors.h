@@ -1,14 +1,17 @@
 #pragma once
 
-// The Windows Sockets error numbers the library reports, with their Windows names and
-// English texts: one table, from which the named constants and the texts are made.
-// The numbers are Windows' own, on every platform, since callers compare them.
+// Every error number the socket library and its users write: the Windows Sockets numbers
+// with their Windows names and English texts, and the subsystem's own numbers. One table,
+// from which the named constants and GetErrorDescription's texts are made. The numbers are
+// Windows' own, on every platform, since callers compare them.
 
 #include <cstdint>
 
-// X(number, constant, Windows name, text)
+// X(number, constant, Windows name, text). A number Windows reports without a text of its
+// own has nullptr and reads as "Unknown error.".
 // clang-format off
 #define NIVALIS_SOCKET_ERRORS(X)                                                                      \
+    X(87, InvalidParameter, "WSA_INVALID_PARAMETER", nullptr)                                         \
     X(10004, Interrupted, "WSAEINTR", "Interrupted function call.")                                   \
     X(10013, AccessDenied, "WSAEACCES", "Permission denied.")                                         \
     X(10014, BadAddress, "WSAEFAULT", "Bad address.")                                                 \
@@ -41,6 +44,9 @@
     X(10058, AfterShutdown, "WSAESHUTDOWN", "Cannot send after socket shutdown.")                     \
     X(10060, TimedOut, "WSAETIMEDOUT", "Connection timed out.")                                       \
     X(10061, ConnectionRefused, "WSAECONNREFUSED", "Connection refused.")                             \
+    X(10062, TooManyLinks, "WSAELOOP", nullptr)                                                       \
+    X(10063, NameTooLong, "WSAENAMETOOLONG", nullptr)                                                 \
+    X(10064, HostDown, "WSAEHOSTDOWN", nullptr)                                                       \
     X(10065, HostUnreachable, "WSAEHOSTUNREACH", "No route to host.")                                 \
     X(10067, TooManyProcesses, "WSAEPROCLIM", "Too many processes.")                                  \
     X(10091, SystemNotReady, "WSASYSNOTREADY", "Network subsystem is unavailable.")                   \
@@ -50,6 +56,17 @@
     X(11002, TryAgain, "WSATRY_AGAIN", "Nonauthoritative host not found.")                            \
     X(11003, NoRecovery, "WSANO_RECOVERY", "This is a nonrecoverable error.")                         \
     X(11004, NoData, "WSANO_DATA", "Valid name, no data record of requested type.")
+
+// The subsystem's own numbers: runtime failures and the socket object's rule violations.
+// Their texts belong to the places that raise them and never pass through
+// GetErrorDescription. X(number, constant)
+#define NIVALIS_SOCKET_OWN_ERRORS(X)                                                                  \
+    X(6, Overflow)                                                                                    \
+    X(7, OutOfMemory)                                                                                 \
+    X(40006, WrongState)                                                                              \
+    X(40014, BadArgument)                                                                             \
+    X(40018, BadVariantType)                                                                          \
+    X(40020, InvalidOperation)
 // clang-format on
 
 namespace sockerr {
@@ -57,9 +74,23 @@ namespace sockerr {
 // sockerr::WouldBlock and so on. Plain constants, since the numbers travel as int32_t
 // through the Windows-shaped calls and events.
 enum : int32_t {
-#define NIVALIS_SOCKET_ERROR_CONSTANT(number, constant, name, text) constant = number,
-    NIVALIS_SOCKET_ERRORS(NIVALIS_SOCKET_ERROR_CONSTANT)
+#define NIVALIS_SOCKET_ERROR_CONSTANT(number, constant, ...) constant = number,
+    NIVALIS_SOCKET_ERRORS(NIVALIS_SOCKET_ERROR_CONSTANT) NIVALIS_SOCKET_OWN_ERRORS(NIVALIS_SOCKET_ERROR_CONSTANT)
 #undef NIVALIS_SOCKET_ERROR_CONSTANT
 };
+
+// The English text of a Windows Sockets number, nullptr when the table has none. In the
+// header so that programs without the socket library (nivalisx) describe their numbers
+// with the same words.
+constexpr const char *Text(int32_t number)
+{
+    switch (number) {
+#define NIVALIS_SOCKET_ERROR_CASE(value, constant, name, text)                                                         \
+    case value: return text;
+        NIVALIS_SOCKET_ERRORS(NIVALIS_SOCKET_ERROR_CASE)
+#undef NIVALIS_SOCKET_ERROR_CASE
+    default: return nullptr;
+    }
+}
 
 } // namespace sockerr

@@ -61,9 +61,9 @@ int32_t ErrnoToWinsock(int errnoValue)
     case ESHUTDOWN: return sockerr::AfterShutdown;
     case ETIMEDOUT: return sockerr::TimedOut;
     case ECONNREFUSED: return sockerr::ConnectionRefused;
-    case ELOOP: return 10062;
-    case ENAMETOOLONG: return 10063;
-    case EHOSTDOWN: return 10064;
+    case ELOOP: return sockerr::TooManyLinks;
+    case ENAMETOOLONG: return sockerr::NameTooLong;
+    case EHOSTDOWN: return sockerr::HostDown;
     case EHOSTUNREACH: return sockerr::HostUnreachable;
     default:
         // No Windows Sockets number fits; the call still must not look successful.

@@ -4,6 +4,7 @@
 
 #include "LookupService.h"
 #include "MachineAddress.h"
+#include "NativeAddress.h"
 #include "ReadinessWatch.h"
 
 #include <algorithm>
@@ -36,25 +37,6 @@ struct Descriptor {
 std::mutex tableMutex;
 std::map<int, Descriptor> descriptors;
 uint64_t nextStamp = 1;
-
-int32_t Fail(int32_t number)
-{
-    SetLastError(number);
-    return kSocketError;
-}
-
-int32_t FailErrno() { return Fail(ErrnoToWinsock(errno)); }
-
-sockaddr_in ToSockaddr(SocketAddress a)
-{
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_port = htons(a.port);
-    s.sin_addr.s_addr = a.address;
-    return s;
-}
-
-SocketAddress FromSockaddr(const sockaddr_in &s) { return SocketAddress{s.sin_addr.s_addr, ntohs(s.sin_port)}; }
 
 // The descriptor record of h, or nullptr; callers hold tableMutex.
 Descriptor *Find(int32_t h)
@@ -136,7 +118,7 @@ int32_t CreateSocket(SocketKind kind)
     const int type = (kind == SocketKind::Stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC;
     const int fd = ::socket(AF_INET, type, kind == SocketKind::Stream ? IPPROTO_TCP : IPPROTO_UDP);
     if (fd < 0)
-        return FailErrno();
+        return FailLast();
     return Adopt(fd, kind, kind == SocketKind::Datagram ? SocketRole::Datagram : SocketRole::Idle);
 }
 
@@ -154,7 +136,7 @@ int32_t CloseSocket(int32_t h)
     // The notifiers must go before the descriptor they watch.
     watch.reset();
     if (::close(h) != 0 && errno != EINTR)
-        return FailErrno();
+        return FailLast();
     ResumeStalledAccepts();
     return 0;
 }
@@ -163,7 +145,7 @@ int32_t Bind(int32_t h, SocketAddress local)
 {
     const sockaddr_in s = ToSockaddr(local);
     if (::bind(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) != 0)
-        return FailErrno();
+        return FailLast();
     return 0;
 }
 
@@ -179,7 +161,7 @@ int32_t Connect(int32_t h, SocketAddress remote)
     // A datagram socket only gets a default peer; its readiness does not change.
     if (datagram) {
         if (::connect(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) != 0)
-            return FailErrno();
+            return FailLast();
         return 0;
     }
     if (::connect(h, reinterpret_cast<const sockaddr *>(&s), sizeof s) == 0) {
@@ -209,7 +191,7 @@ int32_t Connect(int32_t h, SocketAddress remote)
 int32_t Listen(int32_t h, int32_t backlog)
 {
     if (::listen(h, backlog) != 0)
-        return FailErrno();
+        return FailLast();
     SetRole(h, SocketRole::Listening);
     return 0;
 }
@@ -275,7 +257,7 @@ int32_t SendTo(int32_t h, const void *data, int32_t length, SocketAddress to)
 int32_t Shutdown(int32_t h)
 {
     if (::shutdown(h, SHUT_WR) != 0)
-        return FailErrno();
+        return FailLast();
     return 0;
 }
 
@@ -309,82 +291,11 @@ int32_t RecvFrom(int32_t h, void *buffer, int32_t length, bool peek, SocketAddre
     return static_cast<int32_t>(n);
 }
 
-int32_t GetSockName(int32_t h, SocketAddress *local)
-{
-    sockaddr_in s{};
-    socklen_t length = sizeof s;
-    if (::getsockname(h, reinterpret_cast<sockaddr *>(&s), &length) != 0)
-        return FailErrno();
-    if (s.sin_family != AF_INET)
-        return Fail(sockerr::AddressFamilyNotSupported);
-    if (local)
-        *local = FromSockaddr(s);
-    return 0;
-}
-
-int32_t GetPeerName(int32_t h, SocketAddress *peer)
-{
-    sockaddr_in s{};
-    socklen_t length = sizeof s;
-    if (::getpeername(h, reinterpret_cast<sockaddr *>(&s), &length) != 0)
-        return FailErrno();
-    if (s.sin_family != AF_INET)
-        return Fail(sockerr::AddressFamilyNotSupported);
-    if (peer)
-        *peer = FromSockaddr(s);
-    return 0;
-}
-
-namespace {
-int NativeOption(SocketOption option)
-{
-    switch (option) {
-    case SocketOption::ReceiveBuffer: return SO_RCVBUF;
-    case SocketOption::SendBuffer: return SO_SNDBUF;
-    case SocketOption::Broadcast: return SO_BROADCAST;
-    case SocketOption::Error: return SO_ERROR;
-    case SocketOption::MaxMessageSize: break;
-    }
-    return -1;
-}
-} // namespace
-
-int32_t GetOption(int32_t h, SocketOption option, int32_t *value)
-{
-    if (option == SocketOption::MaxMessageSize) {
-        int type = 0;
-        socklen_t length = sizeof type;
-        if (::getsockopt(h, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
-            return FailErrno();
-        // Only message-oriented sockets have a largest message.
-        if (type != SOCK_DGRAM)
-            return Fail(sockerr::BadProtocolOption);
-        *value = kMaxUdpPayload;
-        return 0;
-    }
-    int v = 0;
-    socklen_t length = sizeof v;
-    if (::getsockopt(h, SOL_SOCKET, NativeOption(option), &v, &length) != 0)
-        return FailErrno();
-    *value = option == SocketOption::Error ? ErrnoToWinsock(v) : v;
-    return 0;
-}
-
-int32_t SetOption(int32_t h, SocketOption option, int32_t value)
-{
-    if (option == SocketOption::MaxMessageSize || option == SocketOption::Error)
-        return Fail(sockerr::BadProtocolOption);
-    const int v = value;
-    if (::setsockopt(h, SOL_SOCKET, NativeOption(option), &v, sizeof v) != 0)
-        return FailErrno();
-    return 0;
-}
-
 int32_t PendingBytes(int32_t h, uint32_t *count)
 {
     int n = 0;
     if (::ioctl(h, FIONREAD, &n) != 0)
-        return FailErrno();
+        return FailLast();
     *count = static_cast<uint32_t>(n);
     return 0;
 }
@@ -411,7 +322,7 @@ int32_t GetHostName(std::string *name)
 {
     char buffer[256] = {};
     if (::gethostname(buffer, sizeof buffer - 1) != 0)
-        return FailErrno();
+        return FailLast();
     *name = buffer;
     return 0;
 }
