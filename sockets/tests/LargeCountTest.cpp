@@ -4,12 +4,10 @@
 #include "StreamFixtures.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <vector>
 
 using namespace drivertest;
-using testsupport::PumpUntil;
 
 namespace {
 
@@ -25,17 +23,29 @@ TEST_F(RawPeerFixture, CountsPastTwoGibibytesStayAtTheLargest)
     client.SetReceiveBufferLimit(kLargest);
     const int64_t total = int64_t{kLargest} + (int64_t{1} << 20);
     std::vector<char> block(4 << 20, 'c');
+    // No clock: a loaded machine may move the bytes slowly, and that is no fault. The loop
+    // ends when everything has gone through, or after a long run of rounds in which
+    // neither end moved a byte, which is a stall and fails below.
+    constexpr int kStalledRoundsAllowed = 3000;
+    int stalledRounds = 0;
     int64_t sent = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (sent < total && std::chrono::steady_clock::now() < end) {
-        const size_t piece = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), total - sent));
-        const long long n = peer.Send(block.data(), piece, true);
-        if (n > 0)
-            sent += n;
+    int32_t received = 0;
+    while ((sent < total || received < kLargest) && stalledRounds < kStalledRoundsAllowed) {
+        long long n = 0;
+        if (sent < total) {
+            const size_t piece =
+                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), total - sent));
+            n = peer.Send(block.data(), piece, true);
+            if (n > 0)
+                sent += n;
+        }
         modSocketDriver::EventLoop().ProcessEvents(n > 0 ? 0 : 10);
+        const int32_t now = client.BytesReceived();
+        stalledRounds = (n > 0 || now != received) ? 0 : stalledRounds + 1;
+        received = now;
     }
     ASSERT_EQ(sent, total);
-    ASSERT_TRUE(PumpUntil([&] { return client.BytesReceived() == kLargest; }, 20000)) << client.BytesReceived();
+    ASSERT_EQ(received, kLargest);
     ASSERT_FALSE(clientEvents.arrivals.empty());
     for (const int32_t count : clientEvents.arrivals)
         ASSERT_GE(count, 0);
