@@ -62,7 +62,7 @@ std::string DriverSaverSocket::LocalIP() const
 void DriverSaverSocket::SendData(const std::string &bytes)
 {
     if (m_remoteHost.empty())
-        throw Failure{sockerr::AddressFamilyNotSupported, "Address family not supported by protocol family."};
+        throw Failure{sockerr::AddressFamilyNotSupported, sockerr::Text(sockerr::AddressFamilyNotSupported)};
     // A poll still waiting for its name when the next one goes out is dropped: by then
     // it counts as unanswered.
     m_lookup.Cancel();

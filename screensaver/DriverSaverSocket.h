@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
-// Nivalis.scr's socket control: the socket library's CSocketDriver, on the library's own
-// Win32 loop (a message-only window served by the program's message loop), behind the
-// members the saver uses. A host name is looked up here in the background, through the
-// library's look-up service, and the datagram goes to the address found; Sent tells the
-// saver which one. The driver itself would look the name up blocking, and a name server
-// that does not answer would freeze the screen for seconds at every poll.
+// The socket control of nivalis and Nivalis.scr: the socket library's CSocketDriver itself
+// behind the members the saver uses, bytes and addresses as std::string from end to end.
+// It runs on whichever loop the library was given: Qt's in nivalis, the library's own
+// Win32 loop (a message-only window served by the program's message loop) in
+// Nivalis.scr. A host name is looked up here in the background, through the library's
+// look-up service, and the datagram goes to the address found; Sent tells the saver
+// which one. The driver itself would look the name up blocking, and a name server that
+// does not answer would freeze the screen for seconds at every poll.
 class DriverSaverSocket : public SaverSocket {
 public:
     // Starts the socket library; throws Failure when it cannot.

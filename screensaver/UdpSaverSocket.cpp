@@ -1,6 +1,7 @@
 #include "UdpSaverSocket.h"
 
 #include "MachineAddress.h"
+#include "SocketErrors.h"
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -12,23 +13,23 @@ namespace {
 int WinsockNumber(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case QAbstractSocket::AddressInUseError: return 10048;
-    case QAbstractSocket::SocketAccessError: return 10013;
-    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
-    case QAbstractSocket::DatagramTooLargeError: return 10040;
-    case QAbstractSocket::NetworkError: return 10051;
-    case QAbstractSocket::SocketResourceError: return 10055;
-    case QAbstractSocket::HostNotFoundError: return 11001;
-    case QAbstractSocket::UnsupportedSocketOperationError: return 10047;
-    default: return 10022;
+    case QAbstractSocket::AddressInUseError: return sockerr::AddressInUse;
+    case QAbstractSocket::SocketAccessError: return sockerr::AccessDenied;
+    case QAbstractSocket::SocketAddressNotAvailableError: return sockerr::AddressNotAvailable;
+    case QAbstractSocket::DatagramTooLargeError: return sockerr::MessageTooLong;
+    case QAbstractSocket::NetworkError: return sockerr::NetworkUnreachable;
+    case QAbstractSocket::SocketResourceError: return sockerr::NoBufferSpace;
+    case QAbstractSocket::HostNotFoundError: return sockerr::HostNotFound;
+    case QAbstractSocket::UnsupportedSocketOperationError: return sockerr::AddressFamilyNotSupported;
+    default: return sockerr::InvalidArgument;
     }
 }
 
-QString DottedIPv4(const QHostAddress &address)
+std::string DottedIPv4(const QHostAddress &address)
 {
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok); // also unwraps ::ffff:a.b.c.d
-    return ok ? QHostAddress(v4).toString() : address.toString();
+    return (ok ? QHostAddress(v4).toString() : address.toString()).toStdString();
 }
 
 } // namespace
@@ -42,7 +43,7 @@ UdpSaverSocket::UdpSaverSocket(QObject *parent) : QObject(parent)
 void UdpSaverSocket::Bind()
 {
     if (m_protocol != ProtocolUdp)
-        throw Failure{10043, "Protocol not supported."};
+        throw Failure{sockerr::ProtocolNotSupported, sockerr::Text(sockerr::ProtocolNotSupported)};
     if (!m_socket.bind(QHostAddress::AnyIPv4, 0))
         throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString().toStdString()};
 }
@@ -62,20 +63,21 @@ void UdpSaverSocket::SendData(const std::string &bytes)
     const QByteArray data = QByteArray::fromStdString(bytes);
     if (data.isEmpty())
         return;
-    if (m_remoteHost.isEmpty())
-        throw Failure{10047, "Address family not supported by protocol family."};
+    if (m_remoteHost.empty())
+        throw Failure{sockerr::AddressFamilyNotSupported, sockerr::Text(sockerr::AddressFamilyNotSupported)};
     // A poll still waiting for its name when the next one goes out is dropped: by then
     // it counts as unanswered.
     CancelLookup();
     const quint16 port = static_cast<quint16>(m_remotePort);
-    const QHostAddress literal(m_remoteHost);
+    const QString host = QString::fromStdString(m_remoteHost);
+    const QHostAddress literal(host);
     if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
         SendTo(literal, port, data);
         return;
     }
     // A name is looked up in the background so that a slow resolver never freezes the
     // screen; an unknown name loses the datagram silently, as a failed send does.
-    m_lookupId = QHostInfo::lookupHost(m_remoteHost, this, [this, port, data](const QHostInfo &info) {
+    m_lookupId = QHostInfo::lookupHost(host, this, [this, port, data](const QHostInfo &info) {
         m_lookupId = -1;
         for (const QHostAddress &address : info.addresses()) {
             if (address.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -107,7 +109,7 @@ void UdpSaverSocket::SendTo(const QHostAddress &address, quint16 port, const QBy
 {
     if (m_socket.writeDatagram(data, address, port) < 0)
         throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString().toStdString()};
-    RaiseSent(DottedIPv4(address).toStdString());
+    RaiseSent(DottedIPv4(address));
 }
 
 std::string UdpSaverSocket::GetData()

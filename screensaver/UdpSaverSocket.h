@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QUdpSocket>
 
+#include <string>
+
 // nivalisx's socket control: Qt's stock QUdpSocket behind the members the saver uses.
 // Host names are looked up without blocking; the datagram leaves when the answer comes.
 // Each waiting datagram raises DataArrival once; one the handler did not fetch is dropped
@@ -18,11 +20,11 @@ public:
     void SetProtocol(int protocol) override { m_protocol = protocol; }
     void Bind() override;
     std::string LocalIP() const override;
-    void SetRemoteHost(const std::string &host) override { m_remoteHost = QString::fromStdString(host); }
+    void SetRemoteHost(const std::string &host) override { m_remoteHost = host; }
     void SetRemotePort(int port) override { m_remotePort = port; }
     void SendData(const std::string &bytes) override;
     std::string GetData() override;
-    std::string RemoteHostIP() const override { return m_senderAddress.toStdString(); }
+    std::string RemoteHostIP() const override { return m_senderAddress; }
     int RemotePort() const override { return m_senderPort; }
     void CloseSck() override;
 
@@ -34,9 +36,9 @@ private:
 
     QUdpSocket m_socket;
     int m_protocol = 0;
-    QString m_remoteHost;
+    std::string m_remoteHost;
     int m_remotePort = 0;
-    QString m_senderAddress;
+    std::string m_senderAddress;
     int m_senderPort = 0;
     bool m_fetched = false;
     int m_lookupId = -1; // the name look-up under way, -1 for none

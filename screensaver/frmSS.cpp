@@ -2,6 +2,7 @@
 
 #include "CoreQt.h"
 #include "SaverSocket.h"
+#include "SocketErrors.h"
 #include "platform/ParentWindowWatch.h"
 #include "platform/TerminationSignals.h"
 
@@ -174,7 +175,7 @@ void frmSS::ShowBindFailure(const SaverSocket::Failure &failure)
 {
     QString text;
     QString title;
-    if (failure.Number == 87) {
+    if (failure.Number == sockerr::InvalidParameter) {
         text = QStringLiteral("Какая-то программа защиты не даёт работать с сетью.\r\n"
                               "Возможно антивирус или фаервол.\r\n"
                               "Работа программы невозможна!");

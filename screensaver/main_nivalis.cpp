@@ -1,4 +1,5 @@
-#include "ControlSaverSocket.h"
+#include "DriverSaverSocket.h"
+#include "EventLoopFactory.h"
 #include "SaverProgram.h"
 #include "mPublic.h"
 
@@ -6,8 +7,11 @@
 
 int main(int argc, char **argv)
 {
-    return SaverProgram::Run(argc, argv,
-                             {QStringLiteral("nivalis"), std::string(mPublic::TagNivalis),
-                              ReadingExchange::ErrorPolicy::Rebind,
-                              [] { return std::make_unique<ControlSaverSocket>(); }});
+    return SaverProgram::Run(
+        argc, argv,
+        {QStringLiteral("nivalis"), std::string(mPublic::TagNivalis), ReadingExchange::ErrorPolicy::Rebind, [] {
+             // The socket library runs on Qt's loop, the one this program runs.
+             qtbridge::UseQtEventLoop();
+             return std::make_unique<DriverSaverSocket>();
+         }});
 }

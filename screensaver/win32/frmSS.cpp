@@ -2,6 +2,7 @@
 
 #include "OptionsDialog.h"
 #include "SaverSocket.h"
+#include "SocketErrors.h"
 #include "SettingsStore.h"
 #include "WideText.h"
 #include "mWinTrans.h"
@@ -153,7 +154,7 @@ void frmSS::ShowSettings(HWND owner)
 
 std::pair<std::wstring, std::wstring> frmSS::BindFailureTexts(const SaverSocket::Failure &failure)
 {
-    if (failure.Number == 87)
+    if (failure.Number == sockerr::InvalidParameter)
         return {L"Блокировано открытие порта...", L"Какая-то программа защиты не даёт работать с сетью.\r\n"
                                                   L"Возможно антивирус или фаервол.\r\n"
                                                   L"Работа программы невозможна!"};
