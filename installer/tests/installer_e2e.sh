@@ -40,6 +40,47 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 # The user's own choice from before: the uninstaller must keep it.
 wine reg add 'HKCU\Software\Temper\SSaver' /v TmprFrmt /t REG_SZ /d 3 /f >/dev/null 2>&1
 
+# The saver polls the reading server its LAN address points to.
+ip addr add 192.168.3.42/32 dev lo
+python3 "$scripts/fake-reading-server.py" 192.168.3.42 25002 "$work/requests.log" &
+server=$!
+green_pixels() {
+    import -window root -depth 8 "ppm:$work/shot.ppm"
+    python3 "$scripts/count-pixels.py" "$work/shot.ppm"
+}
+# show PROGRAM SHOTNAME: one run of PROGRAM /s until its first poll has been answered and
+# drawn; prints its figure's green pixels (0 when it has no font to draw in).
+show() {
+    : >"$work/requests.log"
+    wine "$1" /s &
+    pid=$!
+    tries=0
+    until grep -q "Scr_A " "$work/requests.log"; do
+        tries=$((tries + 1))
+        [ "$tries" -le 600 ] || fail "$1 sent no poll within 60 s"
+        kill -0 "$pid" 2>/dev/null || fail "$1 ended before polling"
+        sleep 0.1
+    done
+    # The reply is drawn at once; a few tries allow for a slow machine.
+    tries=0
+    count=$(green_pixels)
+    while [ "$count" -lt 2000 ] && [ "$tries" -lt 6 ]; do
+        tries=$((tries + 1))
+        sleep 0.5
+        count=$(green_pixels)
+    done
+    import -window root "$shots/$2.png"
+    xdotool mousemove_relative 7 5
+    wait "$pid" || fail "$1 ended with status $?"
+    echo "$count"
+}
+
+# Before the installation nothing can draw the figure in PT Sans: the proof that the
+# font found later is the installer's and not the machine's.
+wine reg add 'HKCU\Software\Temper\SSaver' /v SSFName /t REG_SZ /d 'PT Sans' /f >/dev/null 2>&1
+before=$(show "$bin/Nivalis.scr" saver-before-install)
+[ "$before" -lt 2000 ] || fail "the saver finds PT Sans before the installation ($before green pixels): the machine's fonts are not hidden"
+
 wine "$setup" /S || fail "the silent install ended with status $?"
 
 # The savers where the Screen Saver settings list them, the rest in Program Files.
@@ -78,49 +119,13 @@ import -window root "$shots/installed-settings.png"
 kill "$settings"
 settings=""
 
-# The installed saver, full screen, showing the reading in the installed font.
-ip addr add 192.168.3.42/32 dev lo
-python3 "$scripts/fake-reading-server.py" 192.168.3.42 25002 "$work/requests.log" &
-server=$!
-green_pixels() {
-    import -window root -depth 8 "ppm:$work/shot.ppm"
-    python3 "$scripts/count-pixels.py" "$work/shot.ppm"
-}
-# show SHOTNAME: one run of the installed Nivalis.scr /s; prints its figure's green pixels.
-show() {
-    : >"$work/requests.log"
-    wine 'C:\windows\system32\Nivalis.scr' /s &
-    pid=$!
-    tries=0
-    until grep -q "Scr_A " "$work/requests.log"; do
-        tries=$((tries + 1))
-        [ "$tries" -le 600 ] || fail "the installed saver sent no poll within 60 s"
-        kill -0 "$pid" 2>/dev/null || fail "the installed saver ended before polling"
-        sleep 0.1
-    done
-    tries=0
-    count=$(green_pixels)
-    while [ "$count" -lt 2000 ]; do
-        tries=$((tries + 1))
-        [ "$tries" -le 20 ] || fail "the installed saver shows no figure ($count green pixels)"
-        sleep 0.5
-        count=$(green_pixels)
-    done
-    sleep 1
-    count=$(green_pixels)
-    import -window root "$shots/$1.png"
-    xdotool mousemove_relative 7 5
-    wait "$pid" || fail "the installed saver ended with status $?"
-    echo "$count"
-}
-# The same figure in the default face (Times New Roman, which a fresh prefix lacks, so
-# the system's stand-in) and in the installed PT Sans: were PT Sans not loaded, the
-# stand-in would draw both alike.
-fallback=$(show installed-saver-default-face)
+# The installed saver, full screen, showing the reading in the installed font. The
+# test runs with the machine's fonts hidden from Wine (see installer/CMakeLists.txt), so
+# a figure in PT Sans can only be drawn in the font the installer put in place.
 wine reg add 'HKCU\Software\Temper\SSaver' /v SSFName /t REG_SZ /d 'PT Sans' /f >/dev/null 2>&1
-ptsans=$(show installed-saver-pt-sans)
-echo "installer_e2e: figure of $fallback green pixels in the default face, $ptsans in PT Sans" >&2
-[ "$ptsans" -ne "$fallback" ] || fail "the figure in PT Sans looks like the stand-in face: the font is not loaded"
+installed=$(show 'C:\windows\system32\Nivalis.scr' installed-saver-pt-sans)
+echo "installer_e2e: the installed saver's figure in PT Sans has $installed green pixels" >&2
+[ "$installed" -ge 2000 ] || fail "the installed saver shows no figure in PT Sans ($installed green pixels)"
 
 # The silent uninstall runs from a copy of itself and the original ends at once: wait
 # for the copy to finish its work.
