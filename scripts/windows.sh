@@ -1,8 +1,10 @@
 #!/bin/sh
-# The Windows build of the portable parts: installs mingw-w64 and Wine, cross-builds the
-# core and the socket library (with its Windows layer) and their tests into build-win64/,
-# and runs the tests under Wine. Everything runs inside one loopback-only namespace
-# (scripts/netns-run), with a fresh Wine prefix, so that the tests share one Wine server.
+# The Windows build: installs mingw-w64, Wine and NSIS, cross-builds the core, the socket
+# library (with its Windows layer), the savers, Letterfall.exe and their tests into
+# build-win64/, with the release beside them (nivalis-VERSION-setup.exe and the zip), and
+# runs the tests under Wine. Everything runs inside one loopback-only namespace
+# (scripts/netns-run), with a fresh Wine prefix, so that the tests share one Wine server;
+# the end-to-end tests make prefixes of their own.
 #   scripts/windows.sh [--werror]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
