@@ -6,7 +6,6 @@
 // letter for letter.
 const std::string FontInstaller::NoFolderMessage = "Не могу получить путь к каталогу Windows";
 const std::string FontInstaller::RefusedMessage = "Не могу установи ть шрифт";
-const std::string FontInstaller::WriteFailedMessage = "Не могу записать файл шрифта";
 const std::string FontInstaller::SuccessMessage = "Установка закочилась успешно!";
 
 FontInstaller::FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts)
@@ -33,7 +32,9 @@ FontInstaller::Outcome FontInstaller::run()
             if (!AddFont(static_cast<int>(index) + 1, sPath, sFont))
                 return {RefusedMessage + '\n' + sPath + sFont, false};
         } catch (const FontWriteError &error) {
-            return {WriteFailedMessage + '\n' + error.path() + '\n' + error.reason(), false};
+            // The same words as a refused font, with the path, and then why: a
+            // write-protected folder is told, not a crash.
+            return {RefusedMessage + '\n' + error.path() + '\n' + error.reason(), false};
         }
     }
     return {SuccessMessage, true};

@@ -20,8 +20,9 @@ public:
     };
 
     static const std::string NoFolderMessage;
+    // Also the message of a font file that cannot be written, which then names the
+    // path and, on a third line, the system's reason.
     static const std::string RefusedMessage;
-    static const std::string WriteFailedMessage;
     static const std::string SuccessMessage;
 
     explicit FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts);

@@ -205,8 +205,8 @@ TEST_F(FontconfigInstall, AWriteProtectedFolderEndsWithAClearMessageNamingThePat
     const QString message = installWithoutWriteAccess(root());
     QFile::setPermissions(fontsDir(), QFile::permissions(fontsDir()) | QFile::WriteOwner);
 
-    const QString expectedStart = QString::fromStdString(FontInstaller::WriteFailedMessage) + QLatin1Char('\n')
-                                  + fontsDir() + QStringLiteral("/PTS75F.ttf\n");
+    const QString expectedStart = QString::fromStdString(FontInstaller::RefusedMessage) + QLatin1Char('\n') + fontsDir()
+                                  + QStringLiteral("/PTS75F.ttf\n");
     EXPECT_TRUE(message.startsWith(expectedStart)) << message.toStdString();
     EXPECT_GT(message.size(), expectedStart.size()) << "the reason is missing";
     EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
