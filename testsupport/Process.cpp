@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,13 @@ std::vector<char *> Pointers(std::vector<std::string> &strings)
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
                            const std::string &stderrFile)
+    : m_program(argv.empty() ? std::string() : argv.front()), m_echo(stderrFile.empty())
 {
+    // A file, not a pipe: a program that writes much while nobody reads must not stall.
+    m_errors = stderrFile.empty() ? memfd_create("stderr", MFD_CLOEXEC)
+                                  : open(stderrFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (argv.empty() || m_errors < 0)
+        return;
     std::vector<std::string> args = argv;
     std::vector<std::string> environment = MergedEnvironment(env);
     std::vector<char *> argp = Pointers(args);
@@ -62,11 +69,11 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<
     m_pid = fork();
     if (m_pid == 0) {
         DieWithParent(parent);
-        if (!stderrFile.empty()) {
-            const int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0)
-                dup2(fd, 2);
-        }
+        const int input = open("/dev/null", O_RDONLY);
+        if (input < 0 || dup2(input, 0) < 0 || dup2(m_errors, 2) < 0)
+            _exit(127);
+        if (input > 2)
+            close(input);
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
@@ -78,6 +85,13 @@ ChildProcess::~ChildProcess()
         kill(m_pid, SIGKILL);
         WaitExit(std::chrono::seconds(5));
     }
+    if (m_echo) {
+        const std::string errors = Errors();
+        if (!errors.empty())
+            std::fprintf(stderr, "--- standard error of %s ---\n%s\n", m_program.c_str(), errors.c_str());
+    }
+    if (m_errors >= 0)
+        close(m_errors);
 }
 
 bool ChildProcess::Running() { return !WaitExit(std::chrono::milliseconds(0)).has_value(); }
@@ -103,6 +117,16 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout)
         usleep(20000);
     }
     return m_status;
+}
+
+std::string ChildProcess::Errors() const
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    for (off_t at = 0; m_errors >= 0 && (got = pread(m_errors, buffer, sizeof buffer, at)) > 0; at += got)
+        text.append(buffer, static_cast<size_t>(got));
+    return text;
 }
 
 ReportingDaemon::ReportingDaemon(std::vector<std::string> arguments, bool quiet)

@@ -15,22 +15,32 @@
 namespace testsupport {
 
 // A program started by a test, with the test's environment plus overrides (an empty
-// value removes the variable). Killed when the object goes if it still runs.
+// value removes the variable) and nothing on its standard input. What it writes to
+// standard error is kept, in stderrFile when one is named, and Errors() gives it back;
+// without a file it goes on to the test's own standard error when the object goes, where
+// ctest shows it for a failed test. Killed when the object goes if it still runs.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
-                 const std::string &stderrFile = {});
+    // argv[0] is the program's path.
+    explicit ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {},
+                          const std::string &stderrFile = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
+    bool Started() const { return m_pid > 0; }
     bool Running();
     void Signal(int number);
     // The exit status (128 + signal for a killed process), or nothing on timeout.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    // What it has written to standard error so far.
+    std::string Errors() const;
 
 private:
+    std::string m_program;
+    bool m_echo = false;
     pid_t m_pid = -1;
+    int m_errors = -1;
     std::optional<int> m_status;
 };
 

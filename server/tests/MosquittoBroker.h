@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FreePort.h"
-#include "ChildProcess.h"
+#include "Process.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 // A real mosquitto broker that a test starts on a free loopback port with a configuration
@@ -35,7 +39,8 @@ public:
     // Starts the broker and waits until it takes connections.
     bool Start()
     {
-        process_ = std::make_unique<ChildProcess>(MOSQUITTO_BROKER, std::vector<std::string>{"-c", Config()});
+        process_ =
+            std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{MOSQUITTO_BROKER, "-c", Config()});
         for (int i = 0; i < 100; ++i) {
             if (Accepts())
                 return true;
@@ -51,17 +56,18 @@ public:
         if (!process_)
             return;
         process_->Signal(SIGTERM);
-        process_->Wait(std::chrono::seconds(5));
+        process_->WaitExit(std::chrono::seconds(5));
         process_.reset();
     }
 
     // Publishes one message; arguments are mosquitto_pub's further options (-r, -u, ...).
     bool Publish(const std::string &topic, const std::string &payload, std::vector<std::string> options = {}) const
     {
-        std::vector<std::string> arguments{"-h", "127.0.0.1", "-p", std::to_string(port_), "-t", topic, "-m", payload};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        ChildProcess publisher(MOSQUITTO_PUB, arguments);
-        return publisher.Wait(std::chrono::seconds(5)) == 0;
+        std::vector<std::string> argv{MOSQUITTO_PUB, "-h",  "127.0.0.1", "-p",   std::to_string(port_),
+                                      "-t",          topic, "-m",        payload};
+        argv.insert(argv.end(), options.begin(), options.end());
+        testsupport::ChildProcess publisher(argv);
+        return publisher.WaitExit(std::chrono::seconds(5)) == 0;
     }
 
     std::uint16_t Port() const { return port_; }
@@ -93,5 +99,5 @@ private:
 
     std::filesystem::path dir_;
     std::uint16_t port_ = 0;
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<testsupport::ChildProcess> process_;
 };

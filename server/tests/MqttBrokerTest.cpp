@@ -3,13 +3,16 @@
 // on a free loopback port.
 
 #include "FreePort.h"
-#include "ChildProcess.h"
 #include "MosquittoBroker.h"
+#include "Process.h"
 #include "ReadingProtocol.h"
 #include "TempDir.h"
 #include "TimeZoneGuard.h"
 #include "UdpClient.h"
 
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -22,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using temperd::Reading;
 using temperd::ReadingProtocol::FormatReply;
+using testsupport::ChildProcess;
 
 constexpr char Topic[] = "outdoor/sensor/temperature/state";
 
@@ -45,13 +49,13 @@ protected:
 
     // temperd on the test's UDP port reading source, in UTC like the test.
     std::unique_ptr<ChildProcess> StartTemperd(const std::string &source, std::vector<std::string> more = {},
-                                               std::vector<std::string> environment = {})
+                                               std::map<std::string, std::string> environment = {})
     {
-        std::vector<std::string> arguments{"--listen", "127.0.0.1", "--port",     std::to_string(udpPort_),
-                                           "--source", source,      "--interval", "30"};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        environment.push_back("TZ=UTC0");
-        return std::make_unique<ChildProcess>(TEMPERD_BINARY, arguments, environment);
+        std::vector<std::string> argv{TEMPERD_BINARY, "--listen", "127.0.0.1",  "--port", std::to_string(udpPort_),
+                                      "--source",     source,     "--interval", "30"};
+        argv.insert(argv.end(), more.begin(), more.end());
+        environment.emplace("TZ", "UTC0");
+        return std::make_unique<ChildProcess>(argv, environment);
     }
 
     // One poll as the saver makes it; the reply, or nothing within a second.
@@ -153,7 +157,7 @@ TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
     ASSERT_TRUE(reply && reply->ends_with(" 1.5")) << temperd->Errors();
 
     temperd->Signal(SIGTERM);
-    EXPECT_EQ(temperd->Wait(5s), 0);
+    EXPECT_EQ(temperd->WaitExit(5s), 0);
     const std::string log = temperd->Errors();
     EXPECT_EQ(Count(log, "cannot reach the broker at 127.0.0.1:" + std::to_string(broker.Port())), 1) << log;
     EXPECT_EQ(Count(log, "lost the connection"), 1) << log;
@@ -175,7 +179,7 @@ TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
 
     // Tasmota's report, retained, read by a new subscriber: its "Time" counts.
     temperd->Signal(SIGTERM);
-    temperd->Wait(5s);
+    temperd->WaitExit(5s);
     const auto tasmota = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/tele/garden/SENSOR");
     ASSERT_TRUE(broker.Publish("tele/garden/SENSOR",
                                R"({"Time":"2024-01-02T03:00:00","DS18B20":{"Id":"01144A0CB2AA","Temperature":-2.5},)"
@@ -194,8 +198,8 @@ TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
 
 TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
 {
-    ChildProcess passwd(MOSQUITTO_PASSWD, {"-c", "-b", PathOf("broker-passwords"), "sensor", "s3cret pass"});
-    ASSERT_EQ(passwd.Wait(5s), 0) << passwd.Errors();
+    ChildProcess passwd({MOSQUITTO_PASSWD, "-c", "-b", PathOf("broker-passwords"), "sensor", "s3cret pass"});
+    ASSERT_EQ(passwd.WaitExit(5s), 0) << passwd.Errors();
     MosquittoBroker broker(dir_, "allow_anonymous false\npassword_file " + PathOf("broker-passwords") + "\n");
     ASSERT_TRUE(broker.Start());
     const std::string source = "mqtt://sensor@127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic;
@@ -208,7 +212,7 @@ TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
     }
     {
         const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("s3cret pass", 0644)});
-        EXPECT_EQ(temperd->Wait(30s), 2);
+        EXPECT_EQ(temperd->WaitExit(30s), 2);
         EXPECT_NE(temperd->Errors().find("can be read by other users"), std::string::npos) << temperd->Errors();
     }
     {
@@ -247,11 +251,11 @@ TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
     const struct {
         const char *what;
         std::vector<std::string> options;
-        std::vector<std::string> environment;
+        std::map<std::string, std::string> environment;
     } trusted[] = {
         {"the CA named", {"--mqtt-cafile", d + "/ca.pem"}, {}},
         // OpenSSL's default store, which the system's is, may be pointed elsewhere.
-        {"the CA in the system's store", {}, {"SSL_CERT_FILE=" + d + "/ca.pem"}},
+        {"the CA in the system's store", {}, {{"SSL_CERT_FILE", d + "/ca.pem"}}},
     };
     for (const auto &c : trusted) {
         SCOPED_TRACE(c.what);
@@ -267,7 +271,8 @@ TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
         EXPECT_TRUE(reply && reply->ends_with(" -12.5")) << temperd->Errors() << broker.Log();
     }
 
-    const auto untrusting = StartTemperd(source, {}, {"SSL_CERT_FILE=/nonexistent", "SSL_CERT_DIR=/nonexistent"});
+    const auto untrusting =
+        StartTemperd(source, {}, {{"SSL_CERT_FILE", "/nonexistent"}, {"SSL_CERT_DIR", "/nonexistent"}});
     WaitForLog(*untrusting, "certificate verify failed");
     std::this_thread::sleep_for(3s);
     broker.Publish(Topic, "-12.5", publisher);

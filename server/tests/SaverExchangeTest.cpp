@@ -3,18 +3,22 @@
 // fixed, other tests stand up fake servers on it, and some tests change addresses and
 // routes).
 
-#include "ChildProcess.h"
 #include "Process.h"
 #include "TempDir.h"
 
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ChildProcess;
 
 std::string FileText(const std::string &path)
 {
@@ -34,9 +38,9 @@ protected:
         std::ofstream(ini) << "[Settings]\nNumIP=3\nInetIP=" << address << "\nTimeOut=5\n";
         return ini;
     }
-    std::vector<std::string> SaverEnvironment() const
+    std::map<std::string, std::string> SaverEnvironment() const
     {
-        return {"HOME=" + dir_.string(), "LC_ALL=C.UTF-8", "LANG=C.UTF-8"};
+        return {{"HOME", dir_.string()}, {"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}};
     }
     // Waits up to 30 s for the reading to reach the store while the saver keeps running.
     void ExpectStored(ChildProcess &saver, ChildProcess &temperd, const std::string &ini, const std::string &line)
@@ -45,7 +49,7 @@ protected:
         for (int i = 0; i < 300 && !stored; ++i) {
             std::this_thread::sleep_for(100ms);
             stored = FileText(ini).find(line) != std::string::npos;
-            ASSERT_TRUE(saver.Running()) << "the saver ended with status " << saver.Wait(0ms)
+            ASSERT_TRUE(saver.Running()) << "the saver ended with status " << saver.WaitExit(0ms).value_or(-1)
                                          << " (a key or a pointer move ends it): " << saver.Errors();
         }
         EXPECT_TRUE(stored) << FileText(ini) << "\ntemperd: " << temperd.Errors() << "\nsaver: " << saver.Errors();
@@ -59,11 +63,11 @@ TEST_F(SaverExchange, NivalisStoresWhatTemperdReads)
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (the suite runs under scripts/with-xvfb)";
     const std::string value = Write("outdoor", "-7.4\n");
-    ChildProcess temperd(TEMPERD_BINARY, {"--listen", "127.0.0.1", "--source", "value:" + value, "--interval", "1"});
+    ChildProcess temperd({TEMPERD_BINARY, "--listen", "127.0.0.1", "--source", "value:" + value, "--interval", "1"});
     ASSERT_TRUE(temperd.Started());
 
     const std::string ini = WriteSettings("127.0.0.1");
-    ChildProcess saver(NIVALIS_BINARY, {"/s"}, SaverEnvironment());
+    ChildProcess saver({NIVALIS_BINARY, "/s"}, SaverEnvironment());
     ASSERT_TRUE(saver.Started());
     ExpectStored(saver, temperd, ini, "Temper=-7.4");
     EXPECT_NE(temperd.Errors().find("reading from value:"), std::string::npos) << temperd.Errors();
@@ -88,12 +92,12 @@ TEST_F(SaverExchange, ServerWithTwoAddressesAnswersFromThePolledOne)
         << "the route does not prefer the other address; the test would show nothing";
 
     const std::string value = Write("outdoor", "-7.4\n");
-    ChildProcess temperd(TEMPERD_BINARY, {"--listen", "0.0.0.0", "--source", "value:" + value, "--interval", "1"});
+    ChildProcess temperd({TEMPERD_BINARY, "--listen", "0.0.0.0", "--source", "value:" + value, "--interval", "1"});
     ASSERT_TRUE(temperd.Started());
     for (const char *program : {NIVALIS_BINARY, NIVALISX_BINARY}) {
         SCOPED_TRACE(program);
         const std::string ini = WriteSettings(polled);
-        ChildProcess saver(program, {"/s"}, SaverEnvironment());
+        ChildProcess saver({program, "/s"}, SaverEnvironment());
         ASSERT_TRUE(saver.Started());
         ExpectStored(saver, temperd, ini, "Temper=-7.4");
     }

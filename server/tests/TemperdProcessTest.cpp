@@ -1,8 +1,11 @@
 #include "FreePort.h"
-#include "ChildProcess.h"
+#include "Process.h"
 #include "TempDir.h"
 #include "UdpClient.h"
 
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,9 +15,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Temperd : public ChildProcess {
+std::vector<std::string> TemperdCommand(const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> argv{TEMPERD_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+class Temperd : public testsupport::ChildProcess {
 public:
-    explicit Temperd(const std::vector<std::string> &arguments) : ChildProcess(TEMPERD_BINARY, arguments) {}
+    explicit Temperd(const std::vector<std::string> &arguments) : ChildProcess(TemperdCommand(arguments)) {}
 };
 
 std::uint16_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
@@ -40,7 +50,7 @@ TEST_F(TemperdProcess, StartUpErrorsEndWithStatusTwoAndSayWhy)
     };
     for (const auto &c : cases) {
         Temperd temperd(c.arguments);
-        EXPECT_EQ(temperd.Wait(5s), 2) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(temperd.WaitExit(5s), 2) << testing::PrintToString(c.arguments);
         const std::string errors = temperd.Errors();
         EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
         EXPECT_EQ(errors.rfind("temperd: ", 0), 0u) << errors;
@@ -74,7 +84,7 @@ TEST_F(TemperdProcess, AnswersWithTheFilesReadingAndStopsOnTerm)
     EXPECT_EQ(saver.Receive(2000), reply);
 
     temperd.Signal(SIGTERM);
-    EXPECT_EQ(temperd.Wait(5s), 0);
+    EXPECT_EQ(temperd.WaitExit(5s), 0);
     const std::string log = temperd.Errors();
     EXPECT_NE(log.find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
     EXPECT_NE(log.find("not a number; answering with the last good reading"), std::string::npos) << log;
