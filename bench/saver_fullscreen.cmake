@@ -6,12 +6,11 @@ if(TARGET nivalisx)
 
     add_executable(bench_saver_fullscreen
         ${CMAKE_CURRENT_LIST_DIR}/saver_fullscreen.cpp
-        ${CMAKE_SOURCE_DIR}/screensaver/tests/saver_E2eSupport.cpp
+        ${CMAKE_SOURCE_DIR}/testsupport/FakeReadingServer.cpp
         ${CMAKE_SOURCE_DIR}/testsupport/Process.cpp
     )
     # The sources themselves, not nivalis_testsupport: the benchmark build has no tests.
-    target_include_directories(bench_saver_fullscreen PRIVATE ${CMAKE_SOURCE_DIR}/screensaver/tests
-                                                              ${CMAKE_SOURCE_DIR}/testsupport)
+    target_include_directories(bench_saver_fullscreen PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
     target_link_libraries(bench_saver_fullscreen PRIVATE nivalis_coreqt X11::X11 benchmark::benchmark)
     target_compile_definitions(bench_saver_fullscreen PRIVATE
         NIVALISX_PATH="$<TARGET_FILE:nivalisx>"

@@ -2,11 +2,11 @@
 // server every 5 s, against an empty full-screen Qt window; and the time from exec to
 // the first frame that shows the figure. Runs inside the loopback-only namespace:
 //   bench/run.sh bench_saver_fullscreen [-- --seconds=N]
+#include "FakeReadingServer.h"
 #include "IniSettingsStore.h"
 #include "SettingsKeys.h"
 #include "Process.h"
 #include "mPublic.h"
-#include "saver_E2eSupport.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -32,6 +32,7 @@ extern char **environ;
 
 namespace {
 
+using testsupport::FakeReadingServer;
 using testsupport::VirtualDisplay;
 using Clock = std::chrono::steady_clock;
 
@@ -212,7 +213,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot stand up the fake reading server on 10.17.32.16:25002\n");
         return 2;
     }
-    server.SetReply(QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -12.3");
+    server.SetReply(QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss").toStdString() + " -12.3");
     VirtualDisplay display;
     QTemporaryDir config;
     if (!display.Ok() || !config.isValid()) {

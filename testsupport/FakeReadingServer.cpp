@@ -1,10 +1,12 @@
-#include "saver_E2eSupport.h"
+#include "FakeReadingServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace testsupport {
 
 FakeReadingServer::~FakeReadingServer()
 {
@@ -30,13 +32,13 @@ bool FakeReadingServer::Start(const std::string &address, int port)
     return true;
 }
 
-void FakeReadingServer::SetReply(const QByteArray &reply)
+void FakeReadingServer::SetReply(const std::string &reply)
 {
     std::lock_guard lock(m_mutex);
     m_reply = reply;
 }
 
-std::vector<QByteArray> FakeReadingServer::Requests()
+std::vector<std::string> FakeReadingServer::Requests()
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -54,14 +56,15 @@ void FakeReadingServer::Serve()
         const ssize_t n = recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&peer), &length);
         if (n < 0)
             continue;
-        QByteArray reply;
+        std::string reply;
         {
             std::lock_guard lock(m_mutex);
-            m_requests.emplace_back(buffer, static_cast<int>(n));
+            m_requests.emplace_back(buffer, static_cast<size_t>(n));
             reply = m_reply;
         }
-        if (!reply.isEmpty())
-            sendto(m_fd, reply.constData(), static_cast<size_t>(reply.size()), 0, reinterpret_cast<sockaddr *>(&peer),
-                   length);
+        if (!reply.empty())
+            sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&peer), length);
     }
 }
+
+} // namespace testsupport

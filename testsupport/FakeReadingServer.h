@@ -1,24 +1,23 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+namespace testsupport {
+
 // The reading server at a built-in address: records every request and answers each
-// with the reply that the test set.
+// with the reply that the test set (none while it is empty). POSIX only.
 class FakeReadingServer {
 public:
     FakeReadingServer() = default;
     ~FakeReadingServer();
     bool Start(const std::string &address, int port);
 
-    void SetReply(const QByteArray &reply);
-    std::vector<QByteArray> Requests();
+    void SetReply(const std::string &reply);
+    std::vector<std::string> Requests();
 
 private:
     void Serve();
@@ -27,6 +26,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_mutex;
-    QByteArray m_reply;
-    std::vector<QByteArray> m_requests;
+    std::string m_reply;
+    std::vector<std::string> m_requests;
 };
+
+} // namespace testsupport

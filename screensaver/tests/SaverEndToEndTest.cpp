@@ -1,12 +1,12 @@
 // The real saver programs under a private Xvfb, inside the loopback-only namespace, with
 // a fake reading server standing on the built-in address 10.17.32.16.
 #include "CoreQt.h"
+#include "FakeReadingServer.h"
 #include "IniSettingsStore.h"
 #include "SettingsKeys.h"
 #include "mPublic.h"
 #include "Process.h"
 #include "Wait.h"
-#include "saver_E2eSupport.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -25,6 +25,7 @@
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
+using testsupport::FakeReadingServer;
 using testsupport::RunCommand;
 using testsupport::VirtualDisplay;
 using testsupport::WaitUntil;
@@ -36,14 +37,14 @@ const std::string ServerAddress = "10.17.32.16";
 struct Program {
     const char *name;
     const char *path;
-    QByteArray request;
+    std::string request;
 };
 
 std::vector<Program> Programs()
 {
-    std::vector<Program> programs{{"nivalisx", NIVALISX_PATH, QByteArray("txScr_X 1.06\xC4")}};
+    std::vector<Program> programs{{"nivalisx", NIVALISX_PATH, "txScr_X 1.06\xC4"}};
 #ifdef NIVALIS_PATH
-    programs.push_back({"nivalis", NIVALIS_PATH, QByteArray("txScr_A 1.06\xAD")});
+    programs.push_back({"nivalis", NIVALIS_PATH, "txScr_A 1.06\xAD"});
 #endif
     return programs;
 }
@@ -65,7 +66,7 @@ protected:
         store.Write(mPublic::SectionSettings, "NumIP", "0");
         store.Write(mPublic::SectionSettings, "TimeOut", "5");
         served = QDateTime::currentDateTime();
-        reply = served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -12.3\r";
+        reply = served.toString("dd.MM.yyyy hh:mm:ss").toStdString() + " -12.3\r";
         server.SetReply(reply);
     }
     void TearDown() override
@@ -200,7 +201,7 @@ protected:
     Display *x = nullptr;
     QTemporaryDir config;
     QDateTime served;
-    QByteArray reply;
+    std::string reply;
 };
 
 TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove)
@@ -352,7 +353,7 @@ TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
 {
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
-        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " -88.8\r");
+        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toStdString() + " -88.8\r");
         ChildProcess saver({program.path, "/s"}, Environment());
         ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -88.8; }, 10s));
         const int wide = ShownGreenWidth();
@@ -360,7 +361,7 @@ TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
 
         // The next poll, 5 s on, brings a narrower figure ("+1.0" after "-88.8"). What
         // stayed of the wider one would widen the green box back to its old width.
-        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toLatin1() + " 1\r");
+        server.SetReply(served.toString("dd.MM.yyyy hh:mm:ss").toStdString() + " 1\r");
         ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == 1.0; }, 10s));
         int narrow = 0;
         EXPECT_TRUE(WaitUntil(

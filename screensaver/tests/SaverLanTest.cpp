@@ -2,10 +2,10 @@
 // this test in namespaces of its own, on an X display of its own): a host name that maps
 // to 127.0.1.1, a LAN address 192.168.0.5 on the interface with the default route, and a
 // name server of the test's.
+#include "FakeReadingServer.h"
 #include "MachineAddress.h"
 #include "Process.h"
 #include "Wait.h"
-#include "saver_E2eSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +22,7 @@
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
+using testsupport::FakeReadingServer;
 using testsupport::RunCommand;
 using testsupport::WaitUntil;
 

@@ -229,4 +229,4 @@ int main(int argc, char **argv)
     return RUN_ALL_TESTS();
 }
 
-#include "saver_platform_test.moc"
+#include "SaverPlatformTest.moc"
