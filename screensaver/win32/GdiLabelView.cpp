@@ -189,21 +189,38 @@ void GdiLabelView::PaintWindow()
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(m_surface, &paint);
     const RECT &area = paint.rcPaint;
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    if (width > 0 && height > 0) {
+    RECT label = ToRect(m_rect);
+    RECT overlap{};
+    const bool showsLabel = IntersectRect(&overlap, &label, &area);
+
+    // Away from the figure there is only background, which a plain fill paints without
+    // flicker. Composing the whole area off screen would cost a bitmap as large as the
+    // screen at the first paint (8 MiB at 1080p) and a blit of all of it.
+    const int saved = SaveDC(dc);
+    if (showsLabel)
+        ExcludeClipRect(dc, overlap.left, overlap.top, overlap.right, overlap.bottom);
+    HBRUSH background = CreateSolidBrush(ToColorRef(m_background));
+    FillRect(dc, &area, background);
+    DeleteObject(background);
+    RestoreDC(dc, saved);
+
+    // Where text meets background, the two are composed off screen first, so the
+    // figure never shows half drawn.
+    if (showsLabel) {
+        const int width = overlap.right - overlap.left;
+        const int height = overlap.bottom - overlap.top;
         HDC memory = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+        HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, width, height) : nullptr;
         if (memory && bitmap) {
             HGDIOBJ old = SelectObject(memory, bitmap);
-            SetViewportOrgEx(memory, -area.left, -area.top, nullptr);
-            Paint(memory, area);
+            SetViewportOrgEx(memory, -overlap.left, -overlap.top, nullptr);
+            Paint(memory, overlap);
             SetViewportOrgEx(memory, 0, 0, nullptr);
-            BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
+            BitBlt(dc, overlap.left, overlap.top, width, height, memory, 0, 0, SRCCOPY);
             SelectObject(memory, old);
         } else {
             // No memory for the bitmap: straight onto the window, flicker and all.
-            Paint(dc, area);
+            Paint(dc, overlap);
         }
         if (bitmap)
             DeleteObject(bitmap);

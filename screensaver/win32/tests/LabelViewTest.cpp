@@ -1,8 +1,9 @@
 // The label as GDI draws it: it sizes itself to its text and keeps its right edge, its
 // points are drawn at the dpi it is given, and it paints in its colour, in the byte order
-// the settings keep colours in, only inside its own place.
+// the settings keep colours in, only inside its own place, on a window as in a bitmap.
 #include "FontObject.h"
 #include "GdiLabelView.h"
+#include "MessagePump.h"
 #include "PixelCount.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,54 @@ TEST(GdiLabelView, DrawsItsPointsAtTheDpiInItsColourOnlyInItsPlace)
     const double ratio = static_cast<double>(counts[1]) / counts[0];
     EXPECT_GT(ratio, 1.8);
     EXPECT_LT(ratio, 2.8);
+}
+
+LRESULT CALLBACK PaintsItsView(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *view = reinterpret_cast<GdiLabelView *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_PAINT && view) {
+        view->PaintWindow();
+        return 0;
+    }
+    if (message == WM_ERASEBKGND)
+        return 1;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The window is painted in two ways at once: the figure's place composed off screen, the
+// rest filled straight. Neither may leave a trace of the other, when it moves either.
+TEST(GdiLabelView, PaintsItsWindowWithTheFigureOnlyWhereItStands)
+{
+    const std::int32_t red = 0x0000FF;
+    const std::int32_t blue = 0xFF0000;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &PaintsItsView;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"LabelViewPaintTest";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    GdiLabelView view{FontObject{}};
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
+    view.Attach(window);
+    view.SetDpi(96);
+    view.SetLabelColor(red);
+    view.SetBackgroundColor(blue);
+    view.SetLabelText("-34.6 ");
+    const POINT places[2] = {{20, 10}, {420, 180}};
+    for (const POINT place : places) {
+        view.MoveLabelTo(place.x, place.y);
+        UpdateWindow(window);
+        PumpFor(100);
+        const PaintedSurface shown(window, 900, 400);
+        const RECT label = ToRect(view.LabelRect());
+        EXPECT_GT(shown.Count(red, label, true), 1000) << place.x;
+        EXPECT_EQ(shown.Count(red, label, false), 0) << place.x;
+        EXPECT_GT(shown.Count(blue, label, false), 900 * 400 / 2) << place.x;
+    }
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -16,27 +16,23 @@ struct PaintedSurface {
     int Height = 0;
     std::vector<std::uint32_t> Pixels; // 0x00RRGGBB, top row first
 
+    // What the view paints into an area of this size.
     PaintedSurface(const GdiLabelView &view, int width, int height) : Width(width), Height(height)
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void *bits = nullptr;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        const RECT all{0, 0, width, height};
-        view.Paint(dc, all);
-        GdiFlush();
-        const auto *first = static_cast<const std::uint32_t *>(bits);
-        Pixels.assign(first, first + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        Capture([&](HDC dc) {
+            const RECT all{0, 0, width, height};
+            view.Paint(dc, all);
+        });
+    }
+
+    // What a window of this process shows in its client area's top left corner.
+    PaintedSurface(HWND window, int width, int height) : Width(width), Height(height)
+    {
+        Capture([&](HDC dc) {
+            HDC screen = GetDC(window);
+            BitBlt(dc, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+            ReleaseDC(window, screen);
+        });
     }
 
     // Pixels near the colour 0x00BBGGRR (the smoothed edges give a little either way),
@@ -77,5 +73,27 @@ struct PaintedSurface {
     }
 
 private:
+    template <typename Draw> void Capture(Draw draw)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = Width;
+        info.bmiHeader.biHeight = -Height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void *bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        draw(dc);
+        GdiFlush();
+        const auto *first = static_cast<const std::uint32_t *>(bits);
+        Pixels.assign(first, first + static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+
     static bool Near(int a, int b) { return a - b < 56 && b - a < 56; }
 };
