@@ -2,9 +2,9 @@
 """Measures Windows programs under Wine from the Linux side, one after the other, for
 bench/win32-saver.sh, after one unmeasured run of each: the time from starting one to
 its first frame on the X display (the figure's green for a saver, the whole screen black
-for the empty window), its CPU time over the steady part of the run (after the first
-5 s) and its resident memory (the working set) at the end, from /proc of the Wine
-process that runs the program.
+for the empty window; the median of several starts), its CPU time over the steady part
+of the run (after the first 5 s) and its resident memory (the working set) at the end,
+from /proc of the Wine process that runs the program.
 
     win32_saver_measure.py SECONDS NAME=EXE[:ARGS] ...
 """
@@ -14,6 +14,9 @@ import os
 import subprocess
 import sys
 import time
+
+# How many starts the first frame is the median of.
+STARTS = 5
 
 
 class XImage(ctypes.Structure):
@@ -70,9 +73,16 @@ def all_black(data):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    # The scheduler's own count, in nanoseconds, of every thread: the clock ticks of
+    # /proc/PID/stat are 10 ms, too coarse for a program that should be near idle.
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except OSError:
+            pass
+    return total / 1e9
 
 
 def resident_kib(pid):
@@ -95,16 +105,31 @@ def warm_up(exe, args, first_frame):
     time.sleep(1)
 
 
+def wait_for_frame(start, first_frame):
+    """Milliseconds from start to the first frame, or None when none came within 20 s."""
+    while time.monotonic() - start < 20:
+        if first_frame(screen()):
+            return (time.monotonic() - start) * 1000
+        time.sleep(0.002)
+    return None
+
+
+def first_frame_ms(exe, args, first_frame):
+    """One start up to its first frame, or None when none came within 20 s."""
+    start = time.monotonic()
+    process = subprocess.Popen(["wine", exe] + args)
+    frame_ms = wait_for_frame(start, first_frame)
+    process.kill()
+    process.wait()
+    time.sleep(1)
+    return frame_ms
+
+
 def measure(seconds, exe, args, first_frame):
     start = time.monotonic()
     # `wine PROGRAM` becomes the program's own process once Wine's server runs.
     process = subprocess.Popen(["wine", exe] + args)
-    frame_ms = None
-    while time.monotonic() - start < 20:
-        if first_frame(screen()):
-            frame_ms = (time.monotonic() - start) * 1000
-            break
-        time.sleep(0.002)
+    frame_ms = wait_for_frame(start, first_frame)
     steady_from = start + 5
     time.sleep(max(0.0, steady_from - time.monotonic()))
     cpu_from = cpu_seconds(process.pid)
@@ -132,6 +157,17 @@ def main():
         results[name] = measure(seconds, exe, args, check)
         # Each starts on the bare root again.
         time.sleep(1)
+    # A start under Wine swings by hundreds of milliseconds from one to the next, so the
+    # first frame is the median of several, taken in turns so that a busy moment of the
+    # machine falls on all programs alike.
+    starts = {name: [results[name]["first_frame_ms"]] for name, _, _, _ in runs}
+    for _ in range(STARTS - 1):
+        for name, exe, args, check in runs:
+            starts[name].append(first_frame_ms(exe, args, check))
+    for name, frames in starts.items():
+        seen = sorted(f for f in frames if f is not None)
+        results[name]["first_frame_ms"] = seen[len(seen) // 2] if len(seen) * 2 > len(frames) else None
+        results[name]["frames"] = frames
     empty = results.get("empty")
     print(f"{'program':<10} {'first frame ms':>15} {'steady CPU %':>13} {'working set MiB':>16}")
     for name, r in results.items():
@@ -143,6 +179,9 @@ def main():
             if r["first_frame_ms"] is not None and empty["first_frame_ms"] is not None:
                 line += f", first frame {r['first_frame_ms'] - empty['first_frame_ms']:+.0f} ms"
         print(line)
+    for name, r in results.items():
+        frames = ", ".join("-" if f is None else f"{f:.0f}" for f in r["frames"])
+        print(f"{name:<10} first frames of {len(r['frames'])} starts, ms: {frames}")
 
 
 main()
