@@ -2,8 +2,9 @@
 # The Windows savers' benchmark: each of Nivalis.scr and NivalisX.scr runs full screen
 # for a minute under Wine, polling a fake reading server every 5 s, after an empty
 # full-screen Win32 window has run as long, one after the other on a private Xvfb inside
-# the loopback-only namespace. Prints each one's time to its first frame, its steady CPU
-# and its working set, and the savers' differences from the empty window.
+# the loopback-only namespace, and the same window with a timer every second (the least
+# a program with the saver's tick costs). Prints each one's time to its first frame, its
+# steady CPU and its working set, and the differences from the empty window.
 #   bench/win32-saver.sh [--no-build] [SECONDS]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,7 @@ for a in "$@"; do
     esac
 done
 if [ "$build" = yes ]; then
-    "$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
+    "$here/scripts/deps.sh" g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool
     cmake -S "$here" -B "$dir" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DNIVALIS_TESTS=OFF -DNIVALIS_BENCH=ON "-DNIVALIS_SUBSYSTEMS=core;corewin;sockets;options;screensaver;bench"
     cmake --build "$dir" -j"$(nproc)" --target nivalis nivalisx bench_win32_emptywindow
@@ -30,6 +31,9 @@ exec "$here/scripts/netns-run" "$here/scripts/with-xvfb" sh -eu -c '
     server=""
     trap "[ -n \"\$server\" ] && kill \$server; wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf \"\$WINEPREFIX\"" EXIT
     out=$(wineboot --init 2>&1) || { printf "%s\n" "$out" >&2; exit 1; }
+    # One server for the whole run, as in the Windows test pass: one that ends between two
+    # programs takes the services of the prefix with it, and the next window waits for them.
+    wineserver -p
     wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     # The row whose address is set by hand, pointed at the fake server, polled every 5 s.
     for value in "NumIP 3" "InetIP 127.0.0.1" "TimeOut 5"; do
@@ -39,4 +43,4 @@ exec "$here/scripts/netns-run" "$here/scripts/with-xvfb" sh -eu -c '
     python3 "$here/scripts/fake-reading-server.py" 127.0.0.1 25002 /dev/null &
     server=$!
     python3 "$here/bench/win32_saver_measure.py" "$seconds" "empty=$bin/bench_win32_emptywindow.exe" \
-        "NivalisX=$bin/NivalisX.scr:/s" "Nivalis=$bin/Nivalis.scr:/s"' win32-saver "$here" "$dir/bin" "$seconds"
+        "empty+tick=$bin/bench_win32_emptywindow.exe:/tick" "NivalisX=$bin/NivalisX.scr:/s" "Nivalis=$bin/Nivalis.scr:/s"' win32-saver "$here" "$dir/bin" "$seconds"

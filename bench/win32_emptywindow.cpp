@@ -1,7 +1,11 @@
 // The yardstick of the Windows saver's benchmark: an empty full-screen window made as the
 // saver makes its own (one topmost layered popup over the virtual screen, black, the
-// cursor hidden), that only paints itself black and waits for its end.
+// cursor hidden), that only paints itself black and waits for its end. With "/tick" it
+// also takes a timer message every second and does nothing with it: the least any
+// program with the saver's one-second tick can cost.
 #include <windows.h>
+
+#include <cwchar>
 
 namespace {
 
@@ -25,7 +29,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     WNDCLASSEXW windowClass{};
@@ -43,6 +47,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (!window)
         return 1;
     SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
+    if (commandLine && wcsstr(commandLine, L"/tick"))
+        SetTimer(window, 1, 1000, nullptr);
     SetWindowPos(window, HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW);
     ShowCursor(FALSE);
     MSG message;

@@ -2,7 +2,7 @@
 """Measures Windows programs under Wine from the Linux side, one after the other, for
 bench/win32-saver.sh, after one unmeasured run of each: the time from starting one to
 its first frame on the X display (the figure's green for a saver, the whole screen black
-for the empty window; the median of several starts), its CPU time over the steady part
+for a yardstick whose NAME starts with "empty"; the median of several starts), its CPU time over the steady part
 of the run (after the first 5 s) and its resident memory (the working set) at the end,
 from /proc of the Wine process that runs the program.
 
@@ -100,9 +100,7 @@ def warm_up(exe, args, first_frame):
     process = subprocess.Popen(["wine", exe] + args)
     while time.monotonic() - start < 30 and not first_frame(screen()):
         time.sleep(0.05)
-    process.kill()
-    process.wait()
-    time.sleep(1)
+    end(process)
 
 
 def wait_for_frame(start, first_frame):
@@ -114,14 +112,24 @@ def wait_for_frame(start, first_frame):
     return None
 
 
+def end(process):
+    """Ends a program as its user would, with a click, so that Wine is left as after any
+    run; a program killed in its window leaves the next start waiting on Wine."""
+    subprocess.run(["xdotool", "click", "1"], check=False)
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    time.sleep(1)
+
+
 def first_frame_ms(exe, args, first_frame):
     """One start up to its first frame, or None when none came within 20 s."""
     start = time.monotonic()
     process = subprocess.Popen(["wine", exe] + args)
     frame_ms = wait_for_frame(start, first_frame)
-    process.kill()
-    process.wait()
-    time.sleep(1)
+    end(process)
     return frame_ms
 
 
@@ -137,8 +145,7 @@ def measure(seconds, exe, args, first_frame):
     cpu_to = cpu_seconds(process.pid)
     steady = time.monotonic() - steady_from
     rss = resident_kib(process.pid)
-    process.kill()
-    process.wait()
+    end(process)
     return {"first_frame_ms": frame_ms, "cpu_steady_%": 100 * (cpu_to - cpu_from) / steady,
             "working_set_MiB": rss / 1024}
 
@@ -149,7 +156,7 @@ def main():
     for named in sys.argv[2:]:
         name, _, program = named.partition("=")
         exe, _, args = program.partition(":")
-        runs.append((name, exe, args.split() if args else [], all_black if name == "empty" else shows_green))
+        runs.append((name, exe, args.split() if args else [], all_black if name.startswith("empty") else shows_green))
     for name, exe, args, check in runs:
         warm_up(exe, args, check)
     results = {}
