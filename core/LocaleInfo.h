@@ -34,5 +34,15 @@ struct LocaleInfo {
     std::string AmText = "AM";
     std::string PmText = "PM";
 
+    // The value of a digit, ASCII or one of the locale's own, or -1.
+    int DigitValue(char32_t c) const
+    {
+        if (c >= U'0' && c <= U'9')
+            return static_cast<int>(c - U'0');
+        if (ZeroDigit != U'0' && c >= ZeroDigit && c <= ZeroDigit + 9)
+            return static_cast<int>(c - ZeroDigit);
+        return -1;
+    }
+
     static LocaleInfo C() { return LocaleInfo{}; }
 };

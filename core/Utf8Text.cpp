@@ -1,5 +1,7 @@
 #include "Utf8Text.h"
 
+#include <algorithm>
+
 namespace Utf8Text {
 
 char32_t Decode(std::string_view text, std::size_t &length)
@@ -117,6 +119,15 @@ std::string Folded(std::string_view text)
             Append(result, c);
     }
     return result;
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view prefix)
+{
+    if (prefix.empty())
+        return false;
+    // Folding keeps the length of every letter it changes within one script.
+    const std::string folded = Folded(text.substr(0, std::min(text.size(), prefix.size())));
+    return folded == Folded(prefix);
 }
 
 } // namespace Utf8Text

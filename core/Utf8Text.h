@@ -20,5 +20,7 @@ std::string_view Trimmed(std::string_view text);
 std::string WithoutDirectionMarks(std::string_view text);
 // Lower case for ASCII, Latin-1, Greek and Cyrillic letters; other code points as they are.
 std::string Folded(std::string_view text);
+// Whether text begins with a non-empty prefix, letter case folded as above.
+bool StartsWithFolded(std::string_view text, std::string_view prefix);
 
 } // namespace Utf8Text
