@@ -5,6 +5,7 @@
 #include "CoreQt.h"
 #include "IniSettingsStore.h"
 #include "SettingsKeys.h"
+#include "ReadingProtocol.h"
 #include "mPublic.h"
 
 #include <QSettings>
@@ -43,7 +44,7 @@ void ParseReply(benchmark::State &state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            mPublic::ParseReply(std::string_view(Reply.constData(), static_cast<std::size_t>(Reply.size()))));
+            readingprotocol::ParseReply(std::string_view(Reply.constData(), static_cast<std::size_t>(Reply.size()))));
 }
 BENCHMARK(ParseReply);
 

@@ -1,6 +1,7 @@
 #include "ReadingExchange.h"
 
 #include "SaverClock.h"
+#include "ReadingProtocol.h"
 #include "SaverSocket.h"
 #include "SaverState.h"
 #include "ServerDirectory.h"
@@ -59,7 +60,7 @@ void ReadingExchange::Send(const std::string &data)
             m_socketOpen = true;
         }
         m_socket.SetRemoteHost(m_directory.Row(m_state.ProviderIndex).CurrentAddress());
-        m_socket.SetRemotePort(mPublic::ServerPort);
+        m_socket.SetRemotePort(readingprotocol::kServerPort);
         m_socket.SendData(data);
     } catch (const SaverSocket::Failure &) {
     }
@@ -76,7 +77,7 @@ void ReadingExchange::OnReplyWaitExpired()
 
 bool ReadingExchange::FromPolledServer() const
 {
-    if (m_socket.RemotePort() != mPublic::ServerPort)
+    if (m_socket.RemotePort() != readingprotocol::kServerPort)
         return false;
     const auto row = m_polled.find(m_state.ProviderIndex);
     return row != m_polled.end() && row->second.contains(m_socket.RemoteHostIP());
@@ -87,7 +88,7 @@ void ReadingExchange::OnDataArrival(int bytesTotal)
     // Every datagram is taken off the socket, even one that is dropped at once: left
     // queued, it would hold back the readiness report of the real reply behind it.
     const std::string datagram = m_socket.GetData();
-    if (bytesTotal <= 0 || bytesTotal > mPublic::ReplyMaxBytes)
+    if (!readingprotocol::ShouldReadReply(bytesTotal))
         return;
     if (!FromPolledServer())
         return;
@@ -98,7 +99,7 @@ void ReadingExchange::OnDataArrival(int bytesTotal)
 
     // The fields are stored one by one, so a reply whose time does not convert still
     // leaves its date behind; only a complete one reaches the label and the store.
-    const mPublic::ReplyResult reply = mPublic::ParseReply(datagram);
+    const readingprotocol::ReplyResult reply = readingprotocol::ParseReply(datagram);
     if (!reply.Date)
         return;
     m_state.ReadingDate = *reply.Date;

@@ -4,6 +4,7 @@
 #include "SaverState.h"
 #include "SaverView.h"
 #include "SettingsStore.h"
+#include "ReadingProtocol.h"
 #include "mPublic.h"
 
 SaverEngine::SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket, SaverClock &clock,
@@ -26,7 +27,7 @@ std::optional<SaverSocket::Failure> SaverEngine::Load()
     m_display.ShowTemperature();
     m_state.AgeShown = false;
 
-    m_state.RequestText = mPublic::RequestText(m_tag);
+    m_state.RequestText = readingprotocol::RequestText(m_tag, mPublic::kVersionMajor, mPublic::kVersionMinor);
 
     if (loaded.NumIPText.empty())
         m_state.ProviderIndex = ServerDirectory::GuessProvider(m_socket.LocalIP());

@@ -13,10 +13,10 @@ class SettingsStore;
 struct FontObject;
 struct SaverState;
 
-// The saver's plain routines: how settings texts become values and back, the texts the
-// label shows, the poll request and the reply parser. Nothing here touches a widget, a
-// timer, a socket or the process's locale, so the window code stays thin and all of it
-// is testable on any system. Texts are UTF-8.
+// The saver's plain routines: how settings texts become values and back and the texts
+// the label shows (the poll request and the reply are in ReadingProtocol.h). Nothing here
+// touches a widget, a timer, a socket or the process's locale, so the window code stays
+// thin and all of it is testable on any system. Texts are UTF-8.
 namespace mPublic {
 
 // ---- Reading the settings texts -------------------------------------------------
@@ -100,42 +100,9 @@ std::string CommaToPoint(std::string text);
 std::int64_t SecondBoundaries(const DateTime &from, const DateTime &to);
 std::int64_t MinuteBoundaries(const DateTime &from, const DateTime &to);
 
-// ---- The poll request -----------------------------------------------------------
-inline constexpr std::string_view TagNivalis = "Scr_A ";
-inline constexpr std::string_view TagNivalisX = "Scr_X ";
-inline constexpr int VersionMajor = 1;
-inline constexpr int VersionMinor = 6;
-inline constexpr std::uint16_t ServerPort = 25002;
-
-std::string VersionText(int major, int minor); // "1.06"
-char ChecksumChar(std::string_view bytes);     // byte sum modulo 256, as one byte
-// "tx" + tag + version + check byte, as the bytes that go out.
-std::string RequestText(std::string_view tag, int major = VersionMajor, int minor = VersionMinor);
-
-// ---- The reply ------------------------------------------------------------------
-inline constexpr int ReplyMaxBytes = 30;
-inline constexpr int ReplyMinBytes = 18;
-
-// A datagram of 0 or more than 30 bytes is not read at all and changes nothing.
-bool ShouldReadReply(std::int64_t bytesTotal);
-
-// What a read datagram did. Every read datagram ends the poll cycle (stop the reply wait
-// timer, the row's index back to 0). The fields are converted in the order date, time,
-// temperature and the first failure stops the rest, so a reply may update the date alone;
-// only a Complete() result updates ReadingTime, the label and the store.
-struct ReplyResult {
-    std::optional<CalendarDate> Date;
-    std::optional<ClockTime> Clock;
-    std::optional<double> Temperature;
-    bool Complete() const { return Date && Clock && Temperature; }
-};
-
-// Parses a datagram of 1 to 30 bytes, one character per byte. The date is always
-// day.month.year and the time hours:minutes[:seconds], whatever the user's locale.
-ReplyResult ParseReply(std::string_view datagram);
-
-// The reply's own field conversions, also usable on their own.
-std::optional<CalendarDate> ReplyDate(std::string_view field);
-std::optional<ClockTime> ReplyTime(std::string_view field);
+// ---- The program ----------------------------------------------------------------
+// The savers' version, sent with every poll.
+inline constexpr int kVersionMajor = 1;
+inline constexpr int kVersionMinor = 6;
 
 } // namespace mPublic

@@ -12,7 +12,6 @@ namespace mPublic {
 
 namespace {
 
-
 // One piece of a format: a run of one pattern letter ("dd", "MMMM", "AP") or literal text.
 struct FormatPiece {
     char Letter = 0; // 0 for literal text

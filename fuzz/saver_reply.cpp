@@ -1,6 +1,6 @@
 // The saver's reply handler on any datagram: the size check, then the parse of date,
 // time and temperature.
-#include "mPublic.h"
+#include "ReadingProtocol.h"
 
 #include <cmath>
 #include <cstddef>
@@ -9,10 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (!mPublic::ShouldReadReply(static_cast<std::int64_t>(size)))
+    if (!readingprotocol::ShouldReadReply(static_cast<std::int64_t>(size)))
         return 0;
     const std::string_view datagram(reinterpret_cast<const char *>(data), size);
-    const mPublic::ReplyResult result = mPublic::ParseReply(datagram);
+    const readingprotocol::ReplyResult result = readingprotocol::ParseReply(datagram);
     if (result.Complete() && !std::isfinite(*result.Temperature))
         __builtin_trap(); // the label must never be handed a NaN or an infinity
     return 0;

@@ -1,7 +1,7 @@
 // The contents of the thermometer files temperd reads: a w1_slave file, a hwmon or w1
 // temperature in millidegrees, and a value file in degrees.
 #include "HwmonSource.h"
-#include "ReadingProtocol.h"
+#include "Reading.h"
 #include "ValueFileSource.h"
 #include "W1Source.h"
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                                 temperd::ValueFileSource::Parse(text, 0)}) {
         if (result.reading.has_value() == !result.error.empty())
             __builtin_trap(); // either a reading or the reason there is none
-        if (result.reading && !temperd::ReadingProtocol::IsPlausibleCelsius(result.reading->celsius))
+        if (result.reading && !temperd::IsPlausibleCelsius(result.reading->celsius))
             __builtin_trap();
     }
     return 0;

@@ -1,6 +1,6 @@
 // One JSON line to a reading, as rtl_433 would write it, without and with --match filters.
 #include "JsonLinesSource.h"
-#include "ReadingProtocol.h"
+#include "Reading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const temperd::JsonLinesSource *source : {&all, &matched}) {
         temperd::JsonLinesSource::Dropped dropped;
         const auto reading = source->ReadingFromLine(line, 1704164645, &dropped);
-        if (reading && !temperd::ReadingProtocol::IsPlausibleCelsius(reading->celsius))
+        if (reading && !temperd::IsPlausibleCelsius(reading->celsius))
             __builtin_trap();
         if (reading && !dropped.kind.empty())
             __builtin_trap();

@@ -2,7 +2,7 @@
 // byte says whether the broker retained it and whether a --field pointer and --match
 // filters are set; the rest is the payload.
 #include "MqttPayloadReader.h"
-#include "ReadingProtocol.h"
+#include "Reading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view payload(reinterpret_cast<const char *>(data + 1), size - 1);
     temperd::MqttPayloadReader::Dropped dropped;
     const auto reading = reader.Read(payload, arrival, retained, &dropped);
-    if (reading && !temperd::ReadingProtocol::IsPlausibleCelsius(reading->celsius))
+    if (reading && !temperd::IsPlausibleCelsius(reading->celsius))
         __builtin_trap();
     if (reading && !dropped.kind.empty())
         __builtin_trap();

@@ -1,17 +1,17 @@
 #include "DriverSaverSocket.h"
 #include "EventLoopFactory.h"
 #include "SaverProgram.h"
-#include "mPublic.h"
+#include "ReadingProtocol.h"
 
 #include <string>
 
 int main(int argc, char **argv)
 {
-    return SaverProgram::Run(
-        argc, argv,
-        {QStringLiteral("nivalis"), std::string(mPublic::TagNivalis), ReadingExchange::ErrorPolicy::Rebind, [] {
-             // The socket library runs on Qt's loop, the one this program runs.
-             qtbridge::UseQtEventLoop();
-             return std::make_unique<DriverSaverSocket>();
-         }});
+    return SaverProgram::Run(argc, argv,
+                             {QStringLiteral("nivalis"), std::string(readingprotocol::kTagNivalis),
+                              ReadingExchange::ErrorPolicy::Rebind, [] {
+                                  // The socket library runs on Qt's loop, the one this program runs.
+                                  qtbridge::UseQtEventLoop();
+                                  return std::make_unique<DriverSaverSocket>();
+                              }});
 }

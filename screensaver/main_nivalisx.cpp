@@ -1,13 +1,13 @@
 #include "SaverProgram.h"
 #include "UdpSaverSocket.h"
-#include "mPublic.h"
+#include "ReadingProtocol.h"
 
 #include <string>
 
 int main(int argc, char **argv)
 {
     return SaverProgram::Run(argc, argv,
-                             {QStringLiteral("nivalisx"), std::string(mPublic::TagNivalisX),
+                             {QStringLiteral("nivalisx"), std::string(readingprotocol::kTagNivalisX),
                               ReadingExchange::ErrorPolicy::KeepSocket,
                               [] { return std::make_unique<UdpSaverSocket>(); }});
 }

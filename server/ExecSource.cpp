@@ -1,5 +1,6 @@
 #include "ExecSource.h"
 
+#include "Reading.h"
 #include "ReadingProtocol.h"
 #include "TextInput.h"
 
@@ -200,8 +201,8 @@ SourceResult ExecSource::Read(std::time_t now)
     const auto celsius = TextInput::ParseNumber(output);
     if (!celsius)
         return {std::nullopt, "output is not a number"};
-    if (!ReadingProtocol::IsPlausibleCelsius(*celsius))
-        return {std::nullopt, ReadingProtocol::FormatCelsius(*celsius) + " °C is out of range"};
+    if (!IsPlausibleCelsius(*celsius))
+        return {std::nullopt, readingprotocol::FormatCelsius(*celsius) + " °C is out of range"};
     return {Reading{*celsius, now}, {}};
 }
 

@@ -1,5 +1,6 @@
 #include "HwmonSource.h"
 
+#include "Reading.h"
 #include "ReadingProtocol.h"
 #include "TextInput.h"
 
@@ -25,8 +26,8 @@ SourceResult HwmonSource::Parse(std::string_view text, std::time_t now)
     if (!milli)
         return {std::nullopt, "not an integer of millidegrees"};
     const double celsius = static_cast<double>(*milli) / 1000.0;
-    if (!ReadingProtocol::IsPlausibleCelsius(celsius))
-        return {std::nullopt, ReadingProtocol::FormatCelsius(celsius) + " °C is out of range"};
+    if (!IsPlausibleCelsius(celsius))
+        return {std::nullopt, readingprotocol::FormatCelsius(celsius) + " °C is out of range"};
     return {Reading{celsius, now}, {}};
 }
 

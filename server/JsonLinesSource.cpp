@@ -1,5 +1,6 @@
 #include "JsonLinesSource.h"
 
+#include "Reading.h"
 #include "ReadingProtocol.h"
 #include "TextInput.h"
 
@@ -291,8 +292,8 @@ std::optional<Reading> JsonLinesSource::ReadingFromLine(std::string_view line, c
                        Example(object->Find(unusable)->text)};
             return std::nullopt; // else another kind of sensor: no temperature in its lines
         }
-        if (!ReadingProtocol::IsPlausibleCelsius(*celsius)) {
-            why = {"a temperature out of range", ReadingProtocol::FormatCelsius(*celsius) + " °C"};
+        if (!IsPlausibleCelsius(*celsius)) {
+            why = {"a temperature out of range", readingprotocol::FormatCelsius(*celsius) + " °C"};
             return std::nullopt;
         }
         std::time_t when = arrival;

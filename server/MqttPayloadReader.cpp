@@ -1,6 +1,7 @@
 #include "MqttPayloadReader.h"
 
 #include "FlatJsonLine.h"
+#include "Reading.h"
 #include "ReadingProtocol.h"
 #include "TextInput.h"
 
@@ -214,8 +215,8 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
             }
         }
 
-        if (!ReadingProtocol::IsPlausibleCelsius(*celsius)) {
-            why = {"a temperature out of range", ReadingProtocol::FormatCelsius(*celsius) + " °C"};
+        if (!IsPlausibleCelsius(*celsius)) {
+            why = {"a temperature out of range", readingprotocol::FormatCelsius(*celsius) + " °C"};
             return std::nullopt;
         }
         if (own.time)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
 namespace temperd {
 
@@ -11,5 +12,17 @@ struct Reading {
     double celsius = 0.0;
     std::time_t measuredAt = 0;
 };
+
+// Readings outside this range are refused by every source: no outdoor thermometer shows
+// them, and keeping them out keeps every reply within the size the saver accepts.
+inline constexpr double kLowestCelsius = -100.0;
+inline constexpr double kHighestCelsius = 150.0;
+
+bool IsPlausibleCelsius(double celsius);
+
+// The reply to a poll, in the local time of the measurement. Empty when the reading
+// cannot be written in a form the saver accepts (a date outside the four-digit years, a
+// temperature out of range).
+std::string FormatReply(const Reading &reading);
 
 } // namespace temperd

@@ -6,7 +6,7 @@ namespace temperd {
 
 bool ReadingStore::Publish(const Reading &reading)
 {
-    const std::string reply = ReadingProtocol::FormatReply(reading);
+    const std::string reply = FormatReply(reading);
     if (reply.empty())
         return false;
     const std::lock_guard lock(mutex_);

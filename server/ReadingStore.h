@@ -15,7 +15,7 @@ namespace temperd {
 // request, and kept in a fixed buffer so answering allocates nothing.
 class ReadingStore {
 public:
-    using ReplyBuffer = std::array<char, ReadingProtocol::MaxReplySize>;
+    using ReplyBuffer = std::array<char, readingprotocol::kReplyMaxBytes>;
 
     ReadingStore() = default;
 

@@ -51,13 +51,13 @@ void SourcePoller::ReadOnce(std::time_t now)
     if (!result.note.empty())
         log_(source_.Describe() + ": " + result.note);
     if (result.reading && !store_.Publish(*result.reading)) {
-        result.error = "a reading of " + ReadingProtocol::FormatCelsius(result.reading->celsius)
+        result.error = "a reading of " + readingprotocol::FormatCelsius(result.reading->celsius)
                        + " °C has a time or value no reply can carry";
         result.reading.reset();
     }
     if (result.reading) {
         if (health_ != Health::Good)
-            log_("reading from " + source_.Describe() + ": " + ReadingProtocol::FormatReply(*result.reading));
+            log_("reading from " + source_.Describe() + ": " + FormatReply(*result.reading));
         health_ = Health::Good;
         return;
     }

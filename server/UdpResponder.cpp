@@ -61,7 +61,7 @@ std::uint16_t UdpResponder::LocalPort() const
 
 void UdpResponder::Answer(const char *request, std::size_t size, const sockaddr_in &sender, in_addr asked)
 {
-    if (!ReadingProtocol::IsValidRequest(std::string_view(request, size)))
+    if (!readingprotocol::IsValidRequest(std::string_view(request, size)))
         return;
     ReadingStore::ReplyBuffer reply;
     const std::size_t replySize = store_.CopyReply(reply);

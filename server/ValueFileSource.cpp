@@ -1,5 +1,6 @@
 #include "ValueFileSource.h"
 
+#include "Reading.h"
 #include "ReadingProtocol.h"
 #include "TextInput.h"
 
@@ -30,8 +31,8 @@ SourceResult ValueFileSource::Parse(std::string_view text, std::time_t measuredA
     const auto celsius = TextInput::ParseNumber(text);
     if (!celsius)
         return {std::nullopt, "not a number"};
-    if (!ReadingProtocol::IsPlausibleCelsius(*celsius))
-        return {std::nullopt, ReadingProtocol::FormatCelsius(*celsius) + " °C is out of range"};
+    if (!IsPlausibleCelsius(*celsius))
+        return {std::nullopt, readingprotocol::FormatCelsius(*celsius) + " °C is out of range"};
     return {Reading{*celsius, measuredAt}, {}};
 }
 

@@ -8,6 +8,7 @@
 #include "SaverEngine.h"
 #include "SaverState.h"
 #include "SettingsKeys.h"
+#include "ReadingProtocol.h"
 #include "mPublic.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct SaverHarness {
                        socket,
                        clock,
                        store,
-                       {std::string(mPublic::TagNivalisX), ReadingExchange::ErrorPolicy::Rebind,
+                       {std::string(readingprotocol::kTagNivalisX), ReadingExchange::ErrorPolicy::Rebind,
                         [this] { return random; }, LocaleInfo::C()}};
 
     void Set(std::string_view section, std::string_view key, std::string_view text) { store.Write(section, key, text); }

@@ -1,12 +1,12 @@
 #include "DriverSaverSocket.h"
 #include "SaverProgram.h"
-#include "mPublic.h"
+#include "ReadingProtocol.h"
 
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return SaverProgram::Run(instance,
-                             {L"Nivalis", std::string(mPublic::TagNivalis), ReadingExchange::ErrorPolicy::Rebind,
-                              [](HINSTANCE) { return std::make_unique<DriverSaverSocket>(); }});
+    return SaverProgram::Run(instance, {L"Nivalis", std::string(readingprotocol::kTagNivalis),
+                                        ReadingExchange::ErrorPolicy::Rebind,
+                                        [](HINSTANCE) { return std::make_unique<DriverSaverSocket>(); }});
 }

@@ -1,12 +1,12 @@
 #include "SaverProgram.h"
 #include "WsaSaverSocket.h"
-#include "mPublic.h"
+#include "ReadingProtocol.h"
 
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return SaverProgram::Run(instance,
-                             {L"NivalisX", std::string(mPublic::TagNivalisX), ReadingExchange::ErrorPolicy::KeepSocket,
-                              [](HINSTANCE i) { return std::make_unique<WsaSaverSocket>(i); }});
+    return SaverProgram::Run(instance, {L"NivalisX", std::string(readingprotocol::kTagNivalisX),
+                                        ReadingExchange::ErrorPolicy::KeepSocket,
+                                        [](HINSTANCE i) { return std::make_unique<WsaSaverSocket>(i); }});
 }

@@ -5,7 +5,7 @@
 #include "FreePort.h"
 #include "MosquittoBroker.h"
 #include "Process.h"
-#include "ReadingProtocol.h"
+#include "Reading.h"
 #include "TempDir.h"
 #include "TimeZoneGuard.h"
 #include "UdpClient.h"
@@ -23,8 +23,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using temperd::FormatReply;
 using temperd::Reading;
-using temperd::ReadingProtocol::FormatReply;
 using testsupport::ChildProcess;
 
 constexpr char Topic[] = "outdoor/sensor/temperature/state";

@@ -1,3 +1,4 @@
+#include "Reading.h"
 #include "ReadingProtocol.h"
 #include "TimeZoneGuard.h"
 
@@ -27,8 +28,8 @@ struct RequestCase {
 
 TEST(ReadingProtocol, CheckBytesOfBothSavers)
 {
-    EXPECT_EQ(ReadingProtocol::CheckByte("Scr_A 1.06"), 173);
-    EXPECT_EQ(ReadingProtocol::CheckByte("Scr_X 1.06"), 196);
+    EXPECT_EQ(readingprotocol::ChecksumChar("Scr_A 1.06"), 173);
+    EXPECT_EQ(readingprotocol::ChecksumChar("Scr_X 1.06"), 196);
 }
 
 TEST(ReadingProtocol, RequestValidation)
@@ -50,7 +51,7 @@ TEST(ReadingProtocol, RequestValidation)
         {"version not digits", Request("tx", "Scr_A a.bc"), false},
     };
     for (const RequestCase &c : cases)
-        EXPECT_EQ(ReadingProtocol::IsValidRequest(c.datagram), c.valid) << c.name;
+        EXPECT_EQ(readingprotocol::IsValidRequest(c.datagram), c.valid) << c.name;
 }
 
 TEST(ReadingProtocol, ReplyTexts)
@@ -68,28 +69,28 @@ TEST(ReadingProtocol, ReplyTexts)
         {125.0, "07.12.2012 09:24:00 125.0"}, {-99.94, "07.12.2012 09:24:00 -99.9"},
     };
     for (const auto &c : cases) {
-        const std::string reply = ReadingProtocol::FormatReply({c.celsius, measured});
+        const std::string reply = FormatReply({c.celsius, measured});
         EXPECT_EQ(reply, c.reply) << c.celsius;
-        EXPECT_GE(reply.size(), ReadingProtocol::MinReplySize);
-        EXPECT_LE(reply.size(), ReadingProtocol::MaxReplySize);
+        EXPECT_GE(reply.size(), readingprotocol::kReplyMinBytes);
+        EXPECT_LE(reply.size(), readingprotocol::kReplyMaxBytes);
     }
 }
 
 TEST(ReadingProtocol, ReplyIsInLocalTimeOfTheMeasurement)
 {
     const TimeZoneGuard zone("MSK-3");
-    EXPECT_EQ(ReadingProtocol::FormatReply({-2.5, 1354872240}), "07.12.2012 12:24:00 -2.5");
+    EXPECT_EQ(FormatReply({-2.5, 1354872240}), "07.12.2012 12:24:00 -2.5");
     // Just before midnight UTC is already the next day in Moscow.
-    EXPECT_EQ(ReadingProtocol::FormatReply({1.0, 1356998399}), "01.01.2013 02:59:59 1.0");
+    EXPECT_EQ(FormatReply({1.0, 1356998399}), "01.01.2013 02:59:59 1.0");
 }
 
 TEST(ReadingProtocol, NoReplyForWhatTheSaverCannotTake)
 {
     const TimeZoneGuard zone("UTC0");
-    EXPECT_EQ(ReadingProtocol::FormatReply({150.1, 1354872240}), "");
-    EXPECT_EQ(ReadingProtocol::FormatReply({-100.1, 1354872240}), "");
-    EXPECT_EQ(ReadingProtocol::FormatReply({std::nan(""), 1354872240}), "");
-    EXPECT_EQ(ReadingProtocol::FormatReply({1.0, 253402300800}), ""); // the year 10000
+    EXPECT_EQ(FormatReply({150.1, 1354872240}), "");
+    EXPECT_EQ(FormatReply({-100.1, 1354872240}), "");
+    EXPECT_EQ(FormatReply({std::nan(""), 1354872240}), "");
+    EXPECT_EQ(FormatReply({1.0, 253402300800}), ""); // the year 10000
 }
 
 TEST(ReadingProtocol, CelsiusTextOfValuesFarOutOfRange)
@@ -110,5 +111,5 @@ TEST(ReadingProtocol, CelsiusTextOfValuesFarOutOfRange)
         {std::numeric_limits<double>::infinity(), "inf"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ReadingProtocol::FormatCelsius(c.celsius), c.text) << c.celsius;
+        EXPECT_EQ(readingprotocol::FormatCelsius(c.celsius), c.text) << c.celsius;
 }

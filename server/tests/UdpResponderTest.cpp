@@ -1,4 +1,4 @@
-#include "ReadingProtocol.h"
+#include "Reading.h"
 #include "TimeZoneGuard.h"
 #include "UdpClient.h"
 #include "UdpResponder.h"

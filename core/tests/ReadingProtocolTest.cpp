@@ -1,14 +1,16 @@
-#include "TestLocales.h"
-#include "mPublic.h"
+#include "ReadingProtocol.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <string>
 
-using namespace mPublic;
+using namespace readingprotocol;
 
 TEST(Request, BytesOfBothProgramTags)
 {
-    EXPECT_EQ(RequestText(TagNivalis), std::string("txScr_A 1.06\xAD", 13));
-    EXPECT_EQ(RequestText(TagNivalisX), std::string("txScr_X 1.06\xC4", 13));
+    EXPECT_EQ(RequestText(kTagNivalis, 1, 6), std::string("txScr_A 1.06\xAD", 13));
+    EXPECT_EQ(RequestText(kTagNivalisX, 1, 6), std::string("txScr_X 1.06\xC4", 13));
 }
 
 TEST(Request, VersionAndChecksumPieces)
@@ -19,7 +21,7 @@ TEST(Request, VersionAndChecksumPieces)
     EXPECT_EQ(ChecksumChar(""), 0);
     // The sum wraps at 256: four 0xFF bytes sum to 1020, which is 252 modulo 256.
     EXPECT_EQ(static_cast<unsigned char>(ChecksumChar(std::string(4, '\xFF'))), 252);
-    EXPECT_EQ(RequestText(TagNivalis, 10, 6).size(), 14u);
+    EXPECT_EQ(RequestText(kTagNivalis, 10, 6).size(), 14u);
 }
 
 TEST(Reply, OnlyDatagramsOfOneToThirtyBytesAreRead)
@@ -96,10 +98,71 @@ TEST(Reply, StopsAtTheFirstFieldThatDoesNotConvert)
     EXPECT_FALSE(highBytes.Clock);
 }
 
-TEST(Reply, DateIsDayMonthYearAndTimeHasNoHalfDays)
+TEST(Reply, FieldsAreReadInTheFixedFormatWhateverTheLocale)
 {
-    EXPECT_EQ(ReplyDate("12/07/2012"), std::nullopt);
-    EXPECT_EQ(ReplyDate("7.12.2012"), (CalendarDate{2012, 12, 7}));
-    EXPECT_EQ(ReplyTime("9:24 PM"), std::nullopt);
-    EXPECT_EQ(ReplyTime("9:24"), (ClockTime{9, 24}));
+    const struct {
+        const char *field;
+        std::optional<CalendarDate> date;
+    } dates[] = {
+        {"07.12.2012", CalendarDate{2012, 12, 7}},
+        {"7.12.2012", CalendarDate{2012, 12, 7}},
+        {"29.02.2012", CalendarDate{2012, 2, 29}},
+        {"29.02.2013", std::nullopt}, // no such day
+        {"07.13.2012", std::nullopt},
+        {"12/07/2012", std::nullopt},
+        {"2012-12-07", std::nullopt},
+        {"07.12.12", std::nullopt}, // the year has four digits
+        {"07.12.20120", std::nullopt},
+        {"07.12.2012.", std::nullopt},
+        {" 07.12.2012", std::nullopt},
+        {"+7.12.2012", std::nullopt},
+        {"007.12.2012", std::nullopt},
+        {"07 Dec 2012", std::nullopt},  // a locale's month name is no part of the format
+        {"Ù Ù§.12.2012", std::nullopt}, // Arabic-Indic digits are no digits here
+        {"", std::nullopt},
+    };
+    for (const auto &d : dates)
+        EXPECT_EQ(ReplyDate(d.field), d.date) << d.field;
+
+    const struct {
+        const char *field;
+        std::optional<ClockTime> time;
+    } times[] = {
+        {"9:24", ClockTime{9, 24}},   {"09:24:00", ClockTime{9, 24}}, {"23:59:59", ClockTime{23, 59, 59}},
+        {"0:00", ClockTime{0, 0}},    {"9:24 PM", std::nullopt}, // the 24-hour clock has no half days
+        {"24:00", std::nullopt},      {"09:60", std::nullopt},        {"09:24:60", std::nullopt},
+        {"9:4", std::nullopt},        {"09:24:5", std::nullopt},      {"009:24", std::nullopt},
+        {"09:24:00.5", std::nullopt}, {"09.24.00", std::nullopt},     {"-9:24", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &t : times)
+        EXPECT_EQ(ReplyTime(t.field), t.time) << t.field;
+}
+
+TEST(Reply, WhatTheServerWritesReadsBack)
+{
+    const struct {
+        CalendarDate date;
+        ClockTime time;
+        double celsius;
+        const char *text;
+        double readBack;
+    } replies[] = {
+        {{2012, 12, 7}, {9, 24, 0}, -34.6, "07.12.2012 09:24:00 -34.6", -34.6},
+        {{2013, 1, 1}, {0, 0, 5}, -0.04, "01.01.2013 00:00:05 0.0", 0.0},
+        {{999, 1, 1}, {0, 0, 0}, 1.0, "", 0},     // a year of three digits
+        {{2012, 12, 7}, {9, 24, 0}, 1e12, "", 0}, // longer than 30 bytes
+        {{2012, 12, 7}, {9, 24, 0}, std::numeric_limits<double>::infinity(), "", 0},
+    };
+    for (const auto &r : replies) {
+        const std::string text = FormatReply(r.date, r.time, r.celsius);
+        EXPECT_EQ(text, r.text) << r.celsius;
+        if (text.empty())
+            continue;
+        const ReplyResult back = ParseReply(text);
+        ASSERT_TRUE(back.Complete()) << text;
+        EXPECT_EQ(*back.Date, r.date);
+        EXPECT_EQ(*back.Clock, r.time);
+        EXPECT_DOUBLE_EQ(*back.Temperature, r.readBack);
+    }
 }
