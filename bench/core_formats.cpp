@@ -66,10 +66,10 @@ struct SettingsFile {
     SettingsFile()
     {
         IniSettingsStore store(path);
-        store.Write(mPublic::SectionSettings, "TimeOut", "45");
-        store.Write(mPublic::SectionSettings, "Temper", "-2.5");
-        store.Write(mPublic::SectionSSaver, "SSFName", "PT Sans");
-        store.Write(mPublic::SectionSSaver, "SSTCol", "65280");
+        store.Write(mPublic::kSectionSettings, "TimeOut", "45");
+        store.Write(mPublic::kSectionSettings, "Temper", "-2.5");
+        store.Write(mPublic::kSectionSSaver, "SSFName", "PT Sans");
+        store.Write(mPublic::kSectionSSaver, "SSTCol", "65280");
     }
 };
 

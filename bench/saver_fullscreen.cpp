@@ -228,8 +228,8 @@ int main(int argc, char **argv)
     }
     g_config = &config;
     IniSettingsStore store(config.filePath(".config/Temper/Temper.ini"));
-    store.Write(mPublic::SectionSettings, "NumIP", "0");
-    store.Write(mPublic::SectionSettings, "TimeOut", "5");
+    store.Write(mPublic::kSectionSettings, "NumIP", "0");
+    store.Write(mPublic::kSectionSettings, "TimeOut", "5");
 
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();

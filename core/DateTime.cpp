@@ -40,9 +40,9 @@ bool CalendarDate::IsValid(int year, int month, int day)
 {
     if (month < 1 || month > 12 || day < 1)
         return false;
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kMonthLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+    return day <= kMonthLengths[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 std::optional<CalendarDate> CalendarDate::Make(int year, int month, int day)

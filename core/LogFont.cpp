@@ -34,7 +34,7 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 void StrToFaceBytes(std::string_view text, FaceBuffer &face)
 {
     const std::u16string units = ToUtf16(text);
-    std::size_t n = std::min<std::size_t>(units.size(), FaceSize - 1);
+    std::size_t n = std::min<std::size_t>(units.size(), kFaceSize - 1);
     if (n > 0 && n < units.size() && IsHighSurrogate(units[n - 1]))
         --n;
     for (std::size_t i = 0; i < n; ++i)

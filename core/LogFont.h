@@ -15,8 +15,8 @@ namespace mFontSelect {
 // A face name as the font record holds it: at most 31 characters and an ending NUL.
 // A slot holds one UTF-16 unit, as the Windows record does, rather than one byte of a
 // single-byte code page, which could not carry every name (Cyrillic ones included).
-inline constexpr int FaceSize = 32;
-using FaceBuffer = std::array<char16_t, FaceSize>;
+inline constexpr int kFaceSize = 32;
+using FaceBuffer = std::array<char16_t, kFaceSize>;
 
 inline constexpr std::int32_t WeightBold = 700;
 inline constexpr std::int32_t WeightNormal = 400;

@@ -22,9 +22,9 @@ constexpr std::array<int, 6> AgeIntervals = {3, 5, 10, 15, 30, 60};
 constexpr std::array<int, 6> TimesAMinute = {20, 12, 6, 4, 2, 1};
 
 // The polling bar's positions are step - 64.
-constexpr int PollStepOffset = 64;
+constexpr int kPollStepOffset = 64;
 // Step 4, half a minute: where the short periods fall back to without a modifier.
-constexpr int HalfMinutePosition = 4 - PollStepOffset;
+constexpr int kHalfMinutePosition = 4 - kPollStepOffset;
 
 int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
@@ -74,7 +74,7 @@ OptionsDialogModel::OptionsDialogModel(SaverState &state, FontObject &labelFont,
 
     // Set as with a modifier held, so that a stored 5, 10 or 15 s opens as it is instead
     // of being lifted to half a minute.
-    PositionOf(Bar::TimeOpros) = PollStepFromSeconds(m_state.PollTimeout) - PollStepOffset;
+    PositionOf(Bar::TimeOpros) = PollStepFromSeconds(m_state.PollTimeout) - kPollStepOffset;
     // Clamped before the conversion: a huge hand-edited number has no integer position.
     const double correction = std::clamp(m_state.TempCorrection, -10.0, 10.0);
     Move(Bar::T, RoundEven(correction * -10.0 - 101.0));
@@ -110,8 +110,8 @@ int OptionsDialogModel::Position(Bar bar) const { return m_positions[static_cast
 int OptionsDialogModel::Move(Bar bar, int position)
 {
     int taken = Clamped(bar, position);
-    if (bar == Bar::TimeOpros && !m_modifierHeld && taken + PollStepOffset <= 3)
-        taken = HalfMinutePosition;
+    if (bar == Bar::TimeOpros && !m_modifierHeld && taken + kPollStepOffset <= 3)
+        taken = kHalfMinutePosition;
     PositionOf(bar) = taken;
     return taken;
 }
@@ -121,7 +121,7 @@ std::string OptionsDialogModel::Text(Bar bar) const
     const int position = Position(bar);
     switch (bar) {
     case Bar::TimeOpros: {
-        const int step = position + PollStepOffset;
+        const int step = position + kPollStepOffset;
         if (step <= 3)
             return mPublic::IntegerText(5 * step) + "s";
         return mPublic::LocRealText(step / 2.0 - 1.5, m_locale);
@@ -134,7 +134,7 @@ std::string OptionsDialogModel::Text(Bar bar) const
         return mPublic::IntegerText(halves / 2) + m_locale.DecimalPoint + (halves % 2 ? "5" : "0");
     }
     case Bar::Trans:
-        return " " + std::string(OptionsDialogTexts::TransStem) + " " + mPublic::IntegerText(position) + "% ";
+        return " " + std::string(OptionsDialogTexts::kTransStem) + " " + mPublic::IntegerText(position) + "% ";
     }
     return {};
 }
@@ -144,11 +144,11 @@ void OptionsDialogModel::SetProviderIndex(int index)
     m_providerIndex = std::clamp(index, 0, std::max(0, static_cast<int>(m_providerNames.size()) - 1));
 }
 
-void OptionsDialogModel::SetFormatIndex(int index) { m_formatIndex = std::clamp(index, 0, FormatCount - 1); }
+void OptionsDialogModel::SetFormatIndex(int index) { m_formatIndex = std::clamp(index, 0, kFormatCount - 1); }
 
 std::int32_t OptionsDialogModel::PollSeconds() const
 {
-    return SecondsFromPollStep(Position(Bar::TimeOpros) + PollStepOffset);
+    return SecondsFromPollStep(Position(Bar::TimeOpros) + kPollStepOffset);
 }
 
 // Taken from the text shown, so the store holds what the user saw.

@@ -38,10 +38,10 @@ public:
     // The three colour boxes, colours 0x00BBGGRR.
     enum class Box { FontColor, BackColor, MsgColor };
 
-    static constexpr int FormatCount = 10;
+    static constexpr int kFormatCount = 10;
     // The height given to the format list, box and dropped list together, in pixels at
     // 96 dpi: tall enough for all ten entries.
-    static constexpr int FormatListHeight = 200;
+    static constexpr int kFormatListHeight = 200;
 
     OptionsDialogModel(SaverState &state, FontObject &labelFont, SettingsStore &store, const ServerDirectory &directory,
                        LocaleInfo locale);
@@ -65,7 +65,7 @@ public:
     void SetProviderIndex(int index);
 
     // The last reading with the loaded correction in each of the ten formats.
-    const std::array<std::string, FormatCount> &FormatSamples() const { return m_formatSamples; }
+    const std::array<std::string, kFormatCount> &FormatSamples() const { return m_formatSamples; }
     int FormatIndex() const { return m_formatIndex; }
     void SetFormatIndex(int index);
 
@@ -119,7 +119,7 @@ private:
 
     std::vector<std::string> m_providerNames;
     int m_providerIndex = 0;
-    std::array<std::string, FormatCount> m_formatSamples;
+    std::array<std::string, kFormatCount> m_formatSamples;
     int m_formatIndex = 0;
     std::array<int, 5> m_positions{};
     bool m_showAge = true;

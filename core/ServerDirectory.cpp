@@ -66,7 +66,7 @@ ServerDirectory::ServerDirectory(const std::vector<std::string> &flatTable)
 void ServerDirectory::ApplyInetIP(const std::string &inetIp)
 {
     if (!inetIp.empty())
-        m_rows[InternetRow].ServerAddresses[0] = inetIp;
+        m_rows[kInternetRow].ServerAddresses[0] = inetIp;
 }
 
 std::int16_t ServerDirectory::GuessProvider(std::string_view localAddress)

@@ -12,8 +12,8 @@
 // once at start-up from a flat list (name, count, that many addresses, per row).
 class ServerDirectory {
 public:
-    static constexpr int RowCount = 5;
-    static constexpr int InternetRow = 3;
+    static constexpr int kRowCount = 5;
+    static constexpr int kInternetRow = 3;
 
     // The built-in table (rows 0-2 names and the public server name and address come
     // from the build configuration).
@@ -37,5 +37,5 @@ public:
     std::vector<std::string> DisplayNames() const;
 
 private:
-    std::array<ProviderEntry, RowCount> m_rows;
+    std::array<ProviderEntry, kRowCount> m_rows;
 };

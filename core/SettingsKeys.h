@@ -15,8 +15,8 @@
 // and the settings dialog both go through this table, so they cannot disagree on a key.
 namespace mPublic {
 
-inline constexpr std::string_view SectionSettings = "Settings";
-inline constexpr std::string_view SectionSSaver = "SSaver";
+inline constexpr std::string_view kSectionSettings = "Settings";
+inline constexpr std::string_view kSectionSSaver = "SSaver";
 
 template <typename T> struct SettingKey {
     using Value = T;
@@ -81,43 +81,44 @@ inline std::string TextOut(const std::string &v, const LocaleInfo &) { return v;
 namespace Keys {
 
 namespace C = KeyConversion;
-inline constexpr std::string_view S = SectionSettings;
-inline constexpr std::string_view V = SectionSSaver;
+inline constexpr std::string_view kS = kSectionSettings;
+inline constexpr std::string_view kV = kSectionSSaver;
 
 // Section "Settings".
-inline constexpr SettingKey<std::string> InetIP{S, "InetIP", "", C::Text, C::TextOut};
+inline constexpr SettingKey<std::string> InetIP{kS, "InetIP", "", C::Text, C::TextOut};
 // Zero or nothing is the old way of saying "not set": 90 seconds then.
-inline constexpr SettingKey<std::int32_t> TimeOut{S, "TimeOut", "", C::LeadInt32, C::IntegerOut<std::int32_t>};
-inline constexpr SettingKey<double> TCorrect{S, "TCorrect", "0", C::LocReal, C::RealOut};
-inline constexpr SettingKey<CalendarDate> Date{S, "Date", "07.12.2012", C::Date, C::DateOut};
-inline constexpr SettingKey<ClockTime> Time{S, "Time", "09:24:00", C::Time, C::ClockOut};
+inline constexpr SettingKey<std::int32_t> TimeOut{kS, "TimeOut", "", C::LeadInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<double> TCorrect{kS, "TCorrect", "0", C::LocReal, C::RealOut};
+inline constexpr SettingKey<CalendarDate> Date{kS, "Date", "07.12.2012", C::Date, C::DateOut};
+inline constexpr SettingKey<ClockTime> Time{kS, "Time", "09:24:00", C::Time, C::ClockOut};
 // Default: the design value -34.6 less the correction, in the user's locale.
-inline constexpr SettingKey<double> Temper{S, "Temper", "", C::LocReal, C::RealOut};
+inline constexpr SettingKey<double> Temper{kS, "Temper", "", C::LocReal, C::RealOut};
 // Empty means the row is guessed from the computer's address.
-inline constexpr SettingKey<std::int16_t> NumIP{S, "NumIP", "", C::LeadInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<std::int16_t> NumIP{kS, "NumIP", "", C::LeadInt16, C::IntegerOut<std::int16_t>};
 
 // Section "SSaver". The colours' texts are DefaultTemperatureColor and DefaultAgeColor
 // (SaverState.h) in decimal, as the file stores them.
-inline constexpr SettingKey<std::int32_t> SSTCol{V, "SSTCol", "65280", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> SSTCol{kV, "SSTCol", "65280", C::LocInt32, C::IntegerOut<std::int32_t>};
 // Defaults of the five font keys: the font object's own values.
-inline constexpr SettingKey<bool> SSFBold{V, "SSFBold", "True", C::Bool, C::BoolOut};
-inline constexpr SettingKey<std::string> SSFName{V, "SSFName", "Times New Roman", C::Text, C::TextOut};
-inline constexpr SettingKey<bool> SSFItal{V, "SSFItal", "True", C::Bool, C::BoolOut};
+inline constexpr SettingKey<bool> SSFBold{kV, "SSFBold", "True", C::Bool, C::BoolOut};
+inline constexpr SettingKey<std::string> SSFName{kV, "SSFName", "Times New Roman", C::Text, C::TextOut};
+inline constexpr SettingKey<bool> SSFItal{kV, "SSFItal", "True", C::Bool, C::BoolOut};
 // Read as a leading number, which knows only the point; written in the user's locale.
-inline constexpr SettingKey<double> SSFSize{V, "SSFSize", "120", C::LeadReal, C::FontSizeOut};
-inline constexpr SettingKey<std::int32_t> SSFChar{V, "SSFChar", "204", C::LeadRealToInt32, C::IntegerOut<std::int32_t>};
-inline constexpr SettingKey<std::int32_t> TimeColor{V, "TimeColor", "255", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<double> SSFSize{kV, "SSFSize", "120", C::LeadReal, C::FontSizeOut};
+inline constexpr SettingKey<std::int32_t> SSFChar{kV, "SSFChar", "204", C::LeadRealToInt32,
+                                                  C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> TimeColor{kV, "TimeColor", "255", C::LocInt32, C::IntegerOut<std::int32_t>};
 // The position 1..6 of the age check's period.
-inline constexpr SettingKey<std::int32_t> TViewPeriod{V, "TViewPeriod", "4", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> TViewPeriod{kV, "TViewPeriod", "4", C::LocInt32, C::IntegerOut<std::int32_t>};
 // Half-seconds the age message stays.
-inline constexpr SettingKey<std::int32_t> TOutTime{V, "TOutTime", "3", C::LocInt32, C::IntegerOut<std::int32_t>};
-inline constexpr SettingKey<std::int16_t> ViewDiffTime{V, "ViewDiffTime", "1", C::LocInt16,
+inline constexpr SettingKey<std::int32_t> TOutTime{kV, "TOutTime", "3", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int16_t> ViewDiffTime{kV, "ViewDiffTime", "1", C::LocInt16,
                                                        C::IntegerOut<std::int16_t>};
-inline constexpr SettingKey<bool> IfNotUpd{V, "IfNotUpd", "True", C::Bool, C::FlagOut};
-inline constexpr SettingKey<std::int16_t> TmprFrmt{V, "TmprFrmt", "0", C::LeadInt16, C::IntegerOut<std::int16_t>};
-inline constexpr SettingKey<std::int16_t> SSTrans{V, "SSTrans", "0", C::LocInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<bool> IfNotUpd{kV, "IfNotUpd", "True", C::Bool, C::FlagOut};
+inline constexpr SettingKey<std::int16_t> TmprFrmt{kV, "TmprFrmt", "0", C::LeadInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<std::int16_t> SSTrans{kV, "SSTrans", "0", C::LocInt16, C::IntegerOut<std::int16_t>};
 // Default: the window's background colour, black in the design.
-inline constexpr SettingKey<std::int32_t> SSBCol{V, "SSBCol", "0", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> SSBCol{kV, "SSBCol", "0", C::LocInt32, C::IntegerOut<std::int32_t>};
 
 } // namespace Keys
 

@@ -14,7 +14,7 @@ namespace mPublic {
 
 namespace {
 
-constexpr double DefaultTemperature = -34.6;
+constexpr double kDefaultTemperature = -34.6;
 constexpr std::int32_t DefaultPollSeconds = 90;
 constexpr std::int32_t DefaultAgeMessageHalfSeconds = 3;
 constexpr std::int32_t DefaultAgeCheckPosition = 4;
@@ -42,7 +42,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     state.ReadingClock = Keys::Time.Read(store, locale, ClockTime{9, 24});
     // The stored reading is raw; without one, the default is chosen so that the corrected
     // value on the screen is the design value.
-    const double defaultTemperature = DefaultTemperature - state.TempCorrection;
+    const double defaultTemperature = kDefaultTemperature - state.TempCorrection;
     state.ReadingTemperature =
         Keys::Temper.ReadWithDefault(store, locale, LocRealText(defaultTemperature, locale), defaultTemperature);
     state.ReadingTime = DateTime(state.ReadingDate, state.ReadingClock);
@@ -67,7 +67,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     LoadedSettings loaded;
     loaded.NumIPText = Keys::NumIP.RawText(store);
     const auto row = Keys::NumIP.Convert(loaded.NumIPText, locale);
-    if (row && *row >= 0 && *row < ServerDirectory::RowCount) {
+    if (row && *row >= 0 && *row < ServerDirectory::kRowCount) {
         state.ProviderIndex = *row;
     } else {
         // Out of the table: as if nothing were stored, so the row is guessed.
@@ -100,7 +100,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
 bool SaveTemper2Reg(SettingsStore &store, const SaverState &state, const LocaleInfo &locale)
 {
     // One write of the three keys, after every reply.
-    return store.Write(SectionSettings,
+    return store.Write(kSectionSettings,
                        {{std::string(Keys::Date.Key), Keys::Date.Text(state.ReadingDate, locale)},
                         {std::string(Keys::Time.Key), Keys::Time.Text(state.ReadingClock, locale)},
                         {std::string(Keys::Temper.Key), Keys::Temper.Text(state.ReadingTemperature, locale)}});

@@ -33,9 +33,9 @@ std::string LocRealText(double value, const LocaleInfo &locale)
         value = 0.0; // no "-0" for a negative zero
     // Near the largest double, 15 digits round up past it to a text that reads back as
     // an overflow; the largest 15-digit number below it is written instead.
-    constexpr double Largest15Digits = 1.79769313486231e308;
-    if (std::fabs(value) > Largest15Digits)
-        value = std::copysign(Largest15Digits, value);
+    constexpr double kLargest15Digits = 1.79769313486231e308;
+    if (std::fabs(value) > kLargest15Digits)
+        value = std::copysign(kLargest15Digits, value);
     char buffer[32];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     return WithLocaleSeparator(std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)), locale);

@@ -10,8 +10,8 @@ namespace {
 
 // How far the caption stands in from the frame's left edge, and the blank kept on each
 // side of it, in pixels at 96 dpi.
-constexpr double CaptionIndent = 8.0;
-constexpr double GapPadding = 2.0;
+constexpr double kCaptionIndent = 8.0;
+constexpr double kGapPadding = 2.0;
 
 } // namespace
 
@@ -19,7 +19,7 @@ CaptionFrame::CaptionFrame(const QString &title, QWidget *parent) : QGroupBox(ti
 
 int CaptionFrame::BorderTop() const { return fontMetrics().height() / 2; }
 
-int CaptionFrame::CaptionLeft() const { return qRound(CaptionIndent * logicalDpiX() / 96.0); }
+int CaptionFrame::CaptionLeft() const { return qRound(kCaptionIndent * logicalDpiX() / 96.0); }
 
 QString CaptionFrame::Letters() const
 {
@@ -39,7 +39,7 @@ int CaptionFrame::LettersLeft() const
 
 QRect CaptionFrame::CaptionGap() const
 {
-    const int padding = qRound(GapPadding * logicalDpiX() / 96.0);
+    const int padding = qRound(kGapPadding * logicalDpiX() / 96.0);
     const int right = LettersLeft() + fontMetrics().horizontalAdvance(Letters()) + padding;
     const int left = CaptionLeft() - padding;
     return QRect(left, 0, right - left, fontMetrics().height());

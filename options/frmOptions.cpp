@@ -31,13 +31,13 @@
 namespace {
 
 // Client area of the window, in twips.
-constexpr int ClientWidth = 3945;
-constexpr int ClientHeight = 4365;
+constexpr int kClientWidth = 3945;
+constexpr int kClientHeight = 4365;
 // The fixed dialog frame drawn around it, in twips (two pixels at 96 dpi).
-constexpr int Border = 30;
-constexpr int TwipsPerInch = 1440;
-constexpr int SpinWidth = 135;
-constexpr int SpinHeight = 315;
+constexpr int kBorder = 30;
+constexpr int kTwipsPerInch = 1440;
+constexpr int kSpinWidth = 135;
+constexpr int kSpinHeight = 315;
 
 namespace Texts = OptionsDialogTexts;
 using Bar = OptionsDialogModel::Bar;
@@ -101,30 +101,30 @@ frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_dpi = screen->logicalDotsPerInchY();
     setFont(SansFont(8.25, false));
-    setFixedSize(px(ClientWidth + 2 * Border), px(ClientHeight + 2 * Border));
+    setFixedSize(Px(kClientWidth + 2 * kBorder), Px(kClientHeight + 2 * kBorder));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    createControls();
-    load();
+    CreateControls();
+    Load();
     // The window sees every key before the control that has the focus, and the presses
     // on its frames and transparency label before they do.
     qApp->installEventFilter(this);
 }
 
-int frmOptions::px(int twips) const { return RoundEven(twips * m_dpi / TwipsPerInch); }
+int frmOptions::Px(int twips) const { return RoundEven(twips * m_dpi / kTwipsPerInch); }
 
-QRect frmOptions::place(int left, int top, int width, int height) const
+QRect frmOptions::Place(int left, int top, int width, int height) const
 {
-    return QRect(px(left), px(top), px(width), px(height));
+    return QRect(Px(left), Px(top), Px(width), Px(height));
 }
 
-QRect frmOptions::placeOnWindow(int left, int top, int width, int height) const
+QRect frmOptions::PlaceOnWindow(int left, int top, int width, int height) const
 {
-    return place(left + Border, top + Border, width, height);
+    return Place(left + kBorder, top + kBorder, width, height);
 }
 
-CaptionFrame *frmOptions::makeFrame(int index, const QString &title, QRect geometry)
+CaptionFrame *frmOptions::MakeFrame(int index, const QString &title, QRect geometry)
 {
     auto *frame = new CaptionFrame(title, this);
     frame->setObjectName(QStringLiteral("fram(%1)").arg(index));
@@ -136,17 +136,17 @@ CaptionFrame *frmOptions::makeFrame(int index, const QString &title, QRect geome
 // The check box lies in the break of the frame's top border, over the caption's start,
 // and the caption's letters begin after it, whatever the width of the blanks before
 // them in the font at hand.
-void frmOptions::placeOverCaption(QCheckBox *box, CaptionFrame *frame)
+void frmOptions::PlaceOverCaption(QCheckBox *box, CaptionFrame *frame)
 {
-    const QSize size = box->sizeHint().expandedTo(place(0, 0, 195, 195).size());
+    const QSize size = box->sizeHint().expandedTo(Place(0, 0, 195, 195).size());
     const QRect gap = frame->CaptionGap();
     const QPoint at = frame->pos() + QPoint(gap.left(), std::max(0, frame->BorderTop() - size.height() / 2));
     box->setGeometry(QRect(at, size));
     // A blank's width between the box and the letters, as the design has it.
-    frame->SetLettersFrom(gap.left() + size.width() + px(45));
+    frame->SetLettersFrom(gap.left() + size.width() + Px(45));
 }
 
-QLabel *frmOptions::makeValueBox(QWidget *parent, const QString &name, const QString &toolTip)
+QLabel *frmOptions::MakeValueBox(QWidget *parent, const QString &name, const QString &toolTip)
 {
     auto *box = new QLabel(parent);
     box->setObjectName(name);
@@ -163,16 +163,16 @@ QLabel *frmOptions::makeValueBox(QWidget *parent, const QString &name, const QSt
     return box;
 }
 
-QLabel *frmOptions::makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top)
+QLabel *frmOptions::MakeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->move(px(left), px(top));
+    label->move(Px(left), Px(top));
     label->adjustSize();
     return label;
 }
 
-void frmOptions::makeEtchedLine(QWidget *parent, QRect geometry, bool light)
+void frmOptions::MakeEtchedLine(QWidget *parent, QRect geometry, bool light)
 {
     auto *line = new QFrame(parent);
     line->setGeometry(geometry);
@@ -182,137 +182,137 @@ void frmOptions::makeEtchedLine(QWidget *parent, QRect geometry, bool light)
     line->setPalette(pal);
 }
 
-void frmOptions::createControls()
+void frmOptions::CreateControls()
 {
     // Provider.
-    QGroupBox *f0 = makeFrame(0, Text(Texts::Fram0), placeOnWindow(0, 0, 1995, 765));
+    QGroupBox *f0 = MakeFrame(0, Text(Texts::kFram0), PlaceOnWindow(0, 0, 1995, 765));
     m_cmbProv = new QComboBox(f0);
     m_cmbProv->setObjectName(QStringLiteral("cmbProv"));
-    m_cmbProv->setGeometry(place(90, 270, 1845, 315));
+    m_cmbProv->setGeometry(Place(90, 270, 1845, 315));
     m_cmbProv->setFont(SansFont(8.25, true));
-    m_cmbProv->setToolTip(Text(Texts::CmbProvTip));
+    m_cmbProv->setToolTip(Text(Texts::kCmbProvTip));
 
     // Font and its colour.
-    QGroupBox *f1 = makeFrame(1, Text(Texts::Fram1), placeOnWindow(1980, 0, 1965, 765));
+    QGroupBox *f1 = MakeFrame(1, Text(Texts::kFram1), PlaceOnWindow(1980, 0, 1965, 765));
     m_picFontColor = new ColorBox(f1);
     m_picFontColor->setObjectName(QStringLiteral("picFontColor"));
-    m_picFontColor->setGeometry(place(120, 300, 735, 315));
-    m_picFontColor->setToolTip(Text(Texts::PicFontColorTip));
-    m_cmdFont = new QPushButton(Text(Texts::CmdFont), f1);
+    m_picFontColor->setGeometry(Place(120, 300, 735, 315));
+    m_picFontColor->setToolTip(Text(Texts::kPicFontColorTip));
+    m_cmdFont = new QPushButton(Text(Texts::kCmdFont), f1);
     m_cmdFont->setObjectName(QStringLiteral("cmdFont"));
-    m_cmdFont->setGeometry(place(990, 300, 885, 315));
+    m_cmdFont->setGeometry(Place(990, 300, 885, 315));
     m_cmdFont->setFont(SansFont(8.25, true));
     m_cmdFont->setAutoDefault(false);
-    m_cmdFont->setToolTip(Text(Texts::CmdFontTip));
+    m_cmdFont->setToolTip(Text(Texts::kCmdFontTip));
 
     // Background colour and transparency.
-    QGroupBox *f6 = makeFrame(6, Text(Texts::Fram6), placeOnWindow(0, 780, 3945, 645));
+    QGroupBox *f6 = MakeFrame(6, Text(Texts::kFram6), PlaceOnWindow(0, 780, 3945, 645));
     m_picBackColor = new ColorBox(f6);
     m_picBackColor->setObjectName(QStringLiteral("picBackColor"));
-    m_picBackColor->setGeometry(place(180, 240, 735, 315));
-    m_picBackColor->setToolTip(Text(Texts::PicBackColorTip));
+    m_picBackColor->setGeometry(Place(180, 240, 735, 315));
+    m_picBackColor->setToolTip(Text(Texts::kPicBackColorTip));
     m_scrlTrans = new QSlider(Qt::Horizontal, f6);
     m_scrlTrans->setObjectName(QStringLiteral("scrlTrans"));
-    m_scrlTrans->setGeometry(place(1110, 330, 2715, 135));
+    m_scrlTrans->setGeometry(Place(1110, 330, 2715, 135));
     const OptionsDialogModel::BarRange trans = OptionsDialogModel::Range(Bar::Trans);
     m_scrlTrans->setRange(trans.Top, trans.Bottom);
     m_scrlTrans->setSingleStep(1);
     m_scrlTrans->setPageStep(trans.PageStep);
-    m_lblTrans = new QLabel(Text(Texts::TransStem), f6);
+    m_lblTrans = new QLabel(Text(Texts::kTransStem), f6);
     m_lblTrans->setObjectName(QStringLiteral("lblTrans"));
-    m_lblTrans->move(px(1860), 0);
+    m_lblTrans->move(Px(1860), 0);
     m_lblTrans->setAutoFillBackground(true); // it lies on the frame's top border
     m_lblTrans->adjustSize();
 
     // Polling period.
-    QGroupBox *f2 = makeFrame(2, Text(Texts::Fram2), placeOnWindow(0, 1440, 2205, 675));
-    makeUnitLabel(f2, QStringLiteral("lbl(1)"), Text(Texts::Lbl1), 120, 300);
-    m_lblTimeOpros = makeValueBox(f2, QStringLiteral("lblTimeOpros"), Text(Texts::LblTimeOprosTip));
-    m_lblTimeOpros->setGeometry(place(720, 270, 735, 255));
+    QGroupBox *f2 = MakeFrame(2, Text(Texts::kFram2), PlaceOnWindow(0, 1440, 2205, 675));
+    MakeUnitLabel(f2, QStringLiteral("lbl(1)"), Text(Texts::kLbl1), 120, 300);
+    m_lblTimeOpros = MakeValueBox(f2, QStringLiteral("lblTimeOpros"), Text(Texts::kLblTimeOprosTip));
+    m_lblTimeOpros->setGeometry(Place(720, 270, 735, 255));
     m_lblTimeOpros->setText(QStringLiteral("1.5"));
     m_scrlTimeOpros = MakeSpinBar(Bar::TimeOpros, f2);
     m_scrlTimeOpros->setObjectName(QStringLiteral("scrlTimeOpros"));
-    m_scrlTimeOpros->setGeometry(place(1440, 240, SpinWidth, SpinHeight));
+    m_scrlTimeOpros->setGeometry(Place(1440, 240, kSpinWidth, kSpinHeight));
     m_scrlTimeOpros->setPosition(-63);
-    makeUnitLabel(f2, QStringLiteral("lbl(0)"), Text(Texts::Lbl0), 1620, 390);
+    MakeUnitLabel(f2, QStringLiteral("lbl(0)"), Text(Texts::kLbl0), 1620, 390);
 
     // Correction.
-    QGroupBox *f3 = makeFrame(3, Text(Texts::Fram3), placeOnWindow(2190, 1440, 1755, 675));
-    m_lblTCor = makeValueBox(f3, QStringLiteral("lblTCor"), Text(Texts::LblTCorTip));
-    m_lblTCor->setGeometry(place(300, 270, 735, 255));
+    QGroupBox *f3 = MakeFrame(3, Text(Texts::kFram3), PlaceOnWindow(2190, 1440, 1755, 675));
+    m_lblTCor = MakeValueBox(f3, QStringLiteral("lblTCor"), Text(Texts::kLblTCorTip));
+    m_lblTCor->setGeometry(Place(300, 270, 735, 255));
     m_lblTCor->setText(QStringLiteral("0.0"));
     m_scrlT = MakeSpinBar(Bar::T, f3);
     m_scrlT->setObjectName(QStringLiteral("scrlT"));
-    m_scrlT->setGeometry(place(1020, 240, SpinWidth, SpinHeight));
+    m_scrlT->setGeometry(Place(1020, 240, kSpinWidth, kSpinHeight));
     m_scrlT->setPosition(-101);
-    QLabel *degrees = makeUnitLabel(f3, QStringLiteral("lbl(2)"), Text(Texts::Lbl2), 1260, 210);
+    QLabel *degrees = MakeUnitLabel(f3, QStringLiteral("lbl(2)"), Text(Texts::kLbl2), 1260, 210);
     degrees->setFont(SerifFont(12, true));
-    degrees->setGeometry(place(1260, 210, 225, 225));
+    degrees->setGeometry(Place(1260, 210, 225, 225));
     GrowToText(degrees);
-    degrees->setToolTip(Text(Texts::UnitTip));
+    degrees->setToolTip(Text(Texts::kUnitTip));
 
     // Display format; the list belongs to the window, laid over its frame.
-    makeFrame(5, Text(Texts::Fram5), placeOnWindow(0, 2130, 3945, 615));
+    MakeFrame(5, Text(Texts::kFram5), PlaceOnWindow(0, 2130, 3945, 615));
     m_cmbFormat = new QComboBox(this);
     m_cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
-    m_cmbFormat->setGeometry(placeOnWindow(90, 2340, 3765, 315));
+    m_cmbFormat->setGeometry(PlaceOnWindow(90, 2340, 3765, 315));
     m_cmbFormat->setFont(SansFont(8.25, true));
-    m_cmbFormat->setToolTip(Text(Texts::CmbFormatTip));
+    m_cmbFormat->setToolTip(Text(Texts::kCmbFormatTip));
 
     // Data-age message. Its check box belongs to the window, so that disabling the
     // frame never disables the box that enables it again.
-    CaptionFrame *f4 = makeFrame(4, Text(Texts::Fram4), placeOnWindow(0, 2760, 3945, 1125));
+    CaptionFrame *f4 = MakeFrame(4, Text(Texts::kFram4), PlaceOnWindow(0, 2760, 3945, 1125));
     m_chkDiffTime = new QCheckBox(this);
     m_chkDiffTime->setObjectName(QStringLiteral("chkDiffTime"));
     m_chkDiffTime->setChecked(true);
-    placeOverCaption(m_chkDiffTime, f4);
-    m_chkIfNotUpdate = new QCheckBox(Text(Texts::ChkIfNotUpdate), f4);
+    PlaceOverCaption(m_chkDiffTime, f4);
+    m_chkIfNotUpdate = new QCheckBox(Text(Texts::kChkIfNotUpdate), f4);
     m_chkIfNotUpdate->setObjectName(QStringLiteral("chkIfNotUpdate"));
-    m_chkIfNotUpdate->setGeometry(place(360, 270, 3045, 195));
+    m_chkIfNotUpdate->setGeometry(Place(360, 270, 3045, 195));
     GrowToText(m_chkIfNotUpdate);
-    m_chkIfNotUpdate->setToolTip(Text(Texts::ChkIfNotUpdateTip));
+    m_chkIfNotUpdate->setToolTip(Text(Texts::kChkIfNotUpdateTip));
     m_chkIfNotUpdate->setChecked(true);
-    makeEtchedLine(f4, place(0, 510, 3900, 15), false);
-    makeEtchedLine(f4, place(30, 525, 3885, 15), true);
-    makeEtchedLine(f4, place(2610, 540, 15, 570), false);
-    makeEtchedLine(f4, place(2640, 540, 15, 570), true);
-    makeEtchedLine(f4, place(840, 540, 15, 570), false);
-    makeEtchedLine(f4, place(870, 540, 15, 570), true);
+    MakeEtchedLine(f4, Place(0, 510, 3900, 15), false);
+    MakeEtchedLine(f4, Place(30, 525, 3885, 15), true);
+    MakeEtchedLine(f4, Place(2610, 540, 15, 570), false);
+    MakeEtchedLine(f4, Place(2640, 540, 15, 570), true);
+    MakeEtchedLine(f4, Place(840, 540, 15, 570), false);
+    MakeEtchedLine(f4, Place(870, 540, 15, 570), true);
     m_picMsgColor = new ColorBox(f4);
     m_picMsgColor->setObjectName(QStringLiteral("picMsgColor"));
-    m_picMsgColor->setGeometry(place(60, 630, 735, 315));
-    m_picMsgColor->setToolTip(Text(Texts::PicMsgColorTip));
-    m_lblMsgPeriod = makeValueBox(f4, QStringLiteral("lblMsgPeriod"), Text(Texts::LblMsgPeriodTip));
-    m_lblMsgPeriod->setGeometry(place(990, 660, 645, 255));
+    m_picMsgColor->setGeometry(Place(60, 630, 735, 315));
+    m_picMsgColor->setToolTip(Text(Texts::kPicMsgColorTip));
+    m_lblMsgPeriod = MakeValueBox(f4, QStringLiteral("lblMsgPeriod"), Text(Texts::kLblMsgPeriodTip));
+    m_lblMsgPeriod->setGeometry(Place(990, 660, 645, 255));
     m_lblMsgPeriod->setText(QStringLiteral("0"));
     m_scrlMsgPeriod = MakeSpinBar(Bar::MsgPeriod, f4);
     m_scrlMsgPeriod->setObjectName(QStringLiteral("scrlMsgPeriod"));
-    m_scrlMsgPeriod->setGeometry(place(1620, 630, SpinWidth, SpinHeight));
+    m_scrlMsgPeriod->setGeometry(Place(1620, 630, kSpinWidth, kSpinHeight));
     m_scrlMsgPeriod->setPosition(1);
-    makeUnitLabel(f4, QStringLiteral("lbl(4)"), Text(Texts::Lbl4), 1770, 750);
-    m_lblMsgTime = makeValueBox(f4, QStringLiteral("lblMsgTime"), Text(Texts::LblMsgTimeTip));
-    m_lblMsgTime->setGeometry(place(2730, 660, 645, 255));
+    MakeUnitLabel(f4, QStringLiteral("lbl(4)"), Text(Texts::kLbl4), 1770, 750);
+    m_lblMsgTime = MakeValueBox(f4, QStringLiteral("lblMsgTime"), Text(Texts::kLblMsgTimeTip));
+    m_lblMsgTime->setGeometry(Place(2730, 660, 645, 255));
     m_lblMsgTime->setText(QStringLiteral("0.0"));
     m_scrlMsgTOut = MakeSpinBar(Bar::MsgTOut, f4);
     m_scrlMsgTOut->setObjectName(QStringLiteral("scrlMsgTOut"));
-    m_scrlMsgTOut->setGeometry(place(3360, 630, SpinWidth, SpinHeight));
+    m_scrlMsgTOut->setGeometry(Place(3360, 630, kSpinWidth, kSpinHeight));
     m_scrlMsgTOut->setPosition(-3);
-    QLabel *seconds = makeUnitLabel(f4, QStringLiteral("lbl(3)"), Text(Texts::Lbl3), 3540, 660);
+    QLabel *seconds = MakeUnitLabel(f4, QStringLiteral("lbl(3)"), Text(Texts::kLbl3), 3540, 660);
     seconds->setFont(SerifFont(12, false));
-    seconds->setGeometry(place(3540, 660, 345, 255));
+    seconds->setGeometry(Place(3540, 660, 345, 255));
     GrowToText(seconds);
-    seconds->setToolTip(Text(Texts::UnitTip));
+    seconds->setToolTip(Text(Texts::kUnitTip));
     m_chkDiffTime->raise();
 
     // OK and Cancel.
-    m_cmdOk = new QPushButton(Text(Texts::CmdOk), this);
+    m_cmdOk = new QPushButton(Text(Texts::kCmdOk), this);
     m_cmdOk->setObjectName(QStringLiteral("cmdOkCancel(1)"));
-    m_cmdOk->setGeometry(placeOnWindow(570, 3960, 1065, 375));
+    m_cmdOk->setGeometry(PlaceOnWindow(570, 3960, 1065, 375));
     m_cmdOk->setFont(SerifFont(12, false));
     m_cmdOk->setDefault(true);
-    m_cmdCancel = new QPushButton(Text(Texts::CmdCancel), this);
+    m_cmdCancel = new QPushButton(Text(Texts::kCmdCancel), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdOkCancel(0)"));
-    m_cmdCancel->setGeometry(placeOnWindow(2250, 3960, 1065, 375));
+    m_cmdCancel->setGeometry(PlaceOnWindow(2250, 3960, 1065, 375));
     m_cmdCancel->setFont(SerifFont(12, false));
     // Enter is always "Ввод", wherever the focus is; Space still presses a focused button.
     m_cmdCancel->setAutoDefault(false);
@@ -324,11 +324,11 @@ void frmOptions::createControls()
         {m_scrlMsgTOut, Bar::MsgTOut},
     };
     for (const auto &[spinBar, bar] : spinBars)
-        connect(spinBar, &SpinBar::positionChanged, this, [this, bar = bar](int position) { barMoved(bar, position); });
-    connect(m_scrlTrans, &QSlider::valueChanged, this, [this](int position) { barMoved(Bar::Trans, position); });
+        connect(spinBar, &SpinBar::positionChanged, this, [this, bar = bar](int position) { BarMoved(bar, position); });
+    connect(m_scrlTrans, &QSlider::valueChanged, this, [this](int position) { BarMoved(Bar::Trans, position); });
     connect(m_chkDiffTime, &QCheckBox::clicked, this, [this](bool checked) {
         m_model.SetShowAge(checked);
-        applyDiffTimeEnabling();
+        ApplyDiffTimeEnabling();
     });
     connect(m_cmdFont, &QPushButton::clicked, this, [this] { mFontSelect::SelectFont(m_model.Font(), this); });
     const std::pair<ColorBox *, Box> colorBoxes[] = {
@@ -338,12 +338,12 @@ void frmOptions::createControls()
     };
     for (const auto &[colorBox, which] : colorBoxes)
         connect(colorBox, &ColorBox::clicked, this,
-                [this, colorBox = colorBox, which = which] { chooseColor(colorBox, which); });
-    connect(m_cmdOk, &QPushButton::clicked, this, &frmOptions::onOk);
+                [this, colorBox = colorBox, which = which] { ChooseColor(colorBox, which); });
+    connect(m_cmdOk, &QPushButton::clicked, this, &frmOptions::OnOk);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmOptions::reject);
 }
 
-void frmOptions::load()
+void frmOptions::Load()
 {
     for (const std::string &name : m_model.ProviderNames())
         m_cmbProv->addItem(CoreQt::ToQt(name));
@@ -354,7 +354,7 @@ void frmOptions::load()
     m_cmbFormat->setCurrentIndex(m_model.FormatIndex());
     // The list height was laid out in pixels at 96 dpi, as were the box and its rows, which
     // all grow with the dpi here; scaling it too keeps all ten entries in view.
-    SetComboBoxHeight(m_cmbFormat, px(OptionsDialogModel::FormatListHeight * 15));
+    SetComboBoxHeight(m_cmbFormat, Px(OptionsDialogModel::kFormatListHeight * 15));
 
     // The bars take the model's positions as loaded: a stored short period is shown as it
     // is, not put through the rule that needs a modifier key for it.
@@ -367,23 +367,23 @@ void frmOptions::load()
     for (const auto &[spinBar, bar] : spinBars) {
         const QSignalBlocker quiet(spinBar);
         spinBar->setPosition(m_model.Position(bar));
-        showBarText(bar);
+        ShowBarText(bar);
     }
     {
         const QSignalBlocker quiet(m_scrlTrans);
         m_scrlTrans->setValue(m_model.Position(Bar::Trans));
-        showBarText(Bar::Trans);
+        ShowBarText(Bar::Trans);
     }
 
     m_picFontColor->setColor(m_model.Color(Box::FontColor));
     m_picMsgColor->setColor(m_model.Color(Box::MsgColor));
     m_picBackColor->setColor(m_model.Color(Box::BackColor));
     m_chkDiffTime->setChecked(m_model.ShowAge());
-    applyDiffTimeEnabling();
+    ApplyDiffTimeEnabling();
     m_chkIfNotUpdate->setChecked(m_model.AgeOnlyWhenStale());
 }
 
-void frmOptions::barMoved(Bar bar, int position)
+void frmOptions::BarMoved(Bar bar, int position)
 {
     const int taken = m_model.Move(bar, position);
     if (taken != position) {
@@ -392,10 +392,10 @@ void frmOptions::barMoved(Bar bar, int position)
         m_scrlTimeOpros->setPosition(taken);
         return;
     }
-    showBarText(bar);
+    ShowBarText(bar);
 }
 
-void frmOptions::showBarText(Bar bar)
+void frmOptions::ShowBarText(Bar bar)
 {
     const QString text = CoreQt::ToQt(m_model.Text(bar));
     switch (bar) {
@@ -410,7 +410,7 @@ void frmOptions::showBarText(Bar bar)
     }
 }
 
-void frmOptions::applyDiffTimeEnabling()
+void frmOptions::ApplyDiffTimeEnabling()
 {
     const bool enabled = m_model.MessageControlsEnabled();
     m_fram[4]->setEnabled(enabled);
@@ -419,13 +419,13 @@ void frmOptions::applyDiffTimeEnabling()
     m_picMsgColor->setEnabled(enabled);
 }
 
-void frmOptions::chooseColor(ColorBox *box, Box which)
+void frmOptions::ChooseColor(ColorBox *box, Box which)
 {
     m_model.SetColor(which, mColorSelect::SelectColor(m_model.Color(which), this));
     box->setColor(m_model.Color(which));
 }
 
-void frmOptions::onOk()
+void frmOptions::OnOk()
 {
     // These three are read only here.
     m_model.SetProviderIndex(m_cmbProv->currentIndex());
@@ -434,7 +434,7 @@ void frmOptions::onOk()
     if (const auto failure = m_model.Save()) {
         // The dialog stays open: the user's choices are not lost and OK can be tried again
         // once the cause is removed.
-        QMessageBox::critical(this, Text(Texts::SaveFailedTitle), CoreQt::ToQt(failure->Message()));
+        QMessageBox::critical(this, Text(Texts::kSaveFailedTitle), CoreQt::ToQt(failure->Message()));
         return;
     }
     accept();

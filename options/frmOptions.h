@@ -44,7 +44,7 @@ public:
     // entries, counted in rows of the box's own text height, keeping the box where it is.
     static void SetComboBoxHeight(QComboBox *combo, int newHeight);
 
-    bool modifierHeld() const { return m_model.ModifierHeld(); }
+    bool ModifierHeld() const { return m_model.ModifierHeld(); }
 
 protected:
     bool event(QEvent *event) override;
@@ -53,24 +53,24 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void createControls();
-    void load();
-    void onOk();
-    void chooseColor(ColorBox *box, OptionsDialogModel::Box which);
+    void CreateControls();
+    void Load();
+    void OnOk();
+    void ChooseColor(ColorBox *box, OptionsDialogModel::Box which);
 
     // A bar moved: the model takes the position and the bar's value box its text.
-    void barMoved(OptionsDialogModel::Bar bar, int position);
-    void showBarText(OptionsDialogModel::Bar bar);
-    void applyDiffTimeEnabling();
+    void BarMoved(OptionsDialogModel::Bar bar, int position);
+    void ShowBarText(OptionsDialogModel::Bar bar);
+    void ApplyDiffTimeEnabling();
 
-    int px(int twips) const;
-    QRect place(int left, int top, int width, int height) const;
-    QRect placeOnWindow(int left, int top, int width, int height) const;
-    CaptionFrame *makeFrame(int index, const QString &title, QRect geometry);
-    void placeOverCaption(QCheckBox *box, CaptionFrame *frame);
-    QLabel *makeValueBox(QWidget *parent, const QString &name, const QString &toolTip);
-    QLabel *makeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top);
-    void makeEtchedLine(QWidget *parent, QRect geometry, bool light);
+    int Px(int twips) const;
+    QRect Place(int left, int top, int width, int height) const;
+    QRect PlaceOnWindow(int left, int top, int width, int height) const;
+    CaptionFrame *MakeFrame(int index, const QString &title, QRect geometry);
+    void PlaceOverCaption(QCheckBox *box, CaptionFrame *frame);
+    QLabel *MakeValueBox(QWidget *parent, const QString &name, const QString &toolTip);
+    QLabel *MakeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top);
+    void MakeEtchedLine(QWidget *parent, QRect geometry, bool light);
 
     OptionsDialogModel m_model;
     double m_dpi = 96.0;

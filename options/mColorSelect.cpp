@@ -10,9 +10,9 @@ namespace mColorSelect {
 namespace {
 
 // The custom colours live for the run only: a zero-initialised static is "all black, prepared".
-std::array<std::int32_t, CustomColorCount> &Slots()
+std::array<std::int32_t, kCustomColorCount> &Slots()
 {
-    static std::array<std::int32_t, CustomColorCount> customSlots{};
+    static std::array<std::int32_t, kCustomColorCount> customSlots{};
     return customSlots;
 }
 
@@ -32,7 +32,7 @@ std::int32_t FromQColor(const QColor &color)
                                      | (static_cast<std::uint32_t>(rgb.blue()) << 16));
 }
 
-std::array<std::int32_t, CustomColorCount> CustomColors() { return Slots(); }
+std::array<std::int32_t, kCustomColorCount> CustomColors() { return Slots(); }
 
 std::int32_t SelectColor(std::int32_t startColor, QWidget *form)
 {
@@ -44,7 +44,7 @@ std::int32_t SelectColor(std::int32_t startColor, QWidget *form)
         return startColor;
 
     auto &customSlots = Slots();
-    for (int i = 0; i < CustomColorCount; ++i)
+    for (int i = 0; i < kCustomColorCount; ++i)
         QColorDialog::setCustomColor(i, ToQColor(customSlots[i]));
 
     std::int32_t result = startColor;
@@ -55,7 +55,7 @@ std::int32_t SelectColor(std::int32_t startColor, QWidget *form)
         dialog.setOption(QColorDialog::DontUseNativeDialog);
         if (dialog.exec() == QDialog::Accepted)
             result = FromQColor(dialog.selectedColor());
-        for (int i = 0; i < CustomColorCount; ++i)
+        for (int i = 0; i < kCustomColorCount; ++i)
             customSlots[i] = FromQColor(QColorDialog::customColor(i));
     }
     return result;

@@ -10,7 +10,7 @@ class QWidget;
 // low byte, blue in the third, as the settings store keeps them.
 namespace mColorSelect {
 
-inline constexpr int CustomColorCount = 16;
+inline constexpr int kCustomColorCount = 16;
 
 // Opens a modal colour dialog on the start colour with its custom-colour part shown.
 // Returns the chosen colour, or the start colour when the dialog is cancelled.
@@ -19,7 +19,7 @@ inline constexpr int CustomColorCount = 16;
 std::int32_t SelectColor(std::int32_t startColor, QWidget *form);
 
 // The custom colours as the last dialog left them (all black before the first call).
-std::array<std::int32_t, CustomColorCount> CustomColors();
+std::array<std::int32_t, kCustomColorCount> CustomColors();
 
 QColor ToQColor(std::int32_t bgr);
 std::int32_t FromQColor(const QColor &color);

@@ -48,8 +48,8 @@ std::string FindProgram(const std::string &name)
 } // namespace
 
 ExecSource::ExecSource(std::string command, std::chrono::milliseconds timeout)
-    : command_(std::move(command)), arguments_(SplitArguments(command_)), timeout_(timeout),
-      cancelFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : m_command(std::move(command)), m_arguments(SplitArguments(m_command)), m_timeout(timeout),
+      m_cancelFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
@@ -65,33 +65,33 @@ std::vector<std::string> ExecSource::SplitArguments(const std::string &command)
 
 ExecSource::~ExecSource()
 {
-    if (cancelFd_ >= 0)
-        ::close(cancelFd_);
+    if (m_cancelFd >= 0)
+        ::close(m_cancelFd);
 }
 
 void ExecSource::Cancel()
 {
-    cancelled_.store(true);
+    m_cancelled.store(true);
     const std::uint64_t one = 1;
-    if (cancelFd_ >= 0) {
-        [[maybe_unused]] const ssize_t written = ::write(cancelFd_, &one, sizeof one);
+    if (m_cancelFd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(m_cancelFd, &one, sizeof one);
     }
 }
 
 std::string ExecSource::CheckReadable() const
 {
-    if (arguments_.empty())
+    if (m_arguments.empty())
         return "no command given";
-    if (FindProgram(arguments_.front()).empty())
-        return arguments_.front() + " is no executable program here";
+    if (FindProgram(m_arguments.front()).empty())
+        return m_arguments.front() + " is no executable program here";
     return {};
 }
 
 SourceResult ExecSource::Read(std::time_t now)
 {
-    if (arguments_.empty())
+    if (m_arguments.empty())
         return {std::nullopt, "no command given"};
-    if (cancelled_.load())
+    if (m_cancelled.load())
         return {std::nullopt, "stopped"};
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -106,7 +106,7 @@ SourceResult ExecSource::Read(std::time_t now)
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char *> argv;
-    for (std::string &argument : arguments_)
+    for (std::string &argument : m_arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     // The command gets a process group of its own, so that a timeout ends whatever it
@@ -138,19 +138,19 @@ SourceResult ExecSource::Read(std::time_t now)
 
     std::string output;
     std::string failure;
-    const auto deadline = std::chrono::steady_clock::now() + timeout_;
+    const auto deadline = std::chrono::steady_clock::now() + m_timeout;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            failure = "timed out after " + std::to_string(timeout_.count()) + " ms";
+            failure = "timed out after " + std::to_string(m_timeout.count()) + " ms";
             break;
         }
-        pollfd watch[2] = {{pipeEnds[0], POLLIN, 0}, {cancelFd_, POLLIN, 0}};
-        const int ready = ::poll(watch, cancelFd_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
+        pollfd watch[2] = {{pipeEnds[0], POLLIN, 0}, {m_cancelFd, POLLIN, 0}};
+        const int ready = ::poll(watch, m_cancelFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (cancelled_.load()) {
+        if (m_cancelled.load()) {
             failure = "stopped";
             break;
         }
@@ -163,8 +163,8 @@ SourceResult ExecSource::Read(std::time_t now)
         if (got <= 0)
             break;
         output.append(buffer, static_cast<std::size_t>(got));
-        if (output.size() > MaxOutputBytes) {
-            failure = "more than " + std::to_string(MaxOutputBytes) + " bytes of output";
+        if (output.size() > kMaxOutputBytes) {
+            failure = "more than " + std::to_string(kMaxOutputBytes) + " bytes of output";
             break;
         }
     }
@@ -177,10 +177,10 @@ SourceResult ExecSource::Read(std::time_t now)
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child || (done < 0 && errno != EINTR)) {
             reaped = true;
-        } else if (cancelled_.load()) {
+        } else if (m_cancelled.load()) {
             failure = "stopped";
         } else if (std::chrono::steady_clock::now() >= deadline) {
-            failure = "timed out after " + std::to_string(timeout_.count()) + " ms";
+            failure = "timed out after " + std::to_string(m_timeout.count()) + " ms";
         } else {
             ::poll(nullptr, 0, 5);
         }

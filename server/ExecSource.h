@@ -22,7 +22,7 @@ public:
     ExecSource(const ExecSource &) = delete;
     ExecSource &operator=(const ExecSource &) = delete;
 
-    std::string Describe() const override { return "exec:" + command_; }
+    std::string Describe() const override { return "exec:" + m_command; }
     std::string CheckReadable() const override;
     SourceResult Read(std::time_t now) override;
     // Kills a command that is running and refuses to start another.
@@ -30,14 +30,14 @@ public:
 
     static std::vector<std::string> SplitArguments(const std::string &command);
 
-    static constexpr std::size_t MaxOutputBytes = 4096;
+    static constexpr std::size_t kMaxOutputBytes = 4096;
 
 private:
-    std::string command_;
-    std::vector<std::string> arguments_;
-    std::chrono::milliseconds timeout_;
-    std::atomic<bool> cancelled_{false};
-    int cancelFd_ = -1; // eventfd that wakes a read waiting for the command's output
+    std::string m_command;
+    std::vector<std::string> m_arguments;
+    std::chrono::milliseconds m_timeout;
+    std::atomic<bool> m_cancelled{false};
+    int m_cancelFd = -1; // eventfd that wakes a read waiting for the command's output
 };
 
 } // namespace temperd

@@ -84,25 +84,25 @@ public:
     bool binary(binary_t &) override { return Fail("binary data"); }
     bool start_object(std::size_t) override
     {
-        if (depth_++ == 0)
+        if (m_depth++ == 0)
             return true;
-        return Fail("a nested object in \"" + key_ + "\"");
+        return Fail("a nested object in \"" + m_key + "\"");
     }
     bool key(string_t &name) override
     {
-        if (line_.members_.contains(name))
+        if (m_line.m_members.contains(name))
             return Fail("the key \"" + name + "\" twice");
-        key_ = std::move(name);
+        m_key = std::move(name);
         return true;
     }
     bool end_object() override
     {
-        --depth_;
+        --m_depth;
         return true;
     }
     bool start_array(std::size_t) override
     {
-        return Fail(depth_ == 0 ? std::string("not a JSON object") : "an array in \"" + key_ + "\"");
+        return Fail(m_depth == 0 ? std::string("not a JSON object") : "an array in \"" + m_key + "\"");
     }
     bool end_array() override { return true; }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) override
@@ -117,26 +117,26 @@ public:
         return Fail("not JSON: " + what);
     }
 
-    FlatJsonLine line_;
-    std::string error_;
+    FlatJsonLine m_line;
+    std::string m_error;
 
 private:
     bool Add(FlatJsonLine::Kind kind, std::string text, double number)
     {
-        if (depth_ == 0)
+        if (m_depth == 0)
             return Fail("not a JSON object");
-        line_.members_.emplace(key_, FlatJsonLine::Value{kind, std::move(text), number});
+        m_line.m_members.emplace(m_key, FlatJsonLine::Value{kind, std::move(text), number});
         return true;
     }
     bool Fail(std::string why)
     {
-        if (error_.empty())
-            error_ = std::move(why);
+        if (m_error.empty())
+            m_error = std::move(why);
         return false;
     }
 
-    int depth_ = 0;
-    std::string key_;
+    int m_depth = 0;
+    std::string m_key;
 };
 
 std::optional<FlatJsonLine> FlatJsonLine::Parse(std::string_view text, std::string &error)
@@ -146,16 +146,16 @@ std::optional<FlatJsonLine> FlatJsonLine::Parse(std::string_view text, std::stri
                           ? nlohmann::json::sax_parse(text, &reader)
                           : nlohmann::json::sax_parse(ReplaceLoneSurrogates(text), &reader);
     if (!read) {
-        error = reader.error_.empty() ? std::string("not JSON") : reader.error_;
+        error = reader.m_error.empty() ? std::string("not JSON") : reader.m_error;
         return std::nullopt;
     }
-    return std::move(reader.line_);
+    return std::move(reader.m_line);
 }
 
 const FlatJsonLine::Value *FlatJsonLine::Find(std::string_view key) const
 {
-    const auto found = members_.find(key);
-    return found == members_.end() ? nullptr : &found->second;
+    const auto found = m_members.find(key);
+    return found == m_members.end() ? nullptr : &found->second;
 }
 
 } // namespace temperd

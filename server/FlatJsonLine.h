@@ -34,7 +34,7 @@ private:
     friend class FlatJsonLineReader;
     FlatJsonLine() = default;
 
-    std::map<std::string, Value, std::less<>> members_;
+    std::map<std::string, Value, std::less<>> m_members;
 };
 
 } // namespace temperd

@@ -6,13 +6,13 @@
 
 namespace temperd {
 
-HwmonSource::HwmonSource(std::string path) : path_(std::move(path)) {}
+HwmonSource::HwmonSource(std::string path) : m_path(std::move(path)) {}
 
-std::string HwmonSource::CheckReadable() const { return TextInput::ReadSmallFile(path_).error; }
+std::string HwmonSource::CheckReadable() const { return TextInput::ReadSmallFile(m_path).error; }
 
 SourceResult HwmonSource::Read(std::time_t now)
 {
-    const TextInput::FileText file = TextInput::ReadSmallFile(path_);
+    const TextInput::FileText file = TextInput::ReadSmallFile(m_path);
     if (!file.error.empty())
         return {std::nullopt, file.error};
     return Parse(file.text, now);

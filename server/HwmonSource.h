@@ -11,7 +11,7 @@ class HwmonSource : public Source {
 public:
     explicit HwmonSource(std::string path);
 
-    std::string Describe() const override { return "hwmon:" + path_; }
+    std::string Describe() const override { return "hwmon:" + m_path; }
     std::string CheckReadable() const override;
     SourceResult Read(std::time_t now) override;
 
@@ -19,7 +19,7 @@ public:
     static SourceResult Parse(std::string_view text, std::time_t now);
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 } // namespace temperd

@@ -8,8 +8,8 @@ namespace temperd {
 
 namespace {
 
-constexpr char Plain[] = "mqtt://";
-constexpr char Secure[] = "mqtts://";
+constexpr char kPlain[] = "mqtt://";
+constexpr char kSecure[] = "mqtts://";
 
 int HexDigit(char c)
 {
@@ -40,7 +40,7 @@ std::optional<std::string> Unescape(const std::string &text)
 
 } // namespace
 
-bool MqttAddress::IsMqtt(const std::string &text) { return text.starts_with(Plain) || text.starts_with(Secure); }
+bool MqttAddress::IsMqtt(const std::string &text) { return text.starts_with(kPlain) || text.starts_with(kSecure); }
 
 std::optional<MqttAddress> MqttAddress::Parse(const std::string &text, std::string &error)
 {
@@ -49,10 +49,10 @@ std::optional<MqttAddress> MqttAddress::Parse(const std::string &text, std::stri
         return std::nullopt;
     };
     MqttAddress address;
-    address.tls = text.starts_with(Secure);
-    if (!address.tls && !text.starts_with(Plain))
+    address.tls = text.starts_with(kSecure);
+    if (!address.tls && !text.starts_with(kPlain))
         return fail("not an MQTT address: '" + text + "'");
-    const std::string rest = text.substr(address.tls ? sizeof Secure - 1 : sizeof Plain - 1);
+    const std::string rest = text.substr(address.tls ? sizeof kSecure - 1 : sizeof kPlain - 1);
     const auto slash = rest.find('/');
     if (slash == std::string::npos || slash + 1 == rest.size())
         return fail("no topic in '" + text + "'");

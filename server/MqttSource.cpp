@@ -19,13 +19,13 @@ namespace {
 
 // Half a minute without a word from the broker, or a connection attempt that long, and
 // the connection is given up and tried anew.
-constexpr int KeepAliveSeconds = 30;
+constexpr int kKeepAliveSeconds = 30;
 // How long a round of the library's loop waits for the network, which bounds how long a
 // stop waits for the connection thread.
-constexpr int LoopMilliseconds = 200;
+constexpr int kLoopMilliseconds = 200;
 // The first read waits this long for the first connection to come up or fail, so the
 // first log line says how it went rather than "connecting".
-constexpr auto FirstOutcomeWait = std::chrono::seconds(3);
+constexpr auto kFirstOutcomeWait = std::chrono::seconds(3);
 
 std::once_flag libraryStarted;
 
@@ -50,35 +50,35 @@ std::string Phrase(const char *text)
 } // namespace
 
 MqttSource::MqttSource(MqttSettings settings)
-    : settings_(std::move(settings)), reader_(settings_.field, settings_.matches)
+    : m_settings(std::move(settings)), m_reader(m_settings.field, m_settings.matches)
 {
     std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0)
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0)
         throw std::runtime_error("eventfd: " + TextInput::ErrorText(errno));
-    problemText_ = "connecting to the broker at " + Broker();
+    m_problemText = "connecting to the broker at " + Broker();
 }
 
 MqttSource::~MqttSource()
 {
     Cancel();
-    ::close(wakeFd_);
+    ::close(m_wakeFd);
 }
 
 void MqttSource::Cancel()
 {
     {
-        const std::lock_guard lock(mutex_);
-        stopping_.store(true);
+        const std::lock_guard lock(m_mutex);
+        m_stopping.store(true);
     }
-    changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 std::string MqttSource::Broker() const
 {
-    const MqttAddress &address = settings_.address;
+    const MqttAddress &address = m_settings.address;
     const bool v6 = address.host.find(':') != std::string::npos;
     return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
 }
@@ -112,16 +112,16 @@ MqttSource::Secret MqttSource::ReadPasswordFile(const std::string &path)
 
 std::string MqttSource::CheckReadable() const
 {
-    if (!settings_.passwordFile.empty()) {
-        if (const Secret secret = ReadPasswordFile(settings_.passwordFile); !secret.error.empty())
+    if (!m_settings.passwordFile.empty()) {
+        if (const Secret secret = ReadPasswordFile(m_settings.passwordFile); !secret.error.empty())
             return secret.error;
     }
-    if (!settings_.caFile.empty()) {
-        const TextInput::FileText ca = TextInput::ReadSmallFile(settings_.caFile, 1024 * 1024);
+    if (!m_settings.caFile.empty()) {
+        const TextInput::FileText ca = TextInput::ReadSmallFile(m_settings.caFile, 1024 * 1024);
         if (!ca.error.empty())
-            return "CA file " + settings_.caFile + ": " + ca.error;
+            return "CA file " + m_settings.caFile + ": " + ca.error;
         if (ca.text.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
-            return "CA file " + settings_.caFile + " holds no PEM certificate";
+            return "CA file " + m_settings.caFile + " holds no PEM certificate";
     }
     return {};
 }
@@ -129,59 +129,59 @@ std::string MqttSource::CheckReadable() const
 void MqttSource::Wake()
 {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
 }
 
 void MqttSource::SetProblem(Problem problem, std::string text)
 {
     {
-        const std::lock_guard lock(mutex_);
-        problem_ = problem;
-        problemText_ = std::move(text);
+        const std::lock_guard lock(m_mutex);
+        m_problem = problem;
+        m_problemText = std::move(text);
     }
-    changed_.notify_all();
+    m_changed.notify_all();
     Wake();
 }
 
 bool MqttSource::Sleep(std::chrono::seconds delay)
 {
-    std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, delay, [this] { return stopping_.load(); });
+    std::unique_lock lock(m_mutex);
+    return !m_changed.wait_for(lock, delay, [this] { return m_stopping.load(); });
 }
 
 SourceResult MqttSource::Read(std::time_t)
 {
-    std::unique_lock lock(mutex_);
-    if (!started_ && !stopping_.load()) {
-        started_ = true;
-        thread_ = std::thread([this] { Run(); });
-        changed_.wait_for(lock, FirstOutcomeWait,
-                          [this] { return problem_ != Problem::Connecting || stopping_.load(); });
+    std::unique_lock lock(m_mutex);
+    if (!m_started && !m_stopping.load()) {
+        m_started = true;
+        m_thread = std::thread([this] { Run(); });
+        m_changed.wait_for(lock, kFirstOutcomeWait,
+                           [this] { return m_problem != Problem::Connecting || m_stopping.load(); });
     }
     std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t drained = ::read(wakeFd_, &count, sizeof count);
+    [[maybe_unused]] const ssize_t drained = ::read(m_wakeFd, &count, sizeof count);
 
     SourceResult result;
-    result.note = std::exchange(note_, {});
-    Problem now = problem_;
-    if (problem_ == Problem::None) {
-        if (latest_) {
-            result.reading = latest_;
+    result.note = std::exchange(m_note, {});
+    Problem now = m_problem;
+    if (m_problem == Problem::None) {
+        if (m_latest) {
+            result.reading = m_latest;
         } else {
             now = Problem::NoMessage;
             result.error =
-                "connected to the broker at " + Broker() + ", no reading on " + settings_.address.topic + " yet";
-            if (lastDropped_)
-                result.error += "; the last message was dropped: " + lastDropped_->Text();
+                "connected to the broker at " + Broker() + ", no reading on " + m_settings.address.topic + " yet";
+            if (m_lastDropped)
+                result.error += "; the last message was dropped: " + m_lastDropped->Text();
         }
     } else {
-        result.error = problemText_;
+        result.error = m_problemText;
     }
     // The poller logs a change between a reading and none; a change from one problem to
     // another (the broker came up but refuses us) is said here.
-    if (reported_ != Problem::None && now != Problem::None && now != reported_)
+    if (m_reported != Problem::None && now != Problem::None && now != m_reported)
         result.note += (result.note.empty() ? "" : "; ") + result.error;
-    reported_ = now;
+    m_reported = now;
     return result;
 }
 
@@ -199,26 +199,26 @@ void MqttSource::Run()
     mosquitto_log_callback_set(client, OnLog);
 
     std::string setup;
-    if (!settings_.address.user.empty()) {
+    if (!m_settings.address.user.empty()) {
         std::string password;
-        if (!settings_.passwordFile.empty()) {
-            const Secret secret = ReadPasswordFile(settings_.passwordFile);
+        if (!m_settings.passwordFile.empty()) {
+            const Secret secret = ReadPasswordFile(m_settings.passwordFile);
             setup = secret.error;
             password = secret.text;
         }
         if (setup.empty()
-            && mosquitto_username_pw_set(client, settings_.address.user.c_str(),
+            && mosquitto_username_pw_set(client, m_settings.address.user.c_str(),
                                          password.empty() ? nullptr : password.c_str())
                    != MOSQ_ERR_SUCCESS)
             setup = "the MQTT library refuses the user name";
         std::fill(password.begin(), password.end(), '\0');
     }
-    if (setup.empty() && settings_.address.tls) {
+    if (setup.empty() && m_settings.address.tls) {
         // The system's CA store unless a home CA is named; either way the broker's name
         // must match its certificate.
-        const int rc = settings_.caFile.empty()
+        const int rc = m_settings.caFile.empty()
                            ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                           : mosquitto_tls_set(client, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+                           : mosquitto_tls_set(client, m_settings.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
             setup = "TLS cannot be set up: " + Phrase(mosquitto_strerror(rc));
     }
@@ -228,18 +228,18 @@ void MqttSource::Run()
         return;
     }
 
-    std::chrono::seconds delay = FirstDelay;
-    for (bool first = true; !stopping_.load(); first = false) {
+    std::chrono::seconds delay = kFirstDelay;
+    for (bool first = true; !m_stopping.load(); first = false) {
         const Problem problem = Connect(client, first);
-        if (stopping_.load())
+        if (m_stopping.load())
             break;
         if (problem == Problem::None)
-            delay = FirstDelay; // it was up: a lost connection starts the delays afresh
+            delay = kFirstDelay; // it was up: a lost connection starts the delays afresh
         const bool needsAPerson = problem == Problem::Credentials || problem == Problem::Certificate;
-        if (!Sleep(needsAPerson ? LongestDelay : delay))
+        if (!Sleep(needsAPerson ? kLongestDelay : delay))
             break;
         if (!needsAPerson)
-            delay = std::min(delay * 2, LongestDelay);
+            delay = std::min(delay * 2, kLongestDelay);
     }
     mosquitto_disconnect(client);
     mosquitto_destroy(client);
@@ -247,37 +247,37 @@ void MqttSource::Run()
 
 MqttSource::Problem MqttSource::Connect(struct mosquitto *client, bool first)
 {
-    connackCode_ = -1;
-    libraryError_.clear();
+    m_connackCode = -1;
+    m_libraryError.clear();
     errno = 0;
-    int rc = first ? mosquitto_connect_async(client, settings_.address.host.c_str(), settings_.address.port,
-                                             KeepAliveSeconds)
+    int rc = first ? mosquitto_connect_async(client, m_settings.address.host.c_str(), m_settings.address.port,
+                                             kKeepAliveSeconds)
                    : mosquitto_reconnect_async(client);
-    while (rc == MOSQ_ERR_SUCCESS && !stopping_.load())
-        rc = mosquitto_loop(client, LoopMilliseconds, 1);
+    while (rc == MOSQ_ERR_SUCCESS && !m_stopping.load())
+        rc = mosquitto_loop(client, kLoopMilliseconds, 1);
     const int error = errno;
-    if (stopping_.load())
+    if (m_stopping.load())
         return Problem::None;
 
-    const bool wasUp = connackCode_ == 0;
+    const bool wasUp = m_connackCode == 0;
     std::string why;
     Problem problem = Problem::Unreachable;
-    if (connackCode_ == 4 || connackCode_ == 5) {
+    if (m_connackCode == 4 || m_connackCode == 5) {
         problem = Problem::Credentials;
-        why = settings_.address.user.empty()
+        why = m_settings.address.user.empty()
                   ? "the broker at " + Broker() + " wants a user name and password (--source mqtt://USER@" + Broker()
                         + "/..., --mqtt-password-file)"
-                  : "the broker at " + Broker() + " refused the user name or password for '" + settings_.address.user
-                        + "': " + Phrase(mosquitto_connack_string(connackCode_));
-    } else if (connackCode_ > 0) {
+                  : "the broker at " + Broker() + " refused the user name or password for '" + m_settings.address.user
+                        + "': " + Phrase(mosquitto_connack_string(m_connackCode));
+    } else if (m_connackCode > 0) {
         why =
-            "the broker at " + Broker() + " refused the connection: " + Phrase(mosquitto_connack_string(connackCode_));
-    } else if (rc == MOSQ_ERR_TLS || (!wasUp && libraryError_.find("OpenSSL") != std::string::npos)) {
+            "the broker at " + Broker() + " refused the connection: " + Phrase(mosquitto_connack_string(m_connackCode));
+    } else if (rc == MOSQ_ERR_TLS || (!wasUp && m_libraryError.find("OpenSSL") != std::string::npos)) {
         problem = Problem::Certificate;
         why = "the TLS connection to the broker at " + Broker() + " failed"
-              + (libraryError_.empty() ? std::string() : ": " + TlsReason(libraryError_))
-              + (settings_.caFile.empty() ? " (checked against the system's CA store; --mqtt-cafile names another CA)"
-                                          : " (checked against " + settings_.caFile + ")");
+              + (m_libraryError.empty() ? std::string() : ": " + TlsReason(m_libraryError))
+              + (m_settings.caFile.empty() ? " (checked against the system's CA store; --mqtt-cafile names another CA)"
+                                           : " (checked against " + m_settings.caFile + ")");
     } else {
         std::string reason = rc == MOSQ_ERR_ERRNO && error != 0 ? TextInput::ErrorText(error)
                              : rc == MOSQ_ERR_EAI               ? "the host name was not found"
@@ -292,12 +292,12 @@ MqttSource::Problem MqttSource::Connect(struct mosquitto *client, bool first)
 void MqttSource::OnConnect(struct mosquitto *client, void *self, int code)
 {
     auto &source = *static_cast<MqttSource *>(self);
-    source.connackCode_ = code;
+    source.m_connackCode = code;
     if (code != 0)
         return; // the loop ends with the refusal; Connect says why
-    const int rc = mosquitto_subscribe(client, nullptr, source.settings_.address.topic.c_str(), 0);
+    const int rc = mosquitto_subscribe(client, nullptr, source.m_settings.address.topic.c_str(), 0);
     if (rc != MOSQ_ERR_SUCCESS) {
-        source.SetProblem(Problem::Subscription, "cannot subscribe to " + source.settings_.address.topic + ": "
+        source.SetProblem(Problem::Subscription, "cannot subscribe to " + source.m_settings.address.topic + ": "
                                                      + Phrase(mosquitto_strerror(rc)));
         return;
     }
@@ -310,7 +310,7 @@ void MqttSource::OnSubscribe(struct mosquitto *, void *self, int, int count, con
     // 0x80 in place of a granted QoS is the broker's no (an ACL that does not allow it).
     if (count >= 1 && granted[0] == 0x80)
         source.SetProblem(Problem::Subscription, "the broker at " + source.Broker() + " refused the subscription to "
-                                                     + source.settings_.address.topic
+                                                     + source.m_settings.address.topic
                                                      + " (not allowed for this user?)");
 }
 
@@ -320,19 +320,19 @@ void MqttSource::OnMessage(struct mosquitto *, void *self, const struct mosquitt
     const std::string_view payload(static_cast<const char *>(message->payload),
                                    static_cast<std::size_t>(std::max(message->payloadlen, 0)));
     MqttPayloadReader::Dropped dropped;
-    const auto reading = source.reader_.Read(payload, std::time(nullptr), message->retain, &dropped);
+    const auto reading = source.m_reader.Read(payload, std::time(nullptr), message->retain, &dropped);
     {
-        const std::lock_guard lock(source.mutex_);
+        const std::lock_guard lock(source.m_mutex);
         if (reading) {
             // The broker's stored copy, handed over again at each reconnection, may be older
             // than a reading already taken: then that one stands. A live message always
             // counts, so a clock set back (an NTP correction) cannot freeze the readings.
-            if (!message->retain || !source.latest_ || reading->measuredAt >= source.latest_->measuredAt)
-                source.latest_ = reading;
+            if (!message->retain || !source.m_latest || reading->measuredAt >= source.m_latest->measuredAt)
+                source.m_latest = reading;
         } else if (!dropped.kind.empty()) {
-            source.lastDropped_ = dropped;
-            if (source.toldKinds_.insert(dropped.kind).second)
-                source.note_ += (source.note_.empty() ? "dropped " : "; dropped ") + dropped.Text();
+            source.m_lastDropped = dropped;
+            if (source.m_toldKinds.insert(dropped.kind).second)
+                source.m_note += (source.m_note.empty() ? "dropped " : "; dropped ") + dropped.Text();
         }
     }
     if (reading || !dropped.kind.empty())
@@ -342,7 +342,7 @@ void MqttSource::OnMessage(struct mosquitto *, void *self, const struct mosquitt
 void MqttSource::OnLog(struct mosquitto *, void *self, int level, const char *text)
 {
     if (level == MOSQ_LOG_ERR && text != nullptr)
-        static_cast<MqttSource *>(self)->libraryError_ = text;
+        static_cast<MqttSource *>(self)->m_libraryError = text;
 }
 
 } // namespace temperd

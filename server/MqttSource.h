@@ -41,11 +41,11 @@ public:
     MqttSource(const MqttSource &) = delete;
     MqttSource &operator=(const MqttSource &) = delete;
 
-    std::string Describe() const override { return settings_.text; }
+    std::string Describe() const override { return m_settings.text; }
     // The password and CA files; the broker is not asked, since it may come up later.
     std::string CheckReadable() const override;
     SourceResult Read(std::time_t now) override;
-    int WaitFd() const override { return wakeFd_; }
+    int WaitFd() const override { return m_wakeFd; }
     void Cancel() override;
 
     // The first line of a password file that only its owner may read; else an error.
@@ -55,8 +55,8 @@ public:
     };
     static Secret ReadPasswordFile(const std::string &path);
 
-    static constexpr std::chrono::seconds FirstDelay{1};
-    static constexpr std::chrono::seconds LongestDelay{60};
+    static constexpr std::chrono::seconds kFirstDelay{1};
+    static constexpr std::chrono::seconds kLongestDelay{60};
 
 private:
     // What stands between us and readings; each change of it is worth a log line.
@@ -76,26 +76,26 @@ private:
 
     std::string Broker() const;
 
-    MqttSettings settings_;
-    MqttPayloadReader reader_;
-    int wakeFd_ = -1;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
+    MqttSettings m_settings;
+    MqttPayloadReader m_reader;
+    int m_wakeFd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
 
     // The connection thread's own, during one connection.
-    int connackCode_ = -1;
-    std::string libraryError_;
+    int m_connackCode = -1;
+    std::string m_libraryError;
 
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool started_ = false;
-    Problem problem_ = Problem::Connecting;
-    std::string problemText_;
-    Problem reported_ = Problem::None; // the problem the last read reported
-    std::optional<Reading> latest_;
-    std::optional<MqttPayloadReader::Dropped> lastDropped_;
-    std::set<std::string> toldKinds_;
-    std::string note_;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    Problem m_problem = Problem::Connecting;
+    std::string m_problemText;
+    Problem m_reported = Problem::None; // the problem the last read reported
+    std::optional<Reading> m_latest;
+    std::optional<MqttPayloadReader::Dropped> m_lastDropped;
+    std::set<std::string> m_toldKinds;
+    std::string m_note;
 };
 
 } // namespace temperd

@@ -5,7 +5,7 @@
 namespace temperd {
 
 RateLimiter::RateLimiter(unsigned perSecond, std::size_t maxSenders)
-    : perSecond_(perSecond), maxSenders_(std::max<std::size_t>(maxSenders, 1))
+    : m_perSecond(perSecond), m_maxSenders(std::max<std::size_t>(maxSenders, 1))
 {
 }
 
@@ -14,30 +14,30 @@ void RateLimiter::Refill(Bucket &bucket, Clock::time_point now) const
     if (now <= bucket.refilledAt)
         return;
     const double elapsed = std::chrono::duration<double>(now - bucket.refilledAt).count();
-    bucket.tokens = std::min(perSecond_, bucket.tokens + elapsed * perSecond_);
+    bucket.tokens = std::min(m_perSecond, bucket.tokens + elapsed * m_perSecond);
     bucket.refilledAt = now;
 }
 
 void RateLimiter::ForgetIdleSenders(Clock::time_point now)
 {
-    for (auto entry = buckets_.begin(); entry != buckets_.end();) {
+    for (auto entry = m_buckets.begin(); entry != m_buckets.end();) {
         Refill(entry->second, now);
-        entry = entry->second.tokens >= perSecond_ ? buckets_.erase(entry) : std::next(entry);
+        entry = entry->second.tokens >= m_perSecond ? m_buckets.erase(entry) : std::next(entry);
     }
 }
 
 bool RateLimiter::Allow(std::uint32_t senderAddress, Clock::time_point now)
 {
-    if (perSecond_ <= 0.0)
+    if (m_perSecond <= 0.0)
         return true;
-    auto found = buckets_.find(senderAddress);
-    if (found == buckets_.end()) {
-        if (buckets_.size() >= maxSenders_) {
+    auto found = m_buckets.find(senderAddress);
+    if (found == m_buckets.end()) {
+        if (m_buckets.size() >= m_maxSenders) {
             ForgetIdleSenders(now);
-            if (buckets_.size() >= maxSenders_)
+            if (m_buckets.size() >= m_maxSenders)
                 return false;
         }
-        found = buckets_.emplace(senderAddress, Bucket{perSecond_, now}).first;
+        found = m_buckets.emplace(senderAddress, Bucket{m_perSecond, now}).first;
     }
     Bucket &bucket = found->second;
     Refill(bucket, now);

@@ -24,7 +24,7 @@ public:
 
     bool Allow(std::uint32_t senderAddress, Clock::time_point now);
 
-    std::size_t TrackedSenders() const { return buckets_.size(); }
+    std::size_t TrackedSenders() const { return m_buckets.size(); }
 
 private:
     struct Bucket {
@@ -35,9 +35,9 @@ private:
     void Refill(Bucket &bucket, Clock::time_point now) const;
     void ForgetIdleSenders(Clock::time_point now);
 
-    double perSecond_;
-    std::size_t maxSenders_;
-    std::unordered_map<std::uint32_t, Bucket> buckets_;
+    double m_perSecond;
+    std::size_t m_maxSenders;
+    std::unordered_map<std::uint32_t, Bucket> m_buckets;
 };
 
 } // namespace temperd

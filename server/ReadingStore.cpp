@@ -9,24 +9,24 @@ bool ReadingStore::Publish(const Reading &reading)
     const std::string reply = FormatReply(reading);
     if (reply.empty())
         return false;
-    const std::lock_guard lock(mutex_);
-    std::copy(reply.begin(), reply.end(), reply_.begin());
-    replySize_ = reply.size();
-    latest_ = reading;
+    const std::lock_guard lock(m_mutex);
+    std::copy(reply.begin(), reply.end(), m_reply.begin());
+    m_replySize = reply.size();
+    m_latest = reading;
     return true;
 }
 
 std::size_t ReadingStore::CopyReply(ReplyBuffer &out) const
 {
-    const std::lock_guard lock(mutex_);
-    std::copy_n(reply_.begin(), replySize_, out.begin());
-    return replySize_;
+    const std::lock_guard lock(m_mutex);
+    std::copy_n(m_reply.begin(), m_replySize, out.begin());
+    return m_replySize;
 }
 
 std::optional<Reading> ReadingStore::Latest() const
 {
-    const std::lock_guard lock(mutex_);
-    return latest_;
+    const std::lock_guard lock(m_mutex);
+    return m_latest;
 }
 
 } // namespace temperd

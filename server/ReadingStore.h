@@ -28,10 +28,10 @@ public:
     std::optional<Reading> Latest() const;
 
 private:
-    mutable std::mutex mutex_;
-    ReplyBuffer reply_{};
-    std::size_t replySize_ = 0;
-    std::optional<Reading> latest_;
+    mutable std::mutex m_mutex;
+    ReplyBuffer m_reply{};
+    std::size_t m_replySize = 0;
+    std::optional<Reading> m_latest;
 };
 
 } // namespace temperd

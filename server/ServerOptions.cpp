@@ -31,19 +31,19 @@ struct OptionEntry {
     std::string (*apply)(ServerOptions &options, const std::string &value);
 };
 
-constexpr char SourceHelp[] = "where readings come from:\n"
-                              "    sim                a simulated outdoor day\n"
-                              "    value:PATH         a file holding a number in degrees Celsius\n"
-                              "    w1:PATH            a DS18B20 w1_slave file of the w1_therm driver\n"
-                              "    hwmon:PATH         a file holding millidegrees (temp*_input, w1 temperature)\n"
-                              "    json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
-                              "    exec:COMMAND       a command printing degrees Celsius, run without a shell\n"
-                              "    mqtt://[USER@]HOST[:PORT]/TOPIC\n"
-                              "                       messages of an MQTT topic: a number, Zigbee2MQTT,\n"
-                              "                       Tasmota or rtl_433 JSON (mqtts:// for TLS)";
+constexpr char kSourceHelp[] = "where readings come from:\n"
+                               "    sim                a simulated outdoor day\n"
+                               "    value:PATH         a file holding a number in degrees Celsius\n"
+                               "    w1:PATH            a DS18B20 w1_slave file of the w1_therm driver\n"
+                               "    hwmon:PATH         a file holding millidegrees (temp*_input, w1 temperature)\n"
+                               "    json:PATH, json:-  JSON lines as from rtl_433 -F json (file or standard input)\n"
+                               "    exec:COMMAND       a command printing degrees Celsius, run without a shell\n"
+                               "    mqtt://[USER@]HOST[:PORT]/TOPIC\n"
+                               "                       messages of an MQTT topic: a number, Zigbee2MQTT,\n"
+                               "                       Tasmota or rtl_433 JSON (mqtts:// for TLS)";
 
 const OptionEntry Options[] = {
-    {"source", "SOURCE", SourceHelp,
+    {"source", "SOURCE", kSourceHelp,
      [](ServerOptions &options, const std::string &value) {
          std::string problem = SourceFactory::CheckSourceName(value);
          if (problem.empty())
@@ -110,9 +110,9 @@ const OptionEntry Options[] = {
     {"help", nullptr, "show this help and exit", nullptr},
     {"version", nullptr, "show the version and exit", nullptr},
 };
-constexpr int OptionCount = sizeof Options / sizeof Options[0];
-constexpr int HelpIndex = OptionCount - 2;
-constexpr int VersionIndex = OptionCount - 1;
+constexpr int kOptionCount = sizeof Options / sizeof Options[0];
+constexpr int kHelpIndex = kOptionCount - 2;
+constexpr int kVersionIndex = kOptionCount - 1;
 
 // Options that belong to one kind of source, given with another.
 std::string CheckCombination(const ServerOptions &options)
@@ -145,7 +145,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
 {
     ParsedOptions parsed;
     std::vector<option> longOptions;
-    for (int i = 0; i < OptionCount; ++i)
+    for (int i = 0; i < kOptionCount; ++i)
         longOptions.push_back({Options[i].name, Options[i].value ? required_argument : no_argument, nullptr, i});
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -162,11 +162,11 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
     opterr = 0; // the errors are said our way
     // "+": options end at the first word that is none; ":": a missing value is told apart.
     for (int found; (found = ::getopt_long(argc, argv.data(), "+:h", longOptions.data(), nullptr)) != -1;) {
-        if (found == 'h' || found == HelpIndex) {
+        if (found == 'h' || found == kHelpIndex) {
             parsed.showHelp = true;
             return parsed;
         }
-        if (found == VersionIndex) {
+        if (found == kVersionIndex) {
             parsed.showVersion = true;
             return parsed;
         }

@@ -12,59 +12,59 @@
 namespace temperd {
 
 SourcePoller::SourcePoller(Source &source, ReadingStore &store, std::chrono::seconds interval, LogLine log)
-    : source_(source), store_(store), interval_(interval), log_(std::move(log))
+    : m_source(source), m_store(store), m_interval(interval), m_log(std::move(log))
 {
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0)
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0)
         throw std::runtime_error("eventfd: " + TextInput::ErrorText(errno));
 }
 
 SourcePoller::~SourcePoller()
 {
     Stop();
-    ::close(wakeFd_);
+    ::close(m_wakeFd);
 }
 
 void SourcePoller::Start()
 {
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { Run(); });
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Run(); });
 }
 
 void SourcePoller::Stop()
 {
-    if (!thread_.joinable())
+    if (!m_thread.joinable())
         return;
-    stopping_.store(true);
+    m_stopping.store(true);
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
     // A read in progress (a command that takes its time) must not hold the stop up.
-    source_.Cancel();
-    thread_.join();
+    m_source.Cancel();
+    m_thread.join();
 }
 
 void SourcePoller::ReadOnce(std::time_t now)
 {
-    SourceResult result = source_.Read(now);
-    if (!result.reading && stopping_.load())
+    SourceResult result = m_source.Read(now);
+    if (!result.reading && m_stopping.load())
         return; // cut short by the stop: no failure to report
     if (!result.note.empty())
-        log_(source_.Describe() + ": " + result.note);
-    if (result.reading && !store_.Publish(*result.reading)) {
+        m_log(m_source.Describe() + ": " + result.note);
+    if (result.reading && !m_store.Publish(*result.reading)) {
         result.error = "a reading of " + readingprotocol::FormatCelsius(result.reading->celsius)
                        + " °C has a time or value no reply can carry";
         result.reading.reset();
     }
     if (result.reading) {
-        if (health_ != Health::Good)
-            log_("reading from " + source_.Describe() + ": " + FormatReply(*result.reading));
-        health_ = Health::Good;
+        if (m_health != Health::Good)
+            m_log("reading from " + m_source.Describe() + ": " + FormatReply(*result.reading));
+        m_health = Health::Good;
         return;
     }
-    if (health_ != Health::Failed)
-        log_("no reading from " + source_.Describe() + ": " + result.error
-             + (store_.Latest() ? "; answering with the last good reading" : "; requests stay unanswered"));
-    health_ = Health::Failed;
+    if (m_health != Health::Failed)
+        m_log("no reading from " + m_source.Describe() + ": " + result.error
+              + (m_store.Latest() ? "; answering with the last good reading" : "; requests stay unanswered"));
+    m_health = Health::Failed;
 }
 
 bool SourcePoller::WaitUntil(std::chrono::steady_clock::time_point deadline)
@@ -74,7 +74,7 @@ bool SourcePoller::WaitUntil(std::chrono::steady_clock::time_point deadline)
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return true;
-        pollfd watch[2] = {{wakeFd_, POLLIN, 0}, {source_.WaitFd(), POLLIN, 0}};
+        pollfd watch[2] = {{m_wakeFd, POLLIN, 0}, {m_source.WaitFd(), POLLIN, 0}};
         const int count = watch[1].fd >= 0 ? 2 : 1;
         const int ready = ::poll(watch, count, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
@@ -90,7 +90,7 @@ void SourcePoller::Run()
 {
     do {
         ReadOnce(std::time(nullptr));
-    } while (WaitUntil(std::chrono::steady_clock::now() + interval_));
+    } while (WaitUntil(std::chrono::steady_clock::now() + m_interval));
 }
 
 } // namespace temperd

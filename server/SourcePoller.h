@@ -36,14 +36,14 @@ private:
     // Waits for the next interval, the source's descriptor or a stop; false on stop.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
 
-    Source &source_;
-    ReadingStore &store_;
-    std::chrono::seconds interval_;
-    LogLine log_;
-    Health health_ = Health::Unknown;
-    std::atomic<bool> stopping_{false};
-    int wakeFd_ = -1;
-    std::thread thread_;
+    Source &m_source;
+    ReadingStore &m_store;
+    std::chrono::seconds m_interval;
+    LogLine m_log;
+    Health m_health = Health::Unknown;
+    std::atomic<bool> m_stopping{false};
+    int m_wakeFd = -1;
+    std::thread m_thread;
 };
 
 } // namespace temperd

@@ -13,14 +13,14 @@
 namespace temperd {
 
 UdpResponder::UdpResponder(const ReadingStore &store, unsigned ratePerSecond)
-    : store_(store), limiter_(ratePerSecond), limited_(ratePerSecond != 0)
+    : m_store(store), m_limiter(ratePerSecond), m_limited(ratePerSecond != 0)
 {
 }
 
 UdpResponder::~UdpResponder()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::string UdpResponder::Bind(const std::string &address, std::uint16_t port)
@@ -30,21 +30,21 @@ std::string UdpResponder::Bind(const std::string &address, std::uint16_t port)
     local.sin_port = htons(port);
     if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
         return "not an IPv4 address: " + address;
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
         return "socket: " + TextInput::ErrorText(errno);
     // Each request tells the address it was sent to, so that its reply leaves from there.
     const int on = 1;
-    if (::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+    if (::setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
         const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
+        ::close(m_fd);
+        m_fd = -1;
         return "setsockopt IP_PKTINFO: " + TextInput::ErrorText(error);
     }
-    if (::bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+    if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
+        ::close(m_fd);
+        m_fd = -1;
         return "cannot listen on " + address + ":" + std::to_string(port) + ": " + TextInput::ErrorText(error);
     }
     return {};
@@ -54,7 +54,7 @@ std::uint16_t UdpResponder::LocalPort() const
 {
     sockaddr_in local{};
     socklen_t size = sizeof local;
-    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&local), &size) != 0)
+    if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &size) != 0)
         return 0;
     return ntohs(local.sin_port);
 }
@@ -64,10 +64,10 @@ void UdpResponder::Answer(const char *request, std::size_t size, const sockaddr_
     if (!readingprotocol::IsValidRequest(std::string_view(request, size)))
         return;
     ReadingStore::ReplyBuffer reply;
-    const std::size_t replySize = store_.CopyReply(reply);
+    const std::size_t replySize = m_store.CopyReply(reply);
     if (replySize == 0)
         return;
-    if (limited_ && !limiter_.Allow(ntohl(sender.sin_addr.s_addr), RateLimiter::Clock::now()))
+    if (m_limited && !m_limiter.Allow(ntohl(sender.sin_addr.s_addr), RateLimiter::Clock::now()))
         return;
     // A full send buffer drops this reply rather than stalling the others; the saver polls
     // again.
@@ -99,14 +99,14 @@ ssize_t UdpResponder::SendFrom(const char *data, std::size_t size, const sockadd
         info.ipi_spec_dst = from;
         std::memcpy(CMSG_DATA(header), &info, sizeof info);
     }
-    return ::sendmsg(fd_, &message, MSG_DONTWAIT);
+    return ::sendmsg(m_fd, &message, MSG_DONTWAIT);
 }
 
 std::string UdpResponder::Run()
 {
     // A plain blocking receive: one system call in and one out per request, as few as a
     // bare echo loop makes.
-    while (!stopping_.load(std::memory_order_relaxed)) {
+    while (!m_stopping.load(std::memory_order_relaxed)) {
         char request[64];
         sockaddr_in sender{};
         iovec part{request, sizeof request};
@@ -120,10 +120,10 @@ std::string UdpResponder::Run()
         message.msg_controllen = sizeof control;
         // MSG_TRUNC gives the datagram's real size, so an oversized one is not mistaken
         // for a request that happens to start the right way.
-        const ssize_t size = ::recvmsg(fd_, &message, MSG_TRUNC);
+        const ssize_t size = ::recvmsg(m_fd, &message, MSG_TRUNC);
         if (size < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM && errno != ENOBUFS
             && errno != ECONNREFUSED)
-            return stopping_.load() ? std::string() : "receive failed: " + TextInput::ErrorText(errno);
+            return m_stopping.load() ? std::string() : "receive failed: " + TextInput::ErrorText(errno);
         if (size <= 0 || static_cast<std::size_t>(size) > sizeof request)
             continue;
         if (message.msg_namelen != sizeof sender || sender.sin_family != AF_INET || sender.sin_port == 0)
@@ -152,11 +152,11 @@ in_addr UdpResponder::AskedAddress(msghdr &message)
 
 void UdpResponder::Stop()
 {
-    stopping_.store(true);
+    m_stopping.store(true);
     // Shutting the receive side wakes a receive that is waiting, even on an unconnected
     // UDP socket, and makes every later one return at once; unlike a wake-up datagram it
     // cannot be lost in a full buffer.
-    ::shutdown(fd_, SHUT_RD);
+    ::shutdown(m_fd, SHUT_RD);
 }
 
 } // namespace temperd

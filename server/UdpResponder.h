@@ -38,11 +38,11 @@ private:
     ssize_t SendFrom(const char *data, std::size_t size, const sockaddr_in &to, in_addr from);
     static in_addr AskedAddress(msghdr &message);
 
-    const ReadingStore &store_;
-    RateLimiter limiter_;
-    bool limited_;
-    std::atomic<bool> stopping_{false};
-    int fd_ = -1;
+    const ReadingStore &m_store;
+    RateLimiter m_limiter;
+    bool m_limited;
+    std::atomic<bool> m_stopping{false};
+    int m_fd = -1;
 };
 
 } // namespace temperd

@@ -10,16 +10,16 @@
 
 namespace temperd {
 
-ValueFileSource::ValueFileSource(std::string path) : path_(std::move(path)) {}
+ValueFileSource::ValueFileSource(std::string path) : m_path(std::move(path)) {}
 
-std::string ValueFileSource::CheckReadable() const { return TextInput::ReadSmallFile(path_).error; }
+std::string ValueFileSource::CheckReadable() const { return TextInput::ReadSmallFile(m_path).error; }
 
 SourceResult ValueFileSource::Read(std::time_t now)
 {
     struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0)
+    if (::stat(m_path.c_str(), &info) != 0)
         return {std::nullopt, TextInput::ErrorText(errno)};
-    const TextInput::FileText file = TextInput::ReadSmallFile(path_);
+    const TextInput::FileText file = TextInput::ReadSmallFile(m_path);
     if (!file.error.empty())
         return {std::nullopt, file.error};
     // A clock set back, or a file from a machine ahead of ours, must not claim the future.

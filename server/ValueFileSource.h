@@ -11,7 +11,7 @@ class ValueFileSource : public Source {
 public:
     explicit ValueFileSource(std::string path);
 
-    std::string Describe() const override { return "value:" + path_; }
+    std::string Describe() const override { return "value:" + m_path; }
     std::string CheckReadable() const override;
     SourceResult Read(std::time_t now) override;
 
@@ -19,7 +19,7 @@ public:
     static SourceResult Parse(std::string_view text, std::time_t measuredAt);
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 } // namespace temperd

@@ -4,9 +4,9 @@
 
 namespace temperd {
 
-W1Source::W1Source(std::string path) : path_(std::move(path)) {}
+W1Source::W1Source(std::string path) : m_path(std::move(path)) {}
 
-std::string W1Source::CheckReadable() const { return TextInput::ReadSmallFile(path_).error; }
+std::string W1Source::CheckReadable() const { return TextInput::ReadSmallFile(m_path).error; }
 
 SourceResult W1Source::Parse(std::string_view text, std::time_t now)
 {
@@ -37,7 +37,7 @@ SourceResult W1Source::Parse(std::string_view text, std::time_t now)
 
 SourceResult W1Source::Read(std::time_t now)
 {
-    const TextInput::FileText file = TextInput::ReadSmallFile(path_);
+    const TextInput::FileText file = TextInput::ReadSmallFile(m_path);
     if (!file.error.empty())
         return {std::nullopt, file.error};
     return Parse(file.text, now);

@@ -14,7 +14,7 @@ class W1Source : public Source {
 public:
     explicit W1Source(std::string path);
 
-    std::string Describe() const override { return "w1:" + path_; }
+    std::string Describe() const override { return "w1:" + m_path; }
     std::string CheckReadable() const override;
     SourceResult Read(std::time_t now) override;
 
@@ -22,7 +22,7 @@ public:
     static SourceResult Parse(std::string_view text, std::time_t now);
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 } // namespace temperd

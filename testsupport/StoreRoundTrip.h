@@ -99,7 +99,7 @@ inline void ExpectEveryWrittenTextReadsBack(SettingsStore &store, const std::fun
             load(locale);
             EXPECT_EQ(state.ReadingTime, DateTime(CalendarDate{2026, 12, 13}, ClockTime{7, 5}));
             EXPECT_NEAR(state.ReadingTemperature, v.temperature, std::fabs(v.temperature) * 1e-14)
-                << store.Read(SectionSettings, "Temper", {});
+                << store.Read(kSectionSettings, "Temper", {});
             EXPECT_EQ(state.ProviderIndex, v.row);
             EXPECT_EQ(state.PollTimeout, v.seconds);
             EXPECT_EQ(state.TemperatureColor, v.color);

@@ -15,7 +15,7 @@ const LocaleInfo Russian = TestLocales::Russian();
 const LocaleInfo US = TestLocales::US();
 const LocaleInfo German = TestLocales::German();
 
-constexpr CalendarDate Dec7{2012, 12, 7};
+constexpr CalendarDate kDec7{2012, 12, 7};
 
 } // namespace
 
@@ -120,15 +120,15 @@ TEST(DateConversion, ReadsDayMonthYearBeforeTheLocaleOrder)
 {
     // A US locale would read 07.12.2012 as July 12 if it were asked first.
     for (const LocaleInfo *locale : {&C, &Russian, &US}) {
-        EXPECT_EQ(ToDate("07.12.2012", *locale), Dec7);
-        EXPECT_EQ(ToDate(" 7.12.2012 ", *locale), Dec7);
+        EXPECT_EQ(ToDate("07.12.2012", *locale), kDec7);
+        EXPECT_EQ(ToDate(" 7.12.2012 ", *locale), kDec7);
     }
-    EXPECT_EQ(ToDate("12/7/2012", US), Dec7);
+    EXPECT_EQ(ToDate("12/7/2012", US), kDec7);
     // Old texts written in a locale's two-digit short date do not land in 1912.
-    EXPECT_EQ(ToDate("12/7/12", US), Dec7);
+    EXPECT_EQ(ToDate("12/7/12", US), kDec7);
     // A dotted two-digit year is no four-digit day.month.year, so it too takes the
     // locale's way and its century window, not year 12.
-    EXPECT_EQ(ToDate("07.12.12", German), Dec7);
+    EXPECT_EQ(ToDate("07.12.12", German), kDec7);
     EXPECT_EQ(ToDate("07.12.29", German), (CalendarDate{2029, 12, 7}));
     EXPECT_EQ(ToDate("07.12.30", German), (CalendarDate{1930, 12, 7}));
     EXPECT_EQ(ToDate("31.02.2012", Russian), std::nullopt);
@@ -145,13 +145,13 @@ TEST(DateConversion, LongFormsWithNames)
         const LocaleInfo *locale;
         std::optional<CalendarDate> expected;
     } cases[] = {
-        {"Friday, 7 December 2012", &C, Dec7},
-        {"friday, 7 december 2012", &C, Dec7},
-        {"7 Dec 2012", &C, Dec7},
-        {"Friday, December 7, 2012", &US, Dec7},
-        {"пятница, 7 декабря 2012 г.", &Russian, Dec7},
-        {"Пятница, 7 ДЕКАБРЯ 2012 г.", &Russian, Dec7},
-        {"Freitag, 7. Dezember 2012", &German, Dec7},
+        {"Friday, 7 December 2012", &C, kDec7},
+        {"friday, 7 december 2012", &C, kDec7},
+        {"7 Dec 2012", &C, kDec7},
+        {"Friday, December 7, 2012", &US, kDec7},
+        {"пятница, 7 декабря 2012 г.", &Russian, kDec7},
+        {"Пятница, 7 ДЕКАБРЯ 2012 г.", &Russian, kDec7},
+        {"Freitag, 7. Dezember 2012", &German, kDec7},
         {"Monday, 7 December 2012", &C, std::nullopt},
         {"пятница, 7 декабрь 2012 г.", &Russian, std::nullopt},
         {"7 December 2012", &C, std::nullopt},
@@ -168,7 +168,7 @@ TEST(DateConversion, FieldSizesFollowTheFormat)
         const char *format;
         std::optional<CalendarDate> expected;
     } cases[] = {
-        {"07.12.2012", "dd.MM.yyyy", Dec7},
+        {"07.12.2012", "dd.MM.yyyy", kDec7},
         {"7.12.2012", "dd.MM.yyyy", std::nullopt},
         {"07.1.2012", "d.M.yyyy", (CalendarDate{2012, 1, 7})},
         {"007.12.2012", "d.M.yyyy", std::nullopt},
@@ -178,8 +178,8 @@ TEST(DateConversion, FieldSizesFollowTheFormat)
         {"12/07/12", "M/d/yy", (CalendarDate{1912, 12, 7})},
         {"12/7/2012", "M/d/yy", std::nullopt},
         {"7 .12.2012", "d.M.yyyy", std::nullopt},
-        {"2012'12'07", "yyyy''MM''dd", Dec7},
-        {"7 г. 12 2012", "d 'г.' M yyyy", Dec7},
+        {"2012'12'07", "yyyy''MM''dd", kDec7},
+        {"7 г. 12 2012", "d 'г.' M yyyy", kDec7},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DateFromFormat(c.text, c.format, C), c.expected) << c.text << " in " << c.format;
@@ -228,7 +228,7 @@ TEST(WritingSide, TextsReadBackThroughTheirConversion)
             ASSERT_TRUE(back.has_value()) << v << " in " << name;
             EXPECT_NEAR(*back, v, std::fabs(v) * 1e-14) << LocRealText(v, locale) << " in " << name;
         }
-    EXPECT_EQ(DateText(Dec7), "07.12.2012");
+    EXPECT_EQ(DateText(kDec7), "07.12.2012");
     EXPECT_EQ(DateText(CalendarDate{987, 1, 2}), "02.01.0987");
     EXPECT_EQ(ClockText(ClockTime{9, 24, 59}), "9:24");
     EXPECT_EQ(ClockText(ClockTime{23, 5}), "23:05");

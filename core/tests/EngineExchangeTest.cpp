@@ -19,7 +19,7 @@ protected:
     }
     void LoadRow(int row)
     {
-        h.Set(mPublic::SectionSettings, "NumIP", std::to_string(row));
+        h.Set(mPublic::kSectionSettings, "NumIP", std::to_string(row));
         h.Load();
     }
     Strings Hosts() const
@@ -67,9 +67,9 @@ TEST_F(ExchangeTest, ReplyFromTheSecondAddressEndsTheCycleAndIsStored)
     EXPECT_DOUBLE_EQ(h.state.ReadingTemperature, -2.5);
     EXPECT_EQ(h.state.ReadingTime, DateTime(CalendarDate{2012, 12, 7}, ClockTime{9, 24}));
     EXPECT_EQ(h.view.text, "-2.5 ");
-    EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Date", {}), "07.12.2012");
-    EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Time", {}), "9:24");
-    EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Temper", {}), "-2.5");
+    EXPECT_EQ(h.store.Read(mPublic::kSectionSettings, "Date", {}), "07.12.2012");
+    EXPECT_EQ(h.store.Read(mPublic::kSectionSettings, "Time", {}), "9:24");
+    EXPECT_EQ(h.store.Read(mPublic::kSectionSettings, "Temper", {}), "-2.5");
 
     h.clock.Advance(10000);
     EXPECT_EQ(h.socket.sent.size(), 2u) << "no retry after the cycle ended";
@@ -106,7 +106,7 @@ TEST_P(DatagramTest, OnlyRepliesFromAPolledServerCount)
     } else {
         EXPECT_DOUBLE_EQ(h.state.ReadingTemperature, before);
         EXPECT_EQ(h.view.text, labelBefore);
-        EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Temper", "absent"), "absent");
+        EXPECT_EQ(h.store.Read(mPublic::kSectionSettings, "Temper", "absent"), "absent");
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(ExchangeTest, DateThatConvertsIsKeptWhenTheTimeDoesNot)
     h.socket.Deliver("24.12.2020 99:99:99 +5.0", "192.168.3.42");
     EXPECT_EQ(h.state.ReadingDate, (CalendarDate{2020, 12, 24}));
     EXPECT_EQ(h.state.ReadingTime, timeBefore);
-    EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Date", "absent"), "absent");
+    EXPECT_EQ(h.store.Read(mPublic::kSectionSettings, "Date", "absent"), "absent");
 }
 
 TEST_F(ExchangeTest, SocketErrorReopensTheSocketInNivalisAndRetriesAFailedRebindAtTheNextPoll)
@@ -188,7 +188,7 @@ TEST(SaverLoad, RowIsGuessedFromTheLocalAddressOnlyWithoutAStoredChoice)
 
     SaverHarness chosen;
     chosen.socket.localIp = "10.0.7.1";
-    chosen.Set(mPublic::SectionSettings, "NumIP", "4");
+    chosen.Set(mPublic::kSectionSettings, "NumIP", "4");
     chosen.Load();
     EXPECT_EQ(chosen.state.ProviderIndex, 4);
     EXPECT_EQ(chosen.socket.sent.front().host, "192.168.0.5");

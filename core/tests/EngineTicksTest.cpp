@@ -50,7 +50,7 @@ TEST_P(AgeMessageTest, ShownOnlyPastSeventeenMinutesUnlessAlwaysAsked)
     const AgeCase &c = GetParam();
     SaverHarness h;
     h.StoreReadingAged(c.ageAtCheck - 15);
-    h.Set(mPublic::SectionSSaver, "IfNotUpd", c.onlyWhenStale);
+    h.Set(mPublic::kSectionSSaver, "IfNotUpd", c.onlyWhenStale);
     h.Load();
     AdvanceTo(h, 15000);
     EXPECT_EQ(h.state.AgeShown, c.shown) << h.view.text;
@@ -73,7 +73,7 @@ TEST(SaverAgeMessage, ReplyDuringTheMessageReachesTheLabelWhenItEnds)
 
     h.socket.Deliver("07.12.2012 09:24:00 -2.5", "10.17.32.16");
     EXPECT_DOUBLE_EQ(h.state.ReadingTemperature, -2.5);
-    EXPECT_EQ(h.store.Read(mPublic::SectionSettings, "Temper", {}), "-2.5");
+    EXPECT_EQ(h.store.Read(mPublic::kSectionSettings, "Temper", {}), "-2.5");
     EXPECT_EQ(h.view.text, ageText);
 
     AdvanceTo(h, 16500);
@@ -84,8 +84,8 @@ TEST(SaverAgeMessage, ReplyDuringTheMessageReachesTheLabelWhenItEnds)
 TEST(SaverAgeMessage, ChecksAsOftenAsTheMessageLastsKeepItUp)
 {
     SaverHarness h;
-    h.Set(mPublic::SectionSSaver, "TViewPeriod", "1"); // 3 s
-    h.Set(mPublic::SectionSSaver, "TOutTime", "6");    // 3 s
+    h.Set(mPublic::kSectionSSaver, "TViewPeriod", "1"); // 3 s
+    h.Set(mPublic::kSectionSSaver, "TOutTime", "6");    // 3 s
     h.Load();
     for (std::int64_t at = 3000; at <= 30000; at += 1000) {
         AdvanceTo(h, at);
@@ -96,8 +96,8 @@ TEST(SaverAgeMessage, ChecksAsOftenAsTheMessageLastsKeepItUp)
 TEST(SaverMainTick, PollsWhenThePeriodIsOver)
 {
     SaverHarness h;
-    h.Set(mPublic::SectionSettings, "NumIP", "1");
-    h.Set(mPublic::SectionSettings, "TimeOut", "45");
+    h.Set(mPublic::kSectionSettings, "NumIP", "1");
+    h.Set(mPublic::kSectionSettings, "TimeOut", "45");
     h.Load();
     AdvanceTo(h, 44999);
     EXPECT_EQ(h.socket.sent.size(), 1u);
@@ -111,7 +111,7 @@ TEST(SaverMainTick, MovesTheLabelEveryTenthTickAndRefocusesEverySixthInFullScree
 {
     for (const bool noRefocus : {false, true}) {
         SaverHarness h;
-        h.Set(mPublic::SectionSettings, "NumIP", "1");
+        h.Set(mPublic::kSectionSettings, "NumIP", "1");
         h.Load();
         h.engine.Ticks().NoRefocus = noRefocus;
         h.random = 0.25;

@@ -10,7 +10,7 @@
 // that keeps the label's right edge when the text changes, as the real one does.
 class FakeView : public SaverView {
 public:
-    static constexpr int CharWidth = 60;
+    static constexpr int kCharWidth = 60;
 
     void SetLabelText(const std::string &text) override
     {
@@ -18,7 +18,7 @@ public:
         int characters = 0;
         for (const char byte : text)
             characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80; // UTF-8 lead bytes
-        label.Width = characters * CharWidth;
+        label.Width = characters * kCharWidth;
         label.Left = right - label.Width;
         this->text = text;
         texts.push_back(text);

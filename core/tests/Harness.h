@@ -40,7 +40,7 @@ struct SaverHarness {
     {
         const DateTime at = clock.Now().AddSeconds(-seconds);
         const ClockTime time = at.Time();
-        Set(mPublic::SectionSettings, "Date", mPublic::DateText(at.Date()));
+        Set(mPublic::kSectionSettings, "Date", mPublic::DateText(at.Date()));
         // "HH:mm:ss", with its seconds.
         std::string text;
         for (const int field : {time.Hour, time.Minute, time.Second}) {
@@ -49,7 +49,7 @@ struct SaverHarness {
             text += static_cast<char>('0' + field / 10);
             text += static_cast<char>('0' + field % 10);
         }
-        Set(mPublic::SectionSettings, "Time", text);
+        Set(mPublic::kSectionSettings, "Time", text);
     }
     void Load()
     {

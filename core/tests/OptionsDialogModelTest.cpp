@@ -87,11 +87,11 @@ TEST_F(OptionsModel, FreshStoreOpensOnTheDefaultsAndOkWritesAllSeventeenKeysInOr
     for (std::size_t i = 0; i < writes.size(); ++i) {
         EXPECT_EQ(writes[i].Key, expected[i].first) << i;
         EXPECT_EQ(writes[i].Text, expected[i].second) << expected[i].first;
-        EXPECT_EQ(writes[i].Section, i < 3 ? mPublic::SectionSettings : mPublic::SectionSSaver) << i;
+        EXPECT_EQ(writes[i].Section, i < 3 ? mPublic::kSectionSettings : mPublic::kSectionSSaver) << i;
     }
     Ok();
     EXPECT_EQ(m_store.Writes, 17);
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSBCol"), "0");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSBCol"), "0");
     EXPECT_EQ(m_state.PollTimeout, 90);
 }
 
@@ -112,18 +112,18 @@ TEST_F(OptionsModel, StoredPeriodsOpenAndSaveOnTheirStep)
         {"5000", "30", 1800},
     };
     for (const auto &c : cases) {
-        Put(mPublic::SectionSettings, "TimeOut", c.stored);
+        Put(mPublic::kSectionSettings, "TimeOut", c.stored);
         OptionsDialogModel &model = Open();
         EXPECT_EQ(model.Text(Bar::TimeOpros), c.shown) << c.stored;
         Ok();
-        EXPECT_EQ(Stored(mPublic::SectionSettings, "TimeOut"), std::to_string(c.saved)) << c.stored;
+        EXPECT_EQ(Stored(mPublic::kSectionSettings, "TimeOut"), std::to_string(c.saved)) << c.stored;
         EXPECT_EQ(m_state.PollTimeout, c.saved);
     }
 }
 
 TEST_F(OptionsModel, ShortPeriodsNeedAModifierAndFallBackToHalfAMinuteWithoutOne)
 {
-    Put(mPublic::SectionSettings, "TimeOut", "30");
+    Put(mPublic::kSectionSettings, "TimeOut", "30");
     OptionsDialogModel &model = Open();
     ASSERT_EQ(model.Position(Bar::TimeOpros), -60);
     EXPECT_EQ(model.Move(Bar::TimeOpros, -61), -60);
@@ -143,7 +143,7 @@ TEST_F(OptionsModel, ShortPeriodsNeedAModifierAndFallBackToHalfAMinuteWithoutOne
     model.SetModifierHeld(false);
     EXPECT_EQ(model.Move(Bar::TimeOpros, -62), -60);
     Ok();
-    EXPECT_EQ(Stored(mPublic::SectionSettings, "TimeOut"), "30");
+    EXPECT_EQ(Stored(mPublic::kSectionSettings, "TimeOut"), "30");
 }
 
 TEST_F(OptionsModel, BarTextsAlongEachRange)
@@ -178,18 +178,18 @@ TEST_F(OptionsModel, BarTextsAlongEachRange)
     model.Move(Bar::MsgPeriod, 2);
     model.Move(Bar::MsgTOut, -5);
     Ok();
-    EXPECT_EQ(Stored(mPublic::SectionSettings, "TCorrect"), "-0.5");
+    EXPECT_EQ(Stored(mPublic::kSectionSettings, "TCorrect"), "-0.5");
     EXPECT_DOUBLE_EQ(m_state.TempCorrection, -0.5);
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "TViewPeriod"), "2");
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "TOutTime"), "5");
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSTrans"), "50");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "TViewPeriod"), "2");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "TOutTime"), "5");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSTrans"), "50");
 }
 
 TEST_F(OptionsModel, CommaLocaleShowsAndStoresItsSeparatorButSamplesKeepThePoint)
 {
     const LocaleInfo russian = TestLocales::Russian();
-    Put(mPublic::SectionSettings, "TCorrect", "-0,3");
-    Put(mPublic::SectionSSaver, "SSFSize", "13.5");
+    Put(mPublic::kSectionSettings, "TCorrect", "-0,3");
+    Put(mPublic::kSectionSSaver, "SSFSize", "13.5");
     OptionsDialogModel &model = Open(russian);
     EXPECT_EQ(model.Text(Bar::T), "-0,3");
     EXPECT_EQ(model.Text(Bar::MsgTOut), "1,5");
@@ -197,21 +197,21 @@ TEST_F(OptionsModel, CommaLocaleShowsAndStoresItsSeparatorButSamplesKeepThePoint
     EXPECT_EQ(model.FormatSamples()[0], "-34.6");
     model.Move(Bar::T, model.Position(Bar::T) + 1);
     Ok();
-    EXPECT_EQ(Stored(mPublic::SectionSettings, "TCorrect"), "-0,4");
-    EXPECT_EQ(mPublic::LocReal(Stored(mPublic::SectionSettings, "TCorrect"), russian), -0.4);
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSFSize"), "13,5");
+    EXPECT_EQ(Stored(mPublic::kSectionSettings, "TCorrect"), "-0,4");
+    EXPECT_EQ(mPublic::LocReal(Stored(mPublic::kSectionSettings, "TCorrect"), russian), -0.4);
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSFSize"), "13,5");
 }
 
 TEST_F(OptionsModel, StoredChoicesOpenAsSavedAndHandEditedOnesAreClamped)
 {
-    Put(mPublic::SectionSettings, "NumIP", "4");
-    Put(mPublic::SectionSSaver, "TmprFrmt", "7");
-    Put(mPublic::SectionSSaver, "IfNotUpd", "False");
-    Put(mPublic::SectionSSaver, "ViewDiffTime", "0");
-    Put(mPublic::SectionSSaver, "SSTrans", "25");
-    Put(mPublic::SectionSSaver, "SSBCol", "-1");
-    Put(mPublic::SectionSSaver, "TimeColor", "16711680");
-    Put(mPublic::SectionSSaver, "TViewPeriod", "6");
+    Put(mPublic::kSectionSettings, "NumIP", "4");
+    Put(mPublic::kSectionSSaver, "TmprFrmt", "7");
+    Put(mPublic::kSectionSSaver, "IfNotUpd", "False");
+    Put(mPublic::kSectionSSaver, "ViewDiffTime", "0");
+    Put(mPublic::kSectionSSaver, "SSTrans", "25");
+    Put(mPublic::kSectionSSaver, "SSBCol", "-1");
+    Put(mPublic::kSectionSSaver, "TimeColor", "16711680");
+    Put(mPublic::kSectionSSaver, "TViewPeriod", "6");
     OptionsDialogModel &model = Open();
     EXPECT_EQ(model.ProviderIndex(), 4);
     EXPECT_EQ(model.FormatIndex(), 7);
@@ -226,14 +226,14 @@ TEST_F(OptionsModel, StoredChoicesOpenAsSavedAndHandEditedOnesAreClamped)
         {"SSBCol", "-1"},  {"TViewPeriod", "6"}, {"TimeColor", "16711680"},
     };
     for (const auto &[key, text] : values)
-        EXPECT_EQ(Stored(mPublic::SectionSSaver, key), text) << key;
+        EXPECT_EQ(Stored(mPublic::kSectionSSaver, key), text) << key;
     EXPECT_EQ(m_state.ProviderIndex, 4);
 
-    Put(mPublic::SectionSSaver, "SSTrans", "90");
-    Put(mPublic::SectionSSaver, "TmprFrmt", "12");
-    Put(mPublic::SectionSettings, "TCorrect", "-1e300");
-    Put(mPublic::SectionSSaver, "TOutTime", "40");
-    Put(mPublic::SectionSSaver, "ViewDiffTime", "2");
+    Put(mPublic::kSectionSSaver, "SSTrans", "90");
+    Put(mPublic::kSectionSSaver, "TmprFrmt", "12");
+    Put(mPublic::kSectionSettings, "TCorrect", "-1e300");
+    Put(mPublic::kSectionSSaver, "TOutTime", "40");
+    Put(mPublic::kSectionSSaver, "ViewDiffTime", "2");
     OptionsDialogModel &edited = Open();
     EXPECT_EQ(edited.Position(Bar::Trans), 50);
     EXPECT_EQ(edited.FormatIndex(), 9);
@@ -262,8 +262,8 @@ TEST_F(OptionsModel, ChangedControlsAndFontAreWrittenAtOk)
         {"IfNotUpd", "0"},     {"TmprFrmt", "5"},    {"SSBCol", "16711680"},
     };
     for (const auto &[key, text] : values)
-        EXPECT_EQ(Stored(mPublic::SectionSSaver, key), text) << key;
-    EXPECT_EQ(Stored(mPublic::SectionSettings, "NumIP"), "2");
+        EXPECT_EQ(Stored(mPublic::kSectionSSaver, key), text) << key;
+    EXPECT_EQ(Stored(mPublic::kSectionSettings, "NumIP"), "2");
     EXPECT_EQ(m_font.Name, "PT Sans"); // the label's own font object
 }
 
@@ -281,7 +281,7 @@ TEST_F(OptionsModel, RefusedWriteNamesTheKeyAndLeavesTheStateForAnotherTry)
     m_store.Broken = false;
     Ok();
     EXPECT_EQ(m_state.PollTimeout, 210);
-    EXPECT_EQ(Stored(mPublic::SectionSettings, "TimeOut"), "210");
+    EXPECT_EQ(Stored(mPublic::kSectionSettings, "TimeOut"), "210");
 }
 
 } // namespace

@@ -17,7 +17,7 @@ TEST(ServerDirectory, BuiltInRowsInOrder)
         {NIVALIS_SERVER_HOST, NIVALIS_SERVER_IPV4},
         {"192.168.0.5", "192.168.0.1", "127.0.0.1", "192.168.1.1"},
     };
-    for (int i = 0; i < ServerDirectory::RowCount; ++i) {
+    for (int i = 0; i < ServerDirectory::kRowCount; ++i) {
         const ProviderEntry &row = directory.Row(i);
         EXPECT_EQ(row.ServerAddresses, expected[i]) << i;
         EXPECT_EQ(static_cast<std::size_t>(row.ServerCount), expected[i].size()) << i;

@@ -17,7 +17,7 @@ using namespace mPublic;
 
 namespace {
 
-constexpr CalendarDate Dec7{2012, 12, 7};
+constexpr CalendarDate kDec7{2012, 12, 7};
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -48,10 +48,10 @@ TEST_F(SettingsTest, EmptyStoreGivesTheFirstStartValues)
     Load(LocaleInfo::C(), 0x112233);
     EXPECT_EQ(state.PollTimeout, 90);
     EXPECT_EQ(state.TempCorrection, 0.0);
-    EXPECT_EQ(state.ReadingDate, Dec7);
+    EXPECT_EQ(state.ReadingDate, kDec7);
     EXPECT_EQ(state.ReadingClock, (ClockTime{9, 24}));
     EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.6);
-    EXPECT_EQ(state.ReadingTime, DateTime(Dec7, ClockTime{9, 24}));
+    EXPECT_EQ(state.ReadingTime, DateTime(kDec7, ClockTime{9, 24}));
     EXPECT_EQ(state.DisplayFormat, 0);
     EXPECT_TRUE(state.AgeOnlyWhenStale);
     EXPECT_EQ(state.AgeColor, 255);
@@ -82,7 +82,7 @@ TEST(SettingsKeys, DefaultTextsConvertToTheFirstStartValues)
 {
     const LocaleInfo c = LocaleInfo::C();
     EXPECT_EQ(Keys::TCorrect.Convert(Keys::TCorrect.DefaultText, c), 0.0);
-    EXPECT_EQ(Keys::Date.Convert(Keys::Date.DefaultText, c), Dec7);
+    EXPECT_EQ(Keys::Date.Convert(Keys::Date.DefaultText, c), kDec7);
     EXPECT_EQ(Keys::Time.Convert(Keys::Time.DefaultText, c), (ClockTime{9, 24}));
     EXPECT_EQ(Keys::TmprFrmt.Convert(Keys::TmprFrmt.DefaultText, c), 0);
     EXPECT_EQ(Keys::IfNotUpd.Convert(Keys::IfNotUpd.DefaultText, c), true);
@@ -129,7 +129,7 @@ TEST(SettingsKeys, DefaultTextsConvertToTheFirstStartValues)
         EXPECT_TRUE(names.insert(key).second) << key;
         const bool reading = key == "InetIP" || key == "TimeOut" || key == "TCorrect" || key == "Date" || key == "Time"
                              || key == "Temper" || key == "NumIP";
-        EXPECT_EQ(section, reading ? SectionSettings : SectionSSaver) << key;
+        EXPECT_EQ(section, reading ? kSectionSettings : kSectionSSaver) << key;
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(SettingsTest, TimeOutTexts)
         {"0", 90}, {"", 90}, {"abc", 90}, {"45", 45}, {"45.5", 46}, {"-5", 90}, {"99999999999", 90},
     };
     for (const auto &c : cases) {
-        Put(SectionSettings, "TimeOut", c.text);
+        Put(kSectionSettings, "TimeOut", c.text);
         Load();
         EXPECT_EQ(state.PollTimeout, c.seconds) << c.text;
     }
@@ -150,7 +150,7 @@ TEST_F(SettingsTest, TimeOutTexts)
 
 TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
 {
-    Put(SectionSettings, "TCorrect", "1.5");
+    Put(kSectionSettings, "TCorrect", "1.5");
     Load();
     // Without a stored reading the shown value is still the design value.
     EXPECT_DOUBLE_EQ(state.ReadingTemperature + state.TempCorrection, -34.6);
@@ -161,9 +161,9 @@ TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
     const int writes = store.Writes;
     ASSERT_TRUE(SaveTemper2Reg(store, state, LocaleInfo::C()));
     EXPECT_EQ(store.Writes, writes + 1) << "the three keys are one write";
-    EXPECT_EQ(store.Read(SectionSettings, "Date", {}), "02.01.2013");
-    EXPECT_EQ(store.Read(SectionSettings, "Time", {}), "9:24");
-    EXPECT_EQ(store.Read(SectionSettings, "Temper", {}), "-2.5");
+    EXPECT_EQ(store.Read(kSectionSettings, "Date", {}), "02.01.2013");
+    EXPECT_EQ(store.Read(kSectionSettings, "Time", {}), "9:24");
+    EXPECT_EQ(store.Read(kSectionSettings, "Temper", {}), "-2.5");
     Load();
     EXPECT_EQ(state.ReadingClock, (ClockTime{9, 24, 0}));
     EXPECT_EQ(state.ReadingTime, DateTime(CalendarDate{2013, 1, 2}, ClockTime{9, 24}));
@@ -178,15 +178,15 @@ TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
 TEST_F(SettingsTest, CommaLocaleCorrectionAndFontSize)
 {
     const LocaleInfo russian = TestLocales::Russian();
-    Put(SectionSettings, "TCorrect", LocRealText(-0.5, russian));
-    Put(SectionSSaver, "SSFSize", FontSizeText(13.5, russian));
-    EXPECT_EQ(store.Read(SectionSettings, "TCorrect", {}), "-0,5");
+    Put(kSectionSettings, "TCorrect", LocRealText(-0.5, russian));
+    Put(kSectionSSaver, "SSFSize", FontSizeText(13.5, russian));
+    EXPECT_EQ(store.Read(kSectionSettings, "TCorrect", {}), "-0,5");
     Load(russian);
     EXPECT_DOUBLE_EQ(state.TempCorrection, -0.5);
     EXPECT_EQ(font.Size, 13.0); // the leading number stops at the comma
     EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.1);
     ASSERT_TRUE(SaveTemper2Reg(store, state, russian));
-    EXPECT_EQ(store.Read(SectionSettings, "Temper", {}), "-34,1");
+    EXPECT_EQ(store.Read(kSectionSettings, "Temper", {}), "-34,1");
     Load(russian);
     EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.1);
 }
@@ -198,21 +198,21 @@ TEST_F(SettingsTest, UnconvertibleAndOutOfRangeTextsReadAsDefaults)
         const char *key;
         const char *text;
     } edits[] = {
-        {SectionSettings, "TCorrect", "warm"}, {SectionSettings, "Date", "yesterday"},
-        {SectionSettings, "Time", "noon"},     {SectionSettings, "Temper", "cold"},
-        {SectionSSaver, "TmprFrmt", "99999"},  {SectionSSaver, "IfNotUpd", "maybe"},
-        {SectionSSaver, "TimeColor", "red"},   {SectionSSaver, "TOutTime", "99999999"},
-        {SectionSSaver, "TViewPeriod", "7"},   {SectionSSaver, "ViewDiffTime", "on"},
-        {SectionSettings, "NumIP", "5"},       {SectionSSaver, "SSTCol", "1e99"},
-        {SectionSSaver, "SSFBold", "x"},       {SectionSSaver, "SSFSize", "-3"},
-        {SectionSSaver, "SSFChar", "1e20"},    {SectionSSaver, "SSTrans", "half"},
-        {SectionSSaver, "SSBCol", "none"},
+        {kSectionSettings, "TCorrect", "warm"}, {kSectionSettings, "Date", "yesterday"},
+        {kSectionSettings, "Time", "noon"},     {kSectionSettings, "Temper", "cold"},
+        {kSectionSSaver, "TmprFrmt", "99999"},  {kSectionSSaver, "IfNotUpd", "maybe"},
+        {kSectionSSaver, "TimeColor", "red"},   {kSectionSSaver, "TOutTime", "99999999"},
+        {kSectionSSaver, "TViewPeriod", "7"},   {kSectionSSaver, "ViewDiffTime", "on"},
+        {kSectionSettings, "NumIP", "5"},       {kSectionSSaver, "SSTCol", "1e99"},
+        {kSectionSSaver, "SSFBold", "x"},       {kSectionSSaver, "SSFSize", "-3"},
+        {kSectionSSaver, "SSFChar", "1e20"},    {kSectionSSaver, "SSTrans", "half"},
+        {kSectionSSaver, "SSBCol", "none"},
     };
     for (const auto &e : edits)
         Put(e.section, e.key, e.text);
     Load();
     EXPECT_EQ(state.TempCorrection, 0.0);
-    EXPECT_EQ(state.ReadingTime, DateTime(Dec7, ClockTime{9, 24}));
+    EXPECT_EQ(state.ReadingTime, DateTime(kDec7, ClockTime{9, 24}));
     EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.6);
     EXPECT_EQ(state.DisplayFormat, 0);
     EXPECT_TRUE(state.AgeOnlyWhenStale);
@@ -236,22 +236,22 @@ TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
         const char *key;
         const char *text;
     } keys[] = {
-        {SectionSettings, "InetIP", "198.51.100.7"},
-        {SectionSettings, "NumIP", "4"},
-        {SectionSSaver, "TmprFrmt", "9"},
-        {SectionSSaver, "IfNotUpd", "0"},
-        {SectionSSaver, "TimeColor", "16711680"},
-        {SectionSSaver, "TOutTime", "6"},
-        {SectionSSaver, "TViewPeriod", "1"},
-        {SectionSSaver, "ViewDiffTime", "0"},
-        {SectionSSaver, "SSTCol", "-1"},
-        {SectionSSaver, "SSFBold", "False"},
-        {SectionSSaver, "SSFName", "PT Sans Кириллица"},
-        {SectionSSaver, "SSFItal", "false"},
-        {SectionSSaver, "SSFSize", "48.12346"},
-        {SectionSSaver, "SSFChar", "0"},
-        {SectionSSaver, "SSTrans", "25"},
-        {SectionSSaver, "SSBCol", "8421504"},
+        {kSectionSettings, "InetIP", "198.51.100.7"},
+        {kSectionSettings, "NumIP", "4"},
+        {kSectionSSaver, "TmprFrmt", "9"},
+        {kSectionSSaver, "IfNotUpd", "0"},
+        {kSectionSSaver, "TimeColor", "16711680"},
+        {kSectionSSaver, "TOutTime", "6"},
+        {kSectionSSaver, "TViewPeriod", "1"},
+        {kSectionSSaver, "ViewDiffTime", "0"},
+        {kSectionSSaver, "SSTCol", "-1"},
+        {kSectionSSaver, "SSFBold", "False"},
+        {kSectionSSaver, "SSFName", "PT Sans Кириллица"},
+        {kSectionSSaver, "SSFItal", "false"},
+        {kSectionSSaver, "SSFSize", "48.12346"},
+        {kSectionSSaver, "SSFChar", "0"},
+        {kSectionSSaver, "SSTrans", "25"},
+        {kSectionSSaver, "SSBCol", "8421504"},
     };
     for (const auto &k : keys)
         Put(k.section, k.key, k.text);
@@ -305,7 +305,7 @@ TEST_F(SettingsTest, ExtremeCorrectionStillGivesTheDefaultReading)
         {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto &c : cases) {
-        Put(SectionSettings, "TCorrect", c.text);
+        Put(kSectionSettings, "TCorrect", c.text);
         Load();
         EXPECT_EQ(state.TempCorrection, c.value);
         // The default text has at most 15 digits, so it is as near as those allow.
@@ -325,7 +325,7 @@ TEST_F(SettingsTest, FontSizeIsCheckedAfterRounding)
         {"1e305", 120.0},   {"-0.00001", 120.0}, {"72.00004", 72.0},
     };
     for (const auto &c : cases) {
-        Put(SectionSSaver, "SSFSize", c.text);
+        Put(kSectionSSaver, "SSFSize", c.text);
         Load();
         EXPECT_EQ(font.Size, c.size) << c.text;
     }

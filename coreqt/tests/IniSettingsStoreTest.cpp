@@ -71,18 +71,18 @@ TEST_F(SettingsTest, ReadingAnAbsentFileCreatesNothing)
 TEST_F(SettingsTest, TextsAreKeptAsTheyAreInTheFile)
 {
     const LocaleInfo russian = CoreQt::ToLocaleInfo(QLocale(QLocale::Russian, QLocale::Russia));
-    Put(SectionSettings, "TCorrect", LocRealText(-0.5, russian));
-    Put(SectionSSaver, "SSFName", "PT Sans Кириллица");
+    Put(kSectionSettings, "TCorrect", LocRealText(-0.5, russian));
+    Put(kSectionSSaver, "SSFName", "PT Sans Кириллица");
     EXPECT_TRUE(FileText().contains(QStringLiteral("-0,5"))) << FileText().toStdString();
     EXPECT_TRUE(FileText().contains(QStringLiteral("PT Sans Кириллица"))) << FileText().toStdString();
-    EXPECT_EQ(store.Read(SectionSettings, "TCorrect", {}), "-0,5");
+    EXPECT_EQ(store.Read(kSectionSettings, "TCorrect", {}), "-0,5");
     Load(QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_DOUBLE_EQ(state.TempCorrection, -0.5);
     EXPECT_EQ(font.Name, "PT Sans Кириллица");
     // Keys written together land together, each in its section.
-    ASSERT_TRUE(store.Write(SectionSSaver, {{"SSTrans", "25"}, {"SSBCol", "8421504"}}));
-    EXPECT_EQ(store.Read(SectionSSaver, "SSBCol", {}), "8421504");
-    EXPECT_EQ(store.Read(SectionSettings, "SSBCol", "absent"), "absent");
+    ASSERT_TRUE(store.Write(kSectionSSaver, {{"SSTrans", "25"}, {"SSBCol", "8421504"}}));
+    EXPECT_EQ(store.Read(kSectionSSaver, "SSBCol", {}), "8421504");
+    EXPECT_EQ(store.Read(kSectionSettings, "SSBCol", "absent"), "absent");
 }
 
 TEST_F(SettingsTest, HandEditedCommaValueWithoutQuotesReadsAsTyped)
@@ -92,7 +92,7 @@ TEST_F(SettingsTest, HandEditedCommaValueWithoutQuotesReadsAsTyped)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Settings]\nTCorrect=-0,5\n");
     file.close();
-    EXPECT_EQ(store.Read(SectionSettings, "TCorrect", {}), "-0,5");
+    EXPECT_EQ(store.Read(kSectionSettings, "TCorrect", {}), "-0,5");
 }
 
 TEST_F(SettingsTest, EveryWrittenTextReadsBackInEveryLocale)
@@ -135,9 +135,9 @@ TEST(SettingsStore, WriteFailureIsReportedNotSwallowed)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     IniSettingsStore store(dir.filePath(QStringLiteral("Temper/Temper.ini")));
-    EXPECT_FALSE(store.Write(SectionSettings, "Date", "07.12.2012"));
+    EXPECT_FALSE(store.Write(kSectionSettings, "Date", "07.12.2012"));
     EXPECT_FALSE(store.LastError().empty());
-    EXPECT_EQ(store.Read(SectionSettings, "Date", "none"), "none");
+    EXPECT_EQ(store.Read(kSectionSettings, "Date", "none"), "none");
 }
 
 namespace {

@@ -75,12 +75,12 @@ TEST_F(RegistryStoreTest, TextsAreKeptAsRegSzInTheirSections)
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, root.c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
         << "reading must not create the key";
     const LocaleInfo russian = TestLocales::Russian();
-    ASSERT_TRUE(store.Write(SectionSettings, "TCorrect", LocRealText(-0.5, russian))) << store.LastError();
-    ASSERT_TRUE(store.Write(SectionSSaver, {{"SSFName", "PT Sans Кириллица"}, {"SSTrans", "25"}}));
-    EXPECT_EQ(Raw(SectionSettings, L"TCorrect"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"-0,5")));
-    EXPECT_EQ(Raw(SectionSSaver, L"SSFName"), std::make_pair(DWORD{REG_SZ}, Widen("PT Sans Кириллица")));
-    EXPECT_EQ(Raw(SectionSSaver, L"SSTrans"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"25")));
-    EXPECT_EQ(store.Read(SectionSettings, "SSTrans", "absent"), "absent");
+    ASSERT_TRUE(store.Write(kSectionSettings, "TCorrect", LocRealText(-0.5, russian))) << store.LastError();
+    ASSERT_TRUE(store.Write(kSectionSSaver, {{"SSFName", "PT Sans Кириллица"}, {"SSTrans", "25"}}));
+    EXPECT_EQ(Raw(kSectionSettings, L"TCorrect"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"-0,5")));
+    EXPECT_EQ(Raw(kSectionSSaver, L"SSFName"), std::make_pair(DWORD{REG_SZ}, Widen("PT Sans Кириллица")));
+    EXPECT_EQ(Raw(kSectionSSaver, L"SSTrans"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"25")));
+    EXPECT_EQ(store.Read(kSectionSettings, "SSTrans", "absent"), "absent");
     Load(russian);
     EXPECT_DOUBLE_EQ(state.TempCorrection, -0.5);
     EXPECT_EQ(font.Name, "PT Sans Кириллица");
@@ -117,10 +117,10 @@ TEST_F(RegistryStoreTest, ValuesOfTheWrongTypeOrLengthReadAsTheDefault)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
-        SetRaw(SectionSettings, L"TimeOut", c.type, c.data, c.bytes);
-        SetRaw(SectionSettings, L"Temper", c.type, c.data, c.bytes);
-        SetRaw(SectionSSaver, L"SSFName", c.type, c.data, c.bytes);
-        SetRaw(SectionSSaver, L"SSTrans", REG_SZ, L"25", sizeof L"25");
+        SetRaw(kSectionSettings, L"TimeOut", c.type, c.data, c.bytes);
+        SetRaw(kSectionSettings, L"Temper", c.type, c.data, c.bytes);
+        SetRaw(kSectionSSaver, L"SSFName", c.type, c.data, c.bytes);
+        SetRaw(kSectionSSaver, L"SSTrans", REG_SZ, L"25", sizeof L"25");
         Load();
         EXPECT_EQ(state.PollTimeout, 90);
         EXPECT_DOUBLE_EQ(state.ReadingTemperature, -34.6);
@@ -129,7 +129,7 @@ TEST_F(RegistryStoreTest, ValuesOfTheWrongTypeOrLengthReadAsTheDefault)
 
         state.ReadingTemperature = -7.5;
         ASSERT_TRUE(SaveTemper2Reg(store, state, LocaleInfo::C())) << store.LastError();
-        EXPECT_EQ(Raw(SectionSettings, L"Temper"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"-7.5")));
+        EXPECT_EQ(Raw(kSectionSettings, L"Temper"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"-7.5")));
         Load();
         EXPECT_DOUBLE_EQ(state.ReadingTemperature, -7.5);
     }
@@ -142,15 +142,15 @@ TEST_F(RegistryStoreTest, RegSzIsReadUpToItsFirstNul)
     const unsigned char odd[] = {'4', 0, '5', 0, '7'};
     const wchar_t inner[] = L"45\0"
                             L"99";
-    SetRaw(SectionSettings, L"TimeOut", REG_SZ, unterminated, sizeof unterminated);
-    SetRaw(SectionSettings, L"NumIP", REG_SZ, odd, sizeof odd);
-    SetRaw(SectionSSaver, L"TmprFrmt", REG_SZ, inner, sizeof inner);
-    SetRaw(SectionSettings, L"InetIP", REG_SZ, L"", sizeof L"");
+    SetRaw(kSectionSettings, L"TimeOut", REG_SZ, unterminated, sizeof unterminated);
+    SetRaw(kSectionSettings, L"NumIP", REG_SZ, odd, sizeof odd);
+    SetRaw(kSectionSSaver, L"TmprFrmt", REG_SZ, inner, sizeof inner);
+    SetRaw(kSectionSettings, L"InetIP", REG_SZ, L"", sizeof L"");
     const SettingsSnapshot stored = store.ReadAll();
-    EXPECT_EQ(stored.Read(SectionSettings, "TimeOut", {}), "45");
-    EXPECT_EQ(stored.Read(SectionSettings, "NumIP", {}), "45");
-    EXPECT_EQ(stored.Read(SectionSSaver, "TmprFrmt", {}), "45");
-    EXPECT_EQ(stored.Read(SectionSettings, "InetIP", "absent"), "");
+    EXPECT_EQ(stored.Read(kSectionSettings, "TimeOut", {}), "45");
+    EXPECT_EQ(stored.Read(kSectionSettings, "NumIP", {}), "45");
+    EXPECT_EQ(stored.Read(kSectionSSaver, "TmprFrmt", {}), "45");
+    EXPECT_EQ(stored.Read(kSectionSettings, "InetIP", "absent"), "");
 }
 
 // A store that cannot be written says so, with a reason, and a text the registry would
@@ -162,11 +162,11 @@ TEST_F(RegistryStoreTest, WriteFailuresAreReportedWithAReason)
                                                3),
                                    std::string(RegistrySettingsStore::MaxValueChars + 1, 'x')};
     for (const std::string &text : refused) {
-        EXPECT_FALSE(store.Write(SectionSSaver, {{"SSTrans", "25"}, {"SSFName", text}}));
+        EXPECT_FALSE(store.Write(kSectionSSaver, {{"SSTrans", "25"}, {"SSFName", text}}));
         EXPECT_FALSE(store.LastError().empty());
-        EXPECT_EQ(store.Read(SectionSSaver, "SSTrans", "absent"), "absent");
+        EXPECT_EQ(store.Read(kSectionSSaver, "SSTrans", "absent"), "absent");
     }
-    EXPECT_TRUE(store.Write(SectionSSaver, "SSFName", std::string(RegistrySettingsStore::MaxValueChars, 'x')))
+    EXPECT_TRUE(store.Write(kSectionSSaver, "SSFName", std::string(RegistrySettingsStore::MaxValueChars, 'x')))
         << store.LastError();
     EXPECT_TRUE(store.LastError().empty());
 
@@ -178,6 +178,6 @@ TEST_F(RegistryStoreTest, WriteFailuresAreReportedWithAReason)
               ERROR_SUCCESS);
     RegCloseKey(volatileKey);
     RegistrySettingsStore underVolatile(volatileRoot + L"\\Temper");
-    EXPECT_FALSE(underVolatile.Write(SectionSettings, "Date", "07.12.2012"));
+    EXPECT_FALSE(underVolatile.Write(kSectionSettings, "Date", "07.12.2012"));
     EXPECT_NE(underVolatile.LastError().find("Temper\\Settings"), std::string::npos) << underVolatile.LastError();
 }

@@ -56,7 +56,7 @@ TEST(ColorSelect, CustomColoursLastForTheRunOnly)
 {
     bool allBlack = true;
     WhenModal<QColorDialog>([&](QColorDialog *d) {
-        for (int i = 0; i < mColorSelect::CustomColorCount; ++i)
+        for (int i = 0; i < mColorSelect::kCustomColorCount; ++i)
             allBlack = allBlack && QColorDialog::customColor(i) == QColor(Qt::black);
         d->setCurrentColor(QColor(0xAB, 0xCD, 0xEF));
         QPushButton *add = AddCustomButton(d);

@@ -171,8 +171,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_store = std::make_unique<IniSettingsStore>(m_dir.filePath(QStringLiteral("Temper.ini")));
         // The widest transparency text; a reading whose format samples are the widest.
-        ASSERT_TRUE(m_store->Write(mPublic::SectionSSaver, "SSTrans", "50"));
-        ASSERT_TRUE(m_store->Write(mPublic::SectionSettings, "Temper", "-38,8"));
+        ASSERT_TRUE(m_store->Write(mPublic::kSectionSSaver, "SSTrans", "50"));
+        ASSERT_TRUE(m_store->Write(mPublic::kSectionSettings, "Temper", "-38,8"));
         const QLocale locale;
         mPublic::ReadSettings(*m_store, CoreQt::ToLocaleInfo(locale), m_state, m_directory, m_font, 0);
         m_dialog = std::make_unique<frmOptions>(m_state, m_font, *m_store, m_directory, locale);

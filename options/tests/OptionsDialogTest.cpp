@@ -165,7 +165,7 @@ TEST_F(OptionsDialog, StoredPeriodsOpenAndSaveOnTheirStep)
         {"5000", "30", "1800"},
     };
     for (const auto &c : cases) {
-        Store(mPublic::SectionSettings, "TimeOut", c.stored);
+        Store(mPublic::kSectionSettings, "TimeOut", c.stored);
         Open();
         EXPECT_EQ(Text("lblTimeOpros"), c.shown) << c.stored;
         PressOk();
@@ -189,18 +189,18 @@ TEST_F(OptionsDialog, ModifierUnlocksTheShortPeriods)
         {Qt::Key_Shift, Qt::ShiftModifier, 4, "5s", "5"},
     };
     for (const auto &c : cases) {
-        Store(mPublic::SectionSettings, "TimeOut", "30");
+        Store(mPublic::kSectionSettings, "TimeOut", "30");
         frmOptions &dialog = Open();
         auto *bar = Child<SpinBar>("scrlTimeOpros");
         // As X11 reports them: a press of a modifier comes without it in the state and
         // its release with it; Qt's events show the state after the key.
         QTest::keyPress(&dialog, c.key);
-        ASSERT_TRUE(dialog.modifierHeld());
+        ASSERT_TRUE(dialog.ModifierHeld());
         for (int i = 0; i < c.clicks; ++i)
             ClickArrow(bar, false, c.modifier);
         EXPECT_EQ(Text("lblTimeOpros"), c.shown) << c.clicks;
         QTest::keyRelease(&dialog, c.key, c.modifier);
-        EXPECT_FALSE(dialog.modifierHeld());
+        EXPECT_FALSE(dialog.ModifierHeld());
         PressOk();
         EXPECT_EQ(Stored("Settings/TimeOut"), c.saved) << c.clicks;
     }
@@ -208,7 +208,7 @@ TEST_F(OptionsDialog, ModifierUnlocksTheShortPeriods)
 
 TEST_F(OptionsDialog, WithoutModifierTheShortPeriodsFallBackToHalfAMinute)
 {
-    Store(mPublic::SectionSettings, "TimeOut", "30");
+    Store(mPublic::kSectionSettings, "TimeOut", "30");
     Open();
     auto *bar = Child<SpinBar>("scrlTimeOpros");
     ClickArrow(bar, false);
@@ -217,7 +217,7 @@ TEST_F(OptionsDialog, WithoutModifierTheShortPeriodsFallBackToHalfAMinute)
     EXPECT_EQ(Text("lblTimeOpros"), "1");
 
     // A short period opened from the store falls back at the next unmodified change.
-    Store(mPublic::SectionSettings, "TimeOut", "10");
+    Store(mPublic::kSectionSettings, "TimeOut", "10");
     Open();
     bar = Child<SpinBar>("scrlTimeOpros");
     ClickArrow(bar, false);
@@ -253,7 +253,7 @@ TEST_F(OptionsDialog, CorrectionArrowsAndEndsStoreTheNumberShown)
 TEST_F(OptionsDialog, CorrectionUsesTheLocaleSeparatorAndReadsBack)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
-    Store(mPublic::SectionSettings, "TCorrect", "-0,3");
+    Store(mPublic::kSectionSettings, "TCorrect", "-0,3");
     Open(german);
     EXPECT_EQ(Text("lblTCor"), "-0,3");
     EXPECT_EQ(Child<QComboBox>("cmbFormat")->itemText(0), "-34.6"); // the sample keeps its point
@@ -283,8 +283,8 @@ TEST_F(OptionsDialog, MessageBarsShowFrequencyAndDuration)
 
 TEST_F(OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirValues)
 {
-    Store(mPublic::SectionSSaver, "TViewPeriod", "6");
-    Store(mPublic::SectionSSaver, "TimeColor", "16711680");
+    Store(mPublic::kSectionSSaver, "TViewPeriod", "6");
+    Store(mPublic::kSectionSSaver, "TimeColor", "16711680");
     Open();
     auto *check = Child<QCheckBox>("chkDiffTime");
     const QList<QWidget *> governed = {
@@ -310,13 +310,13 @@ TEST_F(OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirValues)
 
 TEST_F(OptionsDialog, StoredChoicesOpenAsTheyWereSaved)
 {
-    Store(mPublic::SectionSettings, "NumIP", "4");
-    Store(mPublic::SectionSSaver, "TmprFrmt", "7");
-    Store(mPublic::SectionSSaver, "IfNotUpd", "False");
-    Store(mPublic::SectionSSaver, "ViewDiffTime", "0");
-    Store(mPublic::SectionSSaver, "SSTrans", "25");
-    Store(mPublic::SectionSSaver, "SSBCol", "-1");
-    Store(mPublic::SectionSSaver, "TOutTime", "6");
+    Store(mPublic::kSectionSettings, "NumIP", "4");
+    Store(mPublic::kSectionSSaver, "TmprFrmt", "7");
+    Store(mPublic::kSectionSSaver, "IfNotUpd", "False");
+    Store(mPublic::kSectionSSaver, "ViewDiffTime", "0");
+    Store(mPublic::kSectionSSaver, "SSTrans", "25");
+    Store(mPublic::kSectionSSaver, "SSBCol", "-1");
+    Store(mPublic::kSectionSSaver, "TOutTime", "6");
     Open();
     EXPECT_EQ(Child<QComboBox>("cmbProv")->currentIndex(), 4);
     EXPECT_EQ(Child<QComboBox>("cmbFormat")->currentIndex(), 7);
@@ -336,10 +336,10 @@ TEST_F(OptionsDialog, StoredChoicesOpenAsTheyWereSaved)
 
 TEST_F(OptionsDialog, HandEditedValuesAreClampedIntoTheControls)
 {
-    Store(mPublic::SectionSSaver, "SSTrans", "90");
-    Store(mPublic::SectionSSaver, "TmprFrmt", "12");
-    Store(mPublic::SectionSettings, "TCorrect", "-1e300");
-    Store(mPublic::SectionSSaver, "TOutTime", "40");
+    Store(mPublic::kSectionSSaver, "SSTrans", "90");
+    Store(mPublic::kSectionSSaver, "TmprFrmt", "12");
+    Store(mPublic::kSectionSettings, "TCorrect", "-1e300");
+    Store(mPublic::kSectionSSaver, "TOutTime", "40");
     Open();
     EXPECT_EQ(Child<QSlider>("scrlTrans")->value(), 50);
     EXPECT_EQ(Child<QComboBox>("cmbFormat")->currentIndex(), 9);
@@ -378,7 +378,7 @@ TEST_F(OptionsDialog, CancelAfterAFontChangeStoresNothing)
 
 TEST_F(OptionsDialog, FontChoiceIsStoredAtOk)
 {
-    Store(mPublic::SectionSSaver, "SSFSize", "13.5");
+    Store(mPublic::kSectionSSaver, "SSFSize", "13.5");
     Open(QLocale(QLocale::German, QLocale::Germany));
     WhenModal<QFontDialog>([](QFontDialog *d) {
         QFont choice(QStringLiteral("PT Sans"), 14);
@@ -511,7 +511,7 @@ TEST_F(OptionsDialog, DraggingMovesTheWindowFromBackgroundFramesAndTransparencyL
 
 TEST_F(OptionsDialog, Screenshot)
 {
-    Store(mPublic::SectionSSaver, "SSTrans", "20");
+    Store(mPublic::kSectionSSaver, "SSTrans", "20");
     frmOptions &dialog = Open();
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -42,22 +42,22 @@ std::wstring WithMnemonic(std::string_view text, std::wstring_view letter)
 constexpr short DluX(int twips) { return static_cast<short>((twips * 44 + 450) / 900); }
 constexpr short DluY(int twips) { return static_cast<short>((twips * 8 + 97) / 195); }
 
-constexpr int ClientWidth = 3945;
-constexpr int ClientHeight = 4365;
-constexpr int SpinWidth = 135;
-constexpr int SpinHeight = 315;
+constexpr int kClientWidth = 3945;
+constexpr int kClientHeight = 4365;
+constexpr int kSpinWidth = 135;
+constexpr int kSpinHeight = 315;
 
 // The controls the age message check box enables: the frame and what lies in it.
-constexpr int MessageControls[] = {Id::Fram4, Id::ChkIfNotUpdate, Id::Line1,        Id::Lin0,
-                                   Id::Lin2,  Id::PicMsgColor,    Id::LblMsgPeriod, Id::ScrlMsgPeriod,
-                                   Id::Lbl4,  Id::LblMsgTime,     Id::ScrlMsgTOut,  Id::Lbl3};
-constexpr int ValueBoxes[] = {Id::LblTimeOpros, Id::LblTCor, Id::LblMsgPeriod, Id::LblMsgTime};
+constexpr int kMessageControls[] = {Id::Fram4, Id::ChkIfNotUpdate, Id::Line1,        Id::Lin0,
+                                    Id::Lin2,  Id::PicMsgColor,    Id::LblMsgPeriod, Id::ScrlMsgPeriod,
+                                    Id::Lbl4,  Id::LblMsgTime,     Id::ScrlMsgTOut,  Id::Lbl3};
+constexpr int kValueBoxes[] = {Id::LblTimeOpros, Id::LblTCor, Id::LblMsgPeriod, Id::LblMsgTime};
 
 struct BarControl {
     Bar bar;
     int id;
 };
-constexpr BarControl SpinBars[] = {
+constexpr BarControl kSpinBars[] = {
     {Bar::TimeOpros, Id::ScrlTimeOpros},
     {Bar::T, Id::ScrlT},
     {Bar::MsgPeriod, Id::ScrlMsgPeriod},
@@ -96,7 +96,7 @@ DialogTemplate BuildTemplate()
     // font is the system's dialog font, which has Cyrillic on every system. A unit more each
     // way keeps the controls at the far edges inside whatever the pixels round to.
     DialogTemplate dialog(WS_POPUP | DS_MODALFRAME | DS_SHELLFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                          static_cast<short>(DluX(ClientWidth) + 1), static_cast<short>(DluY(ClientHeight) + 1),
+                          static_cast<short>(DluX(kClientWidth) + 1), static_cast<short>(DluY(kClientHeight) + 1),
                           L"MS Shell Dlg", 8);
     using A = DialogTemplate::Atom;
     const auto add = [&dialog](int id, A atom, std::wstring text, DWORD style, int x, int y, int w, int h,
@@ -119,56 +119,56 @@ DialogTemplate BuildTemplate()
     constexpr DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
     // The window's places are left, top, width, height in twips of the window's client.
-    add(Id::Fram0, A::Button, WithMnemonic(Texts::Fram0, L"п"), frame, 0, 0, 1995, 765);
+    add(Id::Fram0, A::Button, WithMnemonic(Texts::kFram0, L"п"), frame, 0, 0, 1995, 765);
     add(Id::CmbProv, A::ComboBox, L"", list, 90, 270, 1845, 1800);
 
-    add(Id::Fram1, A::Button, WithMnemonic(Texts::Fram1, L"б"), frame, 1980, 0, 1965, 765);
+    add(Id::Fram1, A::Button, WithMnemonic(Texts::kFram1, L"б"), frame, 1980, 0, 1965, 765);
     add(Id::PicFontColor, A::Button, L"", colorBox, 1980 + 120, 300, 735, 315);
-    add(Id::CmdFont, A::Button, WithMnemonic(Texts::CmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
+    add(Id::CmdFont, A::Button, WithMnemonic(Texts::kCmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
         315);
 
     // The transparency caption lies on the frame's top border; it takes its width from its
     // text. Without SS_NOTIFY a press on it reaches the window, which moves.
-    add(Id::LblTrans, A::Static, Widen(Texts::TransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
-    add(Id::Fram6, A::Button, WithMnemonic(Texts::Fram6, L"ф"), frame, 0, 780, 3945, 645);
+    add(Id::LblTrans, A::Static, Widen(Texts::kTransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
+    add(Id::Fram6, A::Button, WithMnemonic(Texts::kFram6, L"ф"), frame, 0, 780, 3945, 645);
     add(Id::PicBackColor, A::Button, L"", colorBox, 180, 780 + 240, 735, 315);
     addClass(Id::ScrlTrans, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 1110, 780 + 210, 2715,
              375);
 
-    add(Id::Fram2, A::Button, WithMnemonic(Texts::Fram2, L"р"), frame, 0, 1440, 2205, 675);
-    add(Id::Lbl1, A::Static, Widen(Texts::Lbl1), unit, 120, 1440 + 300, 600, 255);
+    add(Id::Fram2, A::Button, WithMnemonic(Texts::kFram2, L"р"), frame, 0, 1440, 2205, 675);
+    add(Id::Lbl1, A::Static, Widen(Texts::kLbl1), unit, 120, 1440 + 300, 600, 255);
     add(Id::LblTimeOpros, A::Static, L"1.5", valueBox, 720, 1440 + 270, 735, 255);
-    add(Id::ScrlTimeOpros, A::ScrollBar, L"", spin, 1440, 1440 + 240, SpinWidth, SpinHeight);
-    add(Id::Lbl0, A::Static, Widen(Texts::Lbl0), unit, 1620, 1440 + 300, 555, 255);
+    add(Id::ScrlTimeOpros, A::ScrollBar, L"", spin, 1440, 1440 + 240, kSpinWidth, kSpinHeight);
+    add(Id::Lbl0, A::Static, Widen(Texts::kLbl0), unit, 1620, 1440 + 300, 555, 255);
 
-    add(Id::Fram3, A::Button, WithMnemonic(Texts::Fram3, L"к"), frame, 2190, 1440, 1755, 675);
+    add(Id::Fram3, A::Button, WithMnemonic(Texts::kFram3, L"к"), frame, 2190, 1440, 1755, 675);
     add(Id::LblTCor, A::Static, L"0.0", valueBox, 2190 + 300, 1440 + 270, 735, 255);
-    add(Id::ScrlT, A::ScrollBar, L"", spin, 2190 + 1020, 1440 + 240, SpinWidth, SpinHeight);
-    add(Id::Lbl2, A::Static, Widen(Texts::Lbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
+    add(Id::ScrlT, A::ScrollBar, L"", spin, 2190 + 1020, 1440 + 240, kSpinWidth, kSpinHeight);
+    add(Id::Lbl2, A::Static, Widen(Texts::kLbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
 
-    add(Id::Fram5, A::Button, WithMnemonic(Texts::Fram5, L"м"), frame, 0, 2130, 3945, 615);
+    add(Id::Fram5, A::Button, WithMnemonic(Texts::kFram5, L"м"), frame, 0, 2130, 3945, 615);
     add(Id::CmbFormat, A::ComboBox, L"", list, 90, 2340, 3765, 3000);
 
     // The check box sits over the start of the frame's caption, whose leading blanks make
     // room for it; it belongs to the window, so disabling the frame never disables it.
     add(Id::ChkDiffTime, A::Button, L"", BS_AUTOCHECKBOX | WS_TABSTOP, 90, 2760, 195, 255);
-    add(Id::Fram4, A::Button, WithMnemonic(Texts::Fram4, L"з"), frame, 0, 2760, 3945, 1125);
-    add(Id::ChkIfNotUpdate, A::Button, WithMnemonic(Texts::ChkIfNotUpdate, L"н"), BS_AUTOCHECKBOX | WS_TABSTOP, 360,
+    add(Id::Fram4, A::Button, WithMnemonic(Texts::kFram4, L"з"), frame, 0, 2760, 3945, 1125);
+    add(Id::ChkIfNotUpdate, A::Button, WithMnemonic(Texts::kChkIfNotUpdate, L"н"), BS_AUTOCHECKBOX | WS_TABSTOP, 360,
         2760 + 240, 3300, 255);
     add(Id::Line1, A::Static, L"", SS_ETCHEDHORZ, 30, 2760 + 510, 3870, 30);
     add(Id::Lin0, A::Static, L"", SS_ETCHEDVERT, 2610, 2760 + 540, 30, 570);
     add(Id::Lin2, A::Static, L"", SS_ETCHEDVERT, 840, 2760 + 540, 30, 570);
     add(Id::PicMsgColor, A::Button, L"", colorBox, 60, 2760 + 630, 735, 315);
     add(Id::LblMsgPeriod, A::Static, L"0", valueBox, 990, 2760 + 660, 645, 255);
-    add(Id::ScrlMsgPeriod, A::ScrollBar, L"", spin, 1620, 2760 + 630, SpinWidth, SpinHeight);
-    add(Id::Lbl4, A::Static, Widen(Texts::Lbl4), unit, 1770, 2760 + 720, 840, 255);
+    add(Id::ScrlMsgPeriod, A::ScrollBar, L"", spin, 1620, 2760 + 630, kSpinWidth, kSpinHeight);
+    add(Id::Lbl4, A::Static, Widen(Texts::kLbl4), unit, 1770, 2760 + 720, 840, 255);
     add(Id::LblMsgTime, A::Static, L"0.0", valueBox, 2730, 2760 + 660, 645, 255);
-    add(Id::ScrlMsgTOut, A::ScrollBar, L"", spin, 3360, 2760 + 630, SpinWidth, SpinHeight);
-    add(Id::Lbl3, A::Static, Widen(Texts::Lbl3), unit, 3525, 2760 + 630, 400, 315);
+    add(Id::ScrlMsgTOut, A::ScrollBar, L"", spin, 3360, 2760 + 630, kSpinWidth, kSpinHeight);
+    add(Id::Lbl3, A::Static, Widen(Texts::kLbl3), unit, 3525, 2760 + 630, 400, 315);
 
-    add(Id::CmdOk, A::Button, WithMnemonic(Texts::CmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
+    add(Id::CmdOk, A::Button, WithMnemonic(Texts::kCmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
         1065, 375);
-    add(Id::CmdCancel, A::Button, WithMnemonic(Texts::CmdCancel, L"т"), BS_PUSHBUTTON | WS_TABSTOP, 2250, 3960, 1065,
+    add(Id::CmdCancel, A::Button, WithMnemonic(Texts::kCmdCancel, L"т"), BS_PUSHBUTTON | WS_TABSTOP, 2250, 3960, 1065,
         375);
     return dialog;
 }
@@ -321,19 +321,19 @@ void frmOptions::AddToolTips()
     // Long tips wrap instead of running across the screen.
     SendMessageW(m_toolTips, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, m_dpi, 96));
     const std::pair<int, std::string_view> tips[] = {
-        {Id::CmbProv, Texts::CmbProvTip},
-        {Id::PicFontColor, Texts::PicFontColorTip},
-        {Id::CmdFont, Texts::CmdFontTip},
-        {Id::PicBackColor, Texts::PicBackColorTip},
-        {Id::LblTimeOpros, Texts::LblTimeOprosTip},
-        {Id::LblTCor, Texts::LblTCorTip},
-        {Id::Lbl2, Texts::UnitTip},
-        {Id::CmbFormat, Texts::CmbFormatTip},
-        {Id::ChkIfNotUpdate, Texts::ChkIfNotUpdateTip},
-        {Id::PicMsgColor, Texts::PicMsgColorTip},
-        {Id::LblMsgPeriod, Texts::LblMsgPeriodTip},
-        {Id::LblMsgTime, Texts::LblMsgTimeTip},
-        {Id::Lbl3, Texts::UnitTip},
+        {Id::CmbProv, Texts::kCmbProvTip},
+        {Id::PicFontColor, Texts::kPicFontColorTip},
+        {Id::CmdFont, Texts::kCmdFontTip},
+        {Id::PicBackColor, Texts::kPicBackColorTip},
+        {Id::LblTimeOpros, Texts::kLblTimeOprosTip},
+        {Id::LblTCor, Texts::kLblTCorTip},
+        {Id::Lbl2, Texts::kUnitTip},
+        {Id::CmbFormat, Texts::kCmbFormatTip},
+        {Id::ChkIfNotUpdate, Texts::kChkIfNotUpdateTip},
+        {Id::PicMsgColor, Texts::kPicMsgColorTip},
+        {Id::LblMsgPeriod, Texts::kLblMsgPeriodTip},
+        {Id::LblMsgTime, Texts::kLblMsgTimeTip},
+        {Id::Lbl3, Texts::kUnitTip},
     };
     for (const auto &[id, tip] : tips) {
         std::wstring text = Widen(tip);
@@ -383,15 +383,15 @@ void frmOptions::Load()
     SendMessageW(formats, CB_SETCURSEL, static_cast<WPARAM>(m_model.FormatIndex()), 0);
     // The list drops down far enough for all ten entries: by its height with the classic
     // controls, by its count of visible entries with common controls 6.
-    SendMessageW(formats, CB_SETMINVISIBLE, OptionsDialogModel::FormatCount, 0);
+    SendMessageW(formats, CB_SETMINVISIBLE, OptionsDialogModel::kFormatCount, 0);
     RECT place{};
     GetWindowRect(formats, &place);
     POINT corner{place.left, place.top};
     ScreenToClient(m_window, &corner);
     MoveWindow(formats, corner.x, corner.y, place.right - place.left,
-               MulDiv(OptionsDialogModel::FormatListHeight, m_dpi, 96), TRUE);
+               MulDiv(OptionsDialogModel::kFormatListHeight, m_dpi, 96), TRUE);
 
-    for (const BarControl &spin : SpinBars) {
+    for (const BarControl &spin : kSpinBars) {
         const auto range = OptionsDialogModel::Range(spin.bar);
         SCROLLINFO info{};
         info.cbSize = sizeof info;
@@ -418,7 +418,7 @@ void frmOptions::SetBar(Bar bar)
     if (bar == Bar::Trans) {
         SendMessageW(Control(Id::ScrlTrans), TBM_SETPOS, TRUE, m_model.Position(bar));
     } else {
-        for (const BarControl &spin : SpinBars) {
+        for (const BarControl &spin : kSpinBars) {
             if (spin.bar == bar)
                 SetScrollPos(Control(spin.id), SB_CTL, ScrollValue(bar, m_model.Position(bar)), TRUE);
         }
@@ -458,7 +458,7 @@ void frmOptions::Scrolled(HWND control, int code)
         ShowBarText(Bar::Trans);
         return;
     }
-    for (const BarControl &spin : SpinBars) {
+    for (const BarControl &spin : kSpinBars) {
         if (Control(spin.id) != control)
             continue;
         const auto range = OptionsDialogModel::Range(spin.bar);
@@ -487,7 +487,7 @@ void frmOptions::Scrolled(HWND control, int code)
 void frmOptions::ApplyDiffTimeEnabling()
 {
     const bool enabled = m_model.MessageControlsEnabled();
-    for (int id : MessageControls)
+    for (int id : kMessageControls)
         EnableWindow(Control(id), enabled);
 }
 
@@ -526,7 +526,7 @@ void frmOptions::Ok()
     if (const auto failure = m_model.Save()) {
         // The dialog stays open: the user's choices are not lost and OK can be tried again
         // once the cause is removed.
-        MessageBoxW(m_window, Widen(failure->Message()).c_str(), Widen(Texts::SaveFailedTitle).c_str(),
+        MessageBoxW(m_window, Widen(failure->Message()).c_str(), Widen(Texts::kSaveFailedTitle).c_str(),
                     MB_OK | MB_ICONERROR);
         return;
     }
@@ -565,7 +565,7 @@ INT_PTR frmOptions::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     case WM_CTLCOLORSTATIC: {
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (std::find(std::begin(ValueBoxes), std::end(ValueBoxes), id) == std::end(ValueBoxes))
+        if (std::find(std::begin(kValueBoxes), std::end(kValueBoxes), id) == std::end(kValueBoxes))
             return FALSE;
         auto *dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc,

@@ -7,15 +7,15 @@ namespace mColorSelect {
 namespace {
 
 // Zero-initialised: all black, for the run only.
-std::array<COLORREF, CustomColorCount> &Slots()
+std::array<COLORREF, kCustomColorCount> &Slots()
 {
-    static std::array<COLORREF, CustomColorCount> customSlots{};
+    static std::array<COLORREF, kCustomColorCount> customSlots{};
     return customSlots;
 }
 
 } // namespace
 
-const std::array<COLORREF, CustomColorCount> &CustomColors() { return Slots(); }
+const std::array<COLORREF, kCustomColorCount> &CustomColors() { return Slots(); }
 
 std::int32_t SelectColor(std::int32_t startColor, HWND form)
 {

@@ -9,7 +9,7 @@
 // 0x00BBGGRR values, as COLORREF and the settings store both keep them.
 namespace mColorSelect {
 
-inline constexpr int CustomColorCount = 16;
+inline constexpr int kCustomColorCount = 16;
 
 // Opens ChooseColorW over form, unfolded and on the start colour. Returns the chosen
 // colour, or the start colour when the dialog is cancelled or cannot be shown. The
@@ -18,6 +18,6 @@ inline constexpr int CustomColorCount = 16;
 std::int32_t SelectColor(std::int32_t startColor, HWND form);
 
 // The custom colours as the last dialog left them.
-const std::array<COLORREF, CustomColorCount> &CustomColors();
+const std::array<COLORREF, kCustomColorCount> &CustomColors();
 
 } // namespace mColorSelect

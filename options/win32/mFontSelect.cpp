@@ -28,8 +28,8 @@ LOGFONTW ToLogFontW(const LogFont &record)
     font.lfUnderline = record.Underline ? 255 : 0;
     font.lfStrikeOut = record.StrikeOut ? 255 : 0;
     font.lfCharSet = static_cast<BYTE>(record.CharSet);
-    static_assert(sizeof font.lfFaceName / sizeof font.lfFaceName[0] == FaceSize);
-    for (int i = 0; i < FaceSize; ++i)
+    static_assert(sizeof font.lfFaceName / sizeof font.lfFaceName[0] == kFaceSize);
+    for (int i = 0; i < kFaceSize; ++i)
         font.lfFaceName[i] = static_cast<wchar_t>(record.FaceName[static_cast<std::size_t>(i)]);
     return font;
 }
@@ -44,7 +44,7 @@ LogFont FromLogFontW(const LOGFONTW &font, int pointSizeTenths)
     record.StrikeOut = font.lfStrikeOut != 0;
     record.CharSet = font.lfCharSet;
     record.PointSizeTenths = pointSizeTenths;
-    for (int i = 0; i < FaceSize; ++i)
+    for (int i = 0; i < kFaceSize; ++i)
         record.FaceName[static_cast<std::size_t>(i)] = static_cast<char16_t>(font.lfFaceName[i]);
     return record;
 }

@@ -63,8 +63,8 @@ protected:
         ASSERT_NE(x, nullptr);
         ASSERT_TRUE(config.isValid());
         IniSettingsStore store = Store();
-        store.Write(mPublic::SectionSettings, "NumIP", "0");
-        store.Write(mPublic::SectionSettings, "TimeOut", "5");
+        store.Write(mPublic::kSectionSettings, "NumIP", "0");
+        store.Write(mPublic::kSectionSettings, "TimeOut", "5");
         served = QDateTime::currentDateTime();
         reply = served.toString("dd.MM.yyyy hh:mm:ss").toStdString() + " -12.3\r";
         server.SetReply(reply);
@@ -76,7 +76,7 @@ protected:
     }
 
     IniSettingsStore Store() const { return IniSettingsStore(config.filePath(".config/Temper/Temper.ini")); }
-    QString Stored(const char *key) const { return CoreQt::ToQt(Store().Read(mPublic::SectionSettings, key, {})); }
+    QString Stored(const char *key) const { return CoreQt::ToQt(Store().Read(mPublic::kSectionSettings, key, {})); }
     // The stored reading as the program reads it back: the suite also runs in a comma
     // locale, where the program writes "-12,3".
     std::optional<double> StoredTemperature() const
@@ -227,7 +227,7 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
         EXPECT_EQ(Stored("Date"), served.toString("dd.MM.yyyy"));
         EXPECT_EQ(Stored("Time"), served.toString("h:mm"));
         EXPECT_EQ(StoredTemperature(), -12.3);
-        Store().Write(mPublic::SectionSettings, "Temper", "0");
+        Store().Write(mPublic::kSectionSettings, "Temper", "0");
     }
 }
 
@@ -236,7 +236,7 @@ TEST_F(SaverEndToEnd, FullScreenShowsTheServedReadingStoresItAndEndsOnAMouseMove
 // the focus (the keyboard is grabbed).
 TEST_F(SaverEndToEnd, FullScreenStaysOffTheTaskbarIsTranslucentAndEndsOnAKeyWhateverHasTheFocus)
 {
-    Store().Write(mPublic::SectionSSaver, "SSTrans", "20");
+    Store().Write(mPublic::kSectionSSaver, "SSTrans", "20");
     const Window other = MakeWindow(200, 100);
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
@@ -274,8 +274,8 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
 {
     SplitIntoTwoMonitors();
     // Background dark blue: 0x400000 in the store's blue-green-red order.
-    Store().Write(mPublic::SectionSSaver, "SSBCol", "4194304");
-    Store().Write(mPublic::SectionSSaver, "SSTrans", "20");
+    Store().Write(mPublic::kSectionSSaver, "SSBCol", "4194304");
+    Store().Write(mPublic::kSectionSSaver, "SSTrans", "20");
     for (const Program &program : Programs()) {
         SCOPED_TRACE(program.name);
         ChildProcess saver({program.path, "/s"}, Environment());
@@ -322,7 +322,7 @@ TEST_F(SaverEndToEnd, SecondMonitorIsCoveredInTheBackgroundColour)
         std::this_thread::sleep_for(300ms);
         XDoTool("mousemove --sync 1500 600");
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0)) << "input on the second monitor did not end it";
-        Store().Write(mPublic::SectionSettings, "Temper", "0");
+        Store().Write(mPublic::kSectionSettings, "Temper", "0");
     }
 }
 
@@ -341,7 +341,7 @@ TEST_F(SaverEndToEnd, RootWindowOverTwoMonitorsShowsTheFigureAtItsFullScreenSize
         width[run] = ShownGreenWidth();
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
-        Store().Write(mPublic::SectionSettings, "Temper", "0");
+        Store().Write(mPublic::kSectionSettings, "Temper", "0");
     }
     ASSERT_GT(width[0], 100) << "no figure in the full-screen run";
     EXPECT_NEAR(width[1], width[0], 2) << "the figure on the root window has another size";
@@ -377,7 +377,7 @@ TEST_F(SaverEndToEnd, NarrowerFigureAndTheJumpLeaveNoTraceOfTheOldOne)
         Shot(std::string("saver_after_jump_") + program.name);
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
-        Store().Write(mPublic::SectionSettings, "Temper", "0");
+        Store().Write(mPublic::kSectionSettings, "Temper", "0");
     }
 }
 
@@ -403,7 +403,7 @@ TEST_F(SaverEndToEnd, PreviewEmbedsIntoTheGivenWindowIgnoresInputAndFollowsItsPa
         << "the saver did not follow its parent";
 
     server.SetReply({}); // from here only the unload steps can store the reading
-    Store().Write(mPublic::SectionSettings, "Temper", "0");
+    Store().Write(mPublic::kSectionSettings, "Temper", "0");
     XDestroyWindow(x, parent);
     XSync(x, False);
     EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
@@ -428,7 +428,7 @@ TEST_F(SaverEndToEnd, HostWindowFromTheEnvironmentEndsThroughTheUnloadStepsOnSig
         ASSERT_TRUE(WaitUntil([&] { return StoredTemperature() == -12.3; }, 10s));
 
         server.SetReply({}); // from here only the unload steps can store the reading
-        Store().Write(mPublic::SectionSettings, "Temper", "0");
+        Store().Write(mPublic::kSectionSettings, "Temper", "0");
         saver.Signal(SIGTERM);
         EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
         EXPECT_EQ(StoredTemperature(), -12.3);
@@ -456,7 +456,7 @@ TEST_F(SaverEndToEnd, SettingsModeKeepsPollingBehindTheDialogAndUnloadsWhenItClo
     EXPECT_TRUE(saver.Running());
 
     server.SetReply({}); // from here only the unload steps can store the reading
-    Store().Write(mPublic::SectionSettings, "Temper", "0");
+    Store().Write(mPublic::kSectionSettings, "Temper", "0");
     XDoTool("windowfocus --sync " + dialog + " key Escape");
     EXPECT_EQ(saver.WaitExit(5s), std::optional<int>(0));
     EXPECT_EQ(StoredTemperature(), -12.3) << "closing the dialog did not run the unload steps";

@@ -10,7 +10,7 @@ using namespace temperd;
 
 namespace {
 
-constexpr std::time_t Now = 1700000000;
+constexpr std::time_t kNow = 1700000000;
 
 struct TextCase {
     const char *name;
@@ -54,7 +54,7 @@ TEST(W1Source, ParsesTheDriversTwoLines)
         {"three lines", Crc + "YES\n" + Raw + "t=1000\nmore\n", std::nullopt},
     };
     for (const TextCase &c : cases)
-        ExpectCase(W1Source::Parse(c.text, Now), c);
+        ExpectCase(W1Source::Parse(c.text, kNow), c);
 }
 
 class FileSources : public TempDir {};
@@ -64,12 +64,12 @@ TEST_F(FileSources, W1ReadsItsFileEachTime)
     const std::string path = Write("w1_slave", Crc + "YES\n" + Raw + "t=-7500\n");
     W1Source source(path);
     EXPECT_EQ(source.CheckReadable(), "");
-    const SourceResult first = source.Read(Now);
+    const SourceResult first = source.Read(kNow);
     ASSERT_TRUE(first.reading);
     EXPECT_DOUBLE_EQ(first.reading->celsius, -7.5);
-    EXPECT_EQ(first.reading->measuredAt, Now);
+    EXPECT_EQ(first.reading->measuredAt, kNow);
     Write("w1_slave", Crc + "NO\n" + Raw + "t=-7500\n");
-    const SourceResult second = source.Read(Now + 10);
+    const SourceResult second = source.Read(kNow + 10);
     EXPECT_FALSE(second.reading);
     EXPECT_EQ(second.error, "CRC check failed");
     EXPECT_NE(W1Source(PathOf("missing")).CheckReadable(), "");
@@ -91,10 +91,10 @@ TEST_F(FileSources, HwmonMillidegrees)
     HwmonSource source(path);
     for (const TextCase &c : cases) {
         Write("temp1_input", c.text);
-        ExpectCase(source.Read(Now), c);
+        ExpectCase(source.Read(kNow), c);
     }
     EXPECT_NE(HwmonSource(PathOf("missing")).CheckReadable(), "");
-    EXPECT_FALSE(HwmonSource(PathOf("missing")).Read(Now).reading);
+    EXPECT_FALSE(HwmonSource(PathOf("missing")).Read(kNow).reading);
 }
 
 TEST_F(FileSources, ValueInCelsius)
@@ -114,26 +114,26 @@ TEST_F(FileSources, ValueInCelsius)
     ValueFileSource source(path);
     for (const TextCase &c : cases) {
         Write("outdoor", c.text);
-        ExpectCase(source.Read(Now), c);
+        ExpectCase(source.Read(kNow), c);
     }
     EXPECT_NE(ValueFileSource(PathOf("missing")).CheckReadable(), "");
 
     // Far beyond any thermometer, the value is still named as it is in the log.
     Write("outdoor", "1e22\n");
-    EXPECT_EQ(source.Read(Now).error, "1e+22 °C is out of range");
+    EXPECT_EQ(source.Read(kNow).error, "1e+22 °C is out of range");
 }
 
 TEST_F(FileSources, ValueIsStampedWithTheFilesTimeNotTheReadsTime)
 {
     const std::string path = Write("outdoor", "-12.0\n");
-    const utimbuf old{Now - 3600, Now - 3600};
+    const utimbuf old{kNow - 3600, kNow - 3600};
     ASSERT_EQ(utime(path.c_str(), &old), 0);
     ValueFileSource source(path);
-    const SourceResult result = source.Read(Now);
+    const SourceResult result = source.Read(kNow);
     ASSERT_TRUE(result.reading);
-    EXPECT_EQ(result.reading->measuredAt, Now - 3600);
+    EXPECT_EQ(result.reading->measuredAt, kNow - 3600);
 
-    const utimbuf future{Now + 3600, Now + 3600};
+    const utimbuf future{kNow + 3600, kNow + 3600};
     ASSERT_EQ(utime(path.c_str(), &future), 0);
-    EXPECT_EQ(source.Read(Now).reading->measuredAt, Now) << "a file from the future is taken as now";
+    EXPECT_EQ(source.Read(kNow).reading->measuredAt, kNow) << "a file from the future is taken as now";
 }

@@ -9,7 +9,7 @@ using namespace temperd;
 
 namespace {
 
-constexpr std::time_t Arrival = 1704164645;
+constexpr std::time_t kArrival = 1704164645;
 using Feature = Rtl433LineGenerator::Feature;
 
 std::string Outcome(const std::optional<Reading> &reading)
@@ -56,8 +56,8 @@ TEST(JsonLinesDifferential, GeneratedLinesReadAsBeforeSaveTheMendedFaults)
         ASSERT_STREQ(hash, lineHash) << "the generator no longer makes the recorded lines, at line " << lines;
         ++lines;
 
-        const std::string now = Outcome(all.ReadingFromLine(line.text, Arrival));
-        const std::string nowMatched = Outcome(matched.ReadingFromLine(line.text, Arrival));
+        const std::string now = Outcome(all.ReadingFromLine(line.text, kArrival));
+        const std::string nowMatched = Outcome(matched.ReadingFromLine(line.text, kArrival));
         switch (line.feature) {
         case Feature::None:
             EXPECT_EQ(now, before) << line.text;
@@ -75,8 +75,8 @@ TEST(JsonLinesDifferential, GeneratedLinesReadAsBeforeSaveTheMendedFaults)
         case Feature::RelativeTime:
             // As the line without the feature, whose relative time is the arrival; the old
             // reader dropped every one of these.
-            EXPECT_EQ(now, Outcome(all.ReadingFromLine(line.base, Arrival))) << line.text;
-            EXPECT_EQ(nowMatched, Outcome(matched.ReadingFromLine(line.base, Arrival))) << line.text;
+            EXPECT_EQ(now, Outcome(all.ReadingFromLine(line.base, kArrival))) << line.text;
+            EXPECT_EQ(nowMatched, Outcome(matched.ReadingFromLine(line.base, kArrival))) << line.text;
             EXPECT_STREQ(before, "-") << line.text;
             mended += now != "-";
             break;

@@ -23,28 +23,28 @@
 class MosquittoBroker {
 public:
     // extraConfig goes into the listener's configuration (authentication, TLS).
-    MosquittoBroker(std::filesystem::path dir, const std::string &extraConfig) : dir_(std::move(dir))
+    MosquittoBroker(std::filesystem::path dir, const std::string &extraConfig) : m_dir(std::move(dir))
     {
-        port_ = FreeTcpPort();
+        m_port = FreeTcpPort();
         // As root mosquitto changes to its own user, who could not read the test's files.
         const passwd *user = ::getpwuid(::geteuid());
         std::ofstream(Config()) << "user " << (user != nullptr ? user->pw_name : "root") << "\n"
                                 << "persistence false\n"
-                                << "log_dest file " << (dir_ / "broker.log").string() << "\n"
+                                << "log_dest file " << (m_dir / "broker.log").string() << "\n"
                                 << "log_type all\n"
-                                << "listener " << port_ << " 127.0.0.1\n"
+                                << "listener " << m_port << " 127.0.0.1\n"
                                 << extraConfig;
     }
 
     // Starts the broker and waits until it takes connections.
     bool Start()
     {
-        process_ =
+        m_process =
             std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{MOSQUITTO_BROKER, "-c", Config()});
         for (int i = 0; i < 100; ++i) {
             if (Accepts())
                 return true;
-            if (!process_->Running())
+            if (!m_process->Running())
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -53,35 +53,35 @@ public:
 
     void Stop()
     {
-        if (!process_)
+        if (!m_process)
             return;
-        process_->Signal(SIGTERM);
-        process_->WaitExit(std::chrono::seconds(5));
-        process_.reset();
+        m_process->Signal(SIGTERM);
+        m_process->WaitExit(std::chrono::seconds(5));
+        m_process.reset();
     }
 
     // Publishes one message; arguments are mosquitto_pub's further options (-r, -u, ...).
     bool Publish(const std::string &topic, const std::string &payload, std::vector<std::string> options = {}) const
     {
-        std::vector<std::string> argv{MOSQUITTO_PUB, "-h",  "127.0.0.1", "-p",   std::to_string(port_),
+        std::vector<std::string> argv{MOSQUITTO_PUB, "-h",  "127.0.0.1", "-p",   std::to_string(m_port),
                                       "-t",          topic, "-m",        payload};
         argv.insert(argv.end(), options.begin(), options.end());
         testsupport::ChildProcess publisher(argv);
         return publisher.WaitExit(std::chrono::seconds(5)) == 0;
     }
 
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return m_port; }
 
     std::string Log() const
     {
-        std::ifstream in(dir_ / "broker.log");
+        std::ifstream in(m_dir / "broker.log");
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
 
 private:
-    std::string Config() const { return (dir_ / "mosquitto.conf").string(); }
+    std::string Config() const { return (m_dir / "mosquitto.conf").string(); }
 
     static std::uint16_t FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
 
@@ -90,14 +90,14 @@ private:
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;
-        to.sin_port = htons(port_);
+        to.sin_port = htons(m_port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
         ::close(fd);
         return connected;
     }
 
-    std::filesystem::path dir_;
-    std::uint16_t port_ = 0;
-    std::unique_ptr<testsupport::ChildProcess> process_;
+    std::filesystem::path m_dir;
+    std::uint16_t m_port = 0;
+    std::unique_ptr<testsupport::ChildProcess> m_process;
 };

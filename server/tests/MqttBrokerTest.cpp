@@ -27,7 +27,7 @@ using temperd::FormatReply;
 using temperd::Reading;
 using testsupport::ChildProcess;
 
-constexpr char Topic[] = "outdoor/sensor/temperature/state";
+constexpr char kTopic[] = "outdoor/sensor/temperature/state";
 
 std::uint16_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
 
@@ -44,14 +44,14 @@ protected:
     void SetUp() override
     {
         TempDir::SetUp();
-        udpPort_ = FreeUdpPort();
+        m_udpPort = FreeUdpPort();
     }
 
     // temperd on the test's UDP port reading source, in UTC like the test.
     std::unique_ptr<ChildProcess> StartTemperd(const std::string &source, std::vector<std::string> more = {},
                                                std::map<std::string, std::string> environment = {})
     {
-        std::vector<std::string> argv{TEMPERD_BINARY, "--listen", "127.0.0.1",  "--port", std::to_string(udpPort_),
+        std::vector<std::string> argv{TEMPERD_BINARY, "--listen", "127.0.0.1",  "--port", std::to_string(m_udpPort),
                                       "--source",     source,     "--interval", "30"};
         argv.insert(argv.end(), more.begin(), more.end());
         environment.emplace("TZ", "UTC0");
@@ -61,9 +61,9 @@ protected:
     // One poll as the saver makes it; the reply, or nothing within a second.
     std::optional<std::string> Poll() const
     {
-        if (!saver_.Send(UdpClient::Request(), udpPort_))
+        if (!m_saver.Send(UdpClient::Request(), m_udpPort))
             return std::nullopt;
-        return saver_.Receive(1000);
+        return m_saver.Receive(1000);
     }
 
     // Waits for temperd to log a text; the whole log so far. Generous, for a loaded
@@ -104,9 +104,9 @@ protected:
         return path;
     }
 
-    std::uint16_t udpPort_ = 0;
-    UdpClient saver_;
-    TimeZoneGuard zone_{"UTC0"};
+    std::uint16_t m_udpPort = 0;
+    UdpClient m_saver;
+    TimeZoneGuard m_zone{"UTC0"};
 };
 
 } // namespace
@@ -116,8 +116,8 @@ protected:
 // the log says each change once.
 TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
 {
-    MosquittoBroker broker(dir_, "allow_anonymous true\n");
-    const std::string source = "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic;
+    MosquittoBroker broker(m_dir, "allow_anonymous true\n");
+    const std::string source = "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + kTopic;
     const auto temperd = StartTemperd(source);
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(Poll()) << "a reply before any reading";
@@ -129,14 +129,14 @@ TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
     auto reply =
         PollUntil([&](const std::string &text) { return text == z2m; }, 30s,
                   [&] {
-                      broker.Publish(Topic, R"({"battery":97,"linkquality":87,"temperature":-4.2,"humidity":81.5,)"
-                                            R"("last_seen":"2024-01-02T03:00:00.000Z"})");
+                      broker.Publish(kTopic, R"({"battery":97,"linkquality":87,"temperature":-4.2,"humidity":81.5,)"
+                                             R"("last_seen":"2024-01-02T03:00:00.000Z"})");
                   });
     ASSERT_EQ(reply, z2m) << temperd->Errors();
 
     // ESPHome's bare number is as old as its arrival.
     const std::time_t before = std::time(nullptr);
-    ASSERT_TRUE(broker.Publish(Topic, "-3.50"));
+    ASSERT_TRUE(broker.Publish(kTopic, "-3.50"));
     reply = PollUntil(EndsWith(" -3.5"), 15s);
     ASSERT_TRUE(reply && reply->ends_with(" -3.5")) << temperd->Errors();
     bool stampedOnArrival = false;
@@ -153,7 +153,7 @@ TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
     }
 
     ASSERT_TRUE(broker.Start());
-    reply = PollUntil(EndsWith(" 1.5"), 30s, [&] { broker.Publish(Topic, "1.5"); });
+    reply = PollUntil(EndsWith(" 1.5"), 30s, [&] { broker.Publish(kTopic, "1.5"); });
     ASSERT_TRUE(reply && reply->ends_with(" 1.5")) << temperd->Errors();
 
     temperd->Signal(SIGTERM);
@@ -169,10 +169,10 @@ TEST_F(MqttBroker, ReadingsSurviveTheBrokerGoingAwayAndComingBack)
 // a reading of that time.
 TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
 {
-    MosquittoBroker broker(dir_, "allow_anonymous true\n");
+    MosquittoBroker broker(m_dir, "allow_anonymous true\n");
     ASSERT_TRUE(broker.Start());
-    ASSERT_TRUE(broker.Publish(Topic, "-3.50", {"-r"}));
-    const auto temperd = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic);
+    ASSERT_TRUE(broker.Publish(kTopic, "-3.50", {"-r"}));
+    const auto temperd = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + kTopic);
     const std::string log = WaitForLog(*temperd, "dropped a retained message without a time of its own");
     EXPECT_NE(log.find("dropped a retained message without a time of its own"), std::string::npos) << log;
     EXPECT_FALSE(Poll());
@@ -200,14 +200,14 @@ TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
 {
     ChildProcess passwd({MOSQUITTO_PASSWD, "-c", "-b", PathOf("broker-passwords"), "sensor", "s3cret pass"});
     ASSERT_EQ(passwd.WaitExit(5s), 0) << passwd.Errors();
-    MosquittoBroker broker(dir_, "allow_anonymous false\npassword_file " + PathOf("broker-passwords") + "\n");
+    MosquittoBroker broker(m_dir, "allow_anonymous false\npassword_file " + PathOf("broker-passwords") + "\n");
     ASSERT_TRUE(broker.Start());
-    const std::string source = "mqtt://sensor@127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic;
+    const std::string source = "mqtt://sensor@127.0.0.1:" + std::to_string(broker.Port()) + "/" + kTopic;
     const std::vector<std::string> publisher{"-u", "sensor", "-P", "s3cret pass"};
 
     {
         const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("s3cret pass", 0600)});
-        const auto reply = PollUntil(EndsWith(" 7.5"), 30s, [&] { broker.Publish(Topic, "7.5", publisher); });
+        const auto reply = PollUntil(EndsWith(" 7.5"), 30s, [&] { broker.Publish(kTopic, "7.5", publisher); });
         EXPECT_TRUE(reply && reply->ends_with(" 7.5")) << temperd->Errors() << broker.Log();
     }
     {
@@ -221,7 +221,7 @@ TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
         const auto temperd = StartTemperd(source, {"--mqtt-password-file", PasswordFile("wrong", 0600)});
         WaitForLog(*temperd, "refused the user name or password");
         std::this_thread::sleep_for(3s);
-        broker.Publish(Topic, "7.5", publisher);
+        broker.Publish(kTopic, "7.5", publisher);
         EXPECT_FALSE(Poll());
         const std::string log = temperd->Errors();
         EXPECT_EQ(Count(log, "refused the user name or password for 'sensor'"), 1) << log;
@@ -232,7 +232,7 @@ TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
 // A CA of the test's own signs the broker's certificate for 127.0.0.1.
 TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
 {
-    const std::string d = dir_.string();
+    const std::string d = m_dir.string();
     const std::string make =
         "(cd " + d + " && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext"
         + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
@@ -242,10 +242,10 @@ TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
           " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
           " -extfile san.ext -out server.pem) >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    MosquittoBroker broker(dir_, "allow_anonymous true\ncafile " + d + "/ca.pem\ncertfile " + d
-                                     + "/server.pem\nkeyfile " + d + "/server.key\n");
+    MosquittoBroker broker(m_dir, "allow_anonymous true\ncafile " + d + "/ca.pem\ncertfile " + d
+                                      + "/server.pem\nkeyfile " + d + "/server.key\n");
     ASSERT_TRUE(broker.Start());
-    const std::string source = "mqtts://127.0.0.1:" + std::to_string(broker.Port()) + "/" + Topic;
+    const std::string source = "mqtts://127.0.0.1:" + std::to_string(broker.Port()) + "/" + kTopic;
     const std::vector<std::string> publisher{"--cafile", d + "/ca.pem"};
 
     const struct {
@@ -267,7 +267,7 @@ TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
             continue;
 #endif
         const auto temperd = StartTemperd(source, c.options, c.environment);
-        const auto reply = PollUntil(EndsWith(" -12.5"), 30s, [&] { broker.Publish(Topic, "-12.5", publisher); });
+        const auto reply = PollUntil(EndsWith(" -12.5"), 30s, [&] { broker.Publish(kTopic, "-12.5", publisher); });
         EXPECT_TRUE(reply && reply->ends_with(" -12.5")) << temperd->Errors() << broker.Log();
     }
 
@@ -275,7 +275,7 @@ TEST_F(MqttBroker, TlsTrustsOnlyTheNamedOrSystemCa)
         StartTemperd(source, {}, {{"SSL_CERT_FILE", "/nonexistent"}, {"SSL_CERT_DIR", "/nonexistent"}});
     WaitForLog(*untrusting, "certificate verify failed");
     std::this_thread::sleep_for(3s);
-    broker.Publish(Topic, "-12.5", publisher);
+    broker.Publish(kTopic, "-12.5", publisher);
     EXPECT_FALSE(Poll());
     const std::string log = untrusting->Errors();
     EXPECT_EQ(Count(log, "certificate verify failed"), 1) << log;
@@ -300,7 +300,7 @@ TEST_F(MqttBroker, ReadmeLinesReadWhatEachSystemPublishes)
     }
     ASSERT_EQ(lines.size(), 5u) << "one line each for Home Assistant, Zigbee2MQTT, Tasmota, ESPHome, rtl_433";
 
-    MosquittoBroker broker(dir_, "allow_anonymous true\n");
+    MosquittoBroker broker(m_dir, "allow_anonymous true\n");
     ASSERT_TRUE(broker.Start());
     // Where and what each system publishes for the names the README uses.
     const std::map<std::string, std::pair<std::string, std::string>> published{

@@ -33,7 +33,7 @@ public:
         std::string base;
     };
 
-    explicit Rtl433LineGenerator(std::uint32_t seed) : random_(seed) {}
+    explicit Rtl433LineGenerator(std::uint32_t seed) : m_random(seed) {}
 
     Line Next()
     {
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    unsigned Below(unsigned n) { return static_cast<unsigned>(random_() % n); }
+    unsigned Below(unsigned n) { return static_cast<unsigned>(m_random() % n); }
     template <typename... T> std::string Format(const char *format, T... values)
     {
         char text[128];
@@ -190,5 +190,5 @@ private:
         return text;
     }
 
-    std::mt19937 random_;
+    std::mt19937 m_random;
 };

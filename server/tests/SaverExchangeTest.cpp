@@ -33,14 +33,14 @@ protected:
     // Row 3 ("Интернет") with its first address set to address, polling every 5 s.
     std::string WriteSettings(const std::string &address)
     {
-        std::filesystem::create_directories(dir_ / ".config" / "Temper");
-        const std::string ini = (dir_ / ".config" / "Temper" / "Temper.ini").string();
+        std::filesystem::create_directories(m_dir / ".config" / "Temper");
+        const std::string ini = (m_dir / ".config" / "Temper" / "Temper.ini").string();
         std::ofstream(ini) << "[Settings]\nNumIP=3\nInetIP=" << address << "\nTimeOut=5\n";
         return ini;
     }
     std::map<std::string, std::string> SaverEnvironment() const
     {
-        return {{"HOME", dir_.string()}, {"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}};
+        return {{"HOME", m_dir.string()}, {"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}};
     }
     // Waits up to 30 s for the reading to reach the store while the saver keeps running.
     void ExpectStored(ChildProcess &saver, ChildProcess &temperd, const std::string &ini, const std::string &line)

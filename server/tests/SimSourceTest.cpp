@@ -8,9 +8,9 @@ using namespace temperd;
 
 namespace {
 
-constexpr std::time_t Jan15Midnight = 1705276800; // 2024-01-15 00:00:00 UTC
-constexpr std::time_t Hour = 3600;
-constexpr std::time_t Day = 24 * Hour;
+constexpr std::time_t kJan15Midnight = 1705276800; // 2024-01-15 00:00:00 UTC
+constexpr std::time_t kHour = 3600;
+constexpr std::time_t kDay = 24 * kHour;
 
 } // namespace
 
@@ -18,18 +18,18 @@ TEST(SimSource, ReadingIsStampedNowAndFollowsTheClock)
 {
     const TimeZoneGuard zone("UTC0");
     SimSource source;
-    const SourceResult result = source.Read(Jan15Midnight + 15 * Hour);
+    const SourceResult result = source.Read(kJan15Midnight + 15 * kHour);
     ASSERT_TRUE(result.reading);
-    EXPECT_EQ(result.reading->measuredAt, Jan15Midnight + 15 * Hour);
-    EXPECT_DOUBLE_EQ(result.reading->celsius, SimSource::CelsiusAt(Jan15Midnight + 15 * Hour));
+    EXPECT_EQ(result.reading->measuredAt, kJan15Midnight + 15 * kHour);
+    EXPECT_DOUBLE_EQ(result.reading->celsius, SimSource::CelsiusAt(kJan15Midnight + 15 * kHour));
 }
 
 TEST(SimSource, ADayLooksLikeOutdoorWeather)
 {
     const TimeZoneGuard zone("UTC0");
     double coldest = 1e9, warmest = -1e9, largestStep = 0;
-    double previous = SimSource::CelsiusAt(Jan15Midnight);
-    for (std::time_t t = Jan15Midnight; t < Jan15Midnight + 365 * Day; t += 600) {
+    double previous = SimSource::CelsiusAt(kJan15Midnight);
+    for (std::time_t t = kJan15Midnight; t < kJan15Midnight + 365 * kDay; t += 600) {
         const double c = SimSource::CelsiusAt(t);
         coldest = std::min(coldest, c);
         warmest = std::max(warmest, c);
@@ -40,8 +40,8 @@ TEST(SimSource, ADayLooksLikeOutdoorWeather)
     EXPECT_LT(warmest, 35.0);
     EXPECT_LT(largestStep, 0.5) << "a ten-minute step must be smooth";
     // Afternoon warmer than before dawn, July warmer than January.
-    EXPECT_GT(SimSource::CelsiusAt(Jan15Midnight + 15 * Hour), SimSource::CelsiusAt(Jan15Midnight + 3 * Hour) + 5);
-    EXPECT_GT(SimSource::CelsiusAt(Jan15Midnight + 186 * Day), SimSource::CelsiusAt(Jan15Midnight) + 15);
+    EXPECT_GT(SimSource::CelsiusAt(kJan15Midnight + 15 * kHour), SimSource::CelsiusAt(kJan15Midnight + 3 * kHour) + 5);
+    EXPECT_GT(SimSource::CelsiusAt(kJan15Midnight + 186 * kDay), SimSource::CelsiusAt(kJan15Midnight) + 15);
 }
 
 TEST(SimSource, DayFollowsTheLocalZone)
@@ -50,11 +50,11 @@ TEST(SimSource, DayFollowsTheLocalZone)
     double inMoscow = 0, inUtc = 0;
     {
         const TimeZoneGuard zone("MSK-3");
-        inMoscow = SimSource::CelsiusAt(Jan15Midnight + 12 * Hour);
+        inMoscow = SimSource::CelsiusAt(kJan15Midnight + 12 * kHour);
     }
     {
         const TimeZoneGuard zone("UTC0");
-        inUtc = SimSource::CelsiusAt(Jan15Midnight + 12 * Hour);
+        inUtc = SimSource::CelsiusAt(kJan15Midnight + 12 * kHour);
     }
     EXPECT_GT(inMoscow, inUtc + 1.0);
 }

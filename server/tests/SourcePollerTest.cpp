@@ -12,18 +12,18 @@ namespace {
 
 class ScriptedSource : public Source {
 public:
-    explicit ScriptedSource(std::deque<SourceResult> script) : script_(std::move(script)) {}
+    explicit ScriptedSource(std::deque<SourceResult> script) : m_script(std::move(script)) {}
     std::string Describe() const override { return "scripted"; }
     std::string CheckReadable() const override { return {}; }
     SourceResult Read(std::time_t) override
     {
-        SourceResult next = script_.front();
-        script_.pop_front();
+        SourceResult next = m_script.front();
+        m_script.pop_front();
         return next;
     }
 
 private:
-    std::deque<SourceResult> script_;
+    std::deque<SourceResult> m_script;
 };
 
 SourceResult Good(double celsius, std::time_t at) { return {Reading{celsius, at}, {}}; }
@@ -31,10 +31,10 @@ SourceResult Bad(const char *why) { return {std::nullopt, why}; }
 
 class SourcePollerTest : public ::testing::Test {
 protected:
-    TimeZoneGuard zone_{"UTC0"};
-    ReadingStore store_;
-    std::vector<std::string> log_;
-    SourcePoller::LogLine logger_ = [this](const std::string &line) { log_.push_back(line); };
+    TimeZoneGuard m_zone{"UTC0"};
+    ReadingStore m_store;
+    std::vector<std::string> m_log;
+    SourcePoller::LogLine m_logger = [this](const std::string &line) { m_log.push_back(line); };
 };
 
 } // namespace
@@ -43,55 +43,55 @@ TEST_F(SourcePollerTest, LogsOnlyChangesOfHealthAndKeepsTheLastGoodReading)
 {
     ScriptedSource source(
         {Good(1.5, 1000), Good(1.6, 1010), Bad("sensor gone"), Bad("sensor gone"), Good(2.0, 1040), Good(2.1, 1050)});
-    SourcePoller poller(source, store_, 10s, logger_);
+    SourcePoller poller(source, m_store, 10s, m_logger);
 
     poller.ReadOnce(0);
     poller.ReadOnce(0);
-    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_EQ(m_log.size(), 1u);
     poller.ReadOnce(0);
     poller.ReadOnce(0);
-    ASSERT_EQ(log_.size(), 2u);
-    EXPECT_NE(log_[1].find("sensor gone"), std::string::npos) << log_[1];
-    EXPECT_NE(log_[1].find("last good reading"), std::string::npos) << log_[1];
-    ASSERT_TRUE(store_.Latest());
-    EXPECT_DOUBLE_EQ(store_.Latest()->celsius, 1.6);
-    EXPECT_EQ(store_.Latest()->measuredAt, 1010) << "a failed read must not freshen the old reading";
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_NE(m_log[1].find("sensor gone"), std::string::npos) << m_log[1];
+    EXPECT_NE(m_log[1].find("last good reading"), std::string::npos) << m_log[1];
+    ASSERT_TRUE(m_store.Latest());
+    EXPECT_DOUBLE_EQ(m_store.Latest()->celsius, 1.6);
+    EXPECT_EQ(m_store.Latest()->measuredAt, 1010) << "a failed read must not freshen the old reading";
 
     poller.ReadOnce(0);
     poller.ReadOnce(0);
-    ASSERT_EQ(log_.size(), 3u);
+    ASSERT_EQ(m_log.size(), 3u);
     ReadingStore::ReplyBuffer reply;
-    const std::size_t size = store_.CopyReply(reply);
+    const std::size_t size = m_store.CopyReply(reply);
     EXPECT_EQ(std::string(reply.data(), size), "01.01.1970 00:17:30 2.1");
 }
 
 TEST_F(SourcePollerTest, NothingToAnswerBeforeTheFirstGoodReading)
 {
     ScriptedSource source({Bad("no data yet"), Good(100.0, 253402300800)});
-    SourcePoller poller(source, store_, 10s, logger_);
+    SourcePoller poller(source, m_store, 10s, m_logger);
     poller.ReadOnce(0);
-    ASSERT_EQ(log_.size(), 1u);
-    EXPECT_NE(log_[0].find("unanswered"), std::string::npos) << log_[0];
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_NE(m_log[0].find("unanswered"), std::string::npos) << m_log[0];
     ReadingStore::ReplyBuffer reply;
-    EXPECT_EQ(store_.CopyReply(reply), 0u);
+    EXPECT_EQ(m_store.CopyReply(reply), 0u);
 
     poller.ReadOnce(0); // a reading no reply can carry counts as a failure
-    EXPECT_EQ(store_.CopyReply(reply), 0u);
-    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_EQ(m_store.CopyReply(reply), 0u);
+    EXPECT_EQ(m_log.size(), 1u);
 }
 
 TEST_F(SourcePollerTest, ThreadReadsAtOnceAndStopsPromptly)
 {
     ScriptedSource source({Good(-3.0, 5000), Good(-3.0, 5000), Good(-3.0, 5000)});
-    SourcePoller poller(source, store_, 3600s, logger_);
+    SourcePoller poller(source, m_store, 3600s, m_logger);
     poller.Start();
-    for (int i = 0; i < 200 && !store_.Latest(); ++i)
+    for (int i = 0; i < 200 && !m_store.Latest(); ++i)
         std::this_thread::sleep_for(10ms);
     const auto stopping = std::chrono::steady_clock::now();
     poller.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
-    ASSERT_TRUE(store_.Latest());
-    EXPECT_DOUBLE_EQ(store_.Latest()->celsius, -3.0);
+    ASSERT_TRUE(m_store.Latest());
+    EXPECT_DOUBLE_EQ(m_store.Latest()->celsius, -3.0);
 }
 
 TEST_F(SourcePollerTest, StopCutsShortACommandThatTakesItsTime)
@@ -99,13 +99,13 @@ TEST_F(SourcePollerTest, StopCutsShortACommandThatTakesItsTime)
     // The command would hold the read for 30 s; a stop ends it at once and is no failure
     // worth a log line.
     ExecSource source("sleep 30", 60s);
-    SourcePoller poller(source, store_, 3600s, logger_);
+    SourcePoller poller(source, m_store, 3600s, m_logger);
     poller.Start();
     std::this_thread::sleep_for(300ms); // let the read start
     const auto stopping = std::chrono::steady_clock::now();
     poller.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s) << "the stop waited for the command";
-    EXPECT_TRUE(log_.empty()) << log_.front();
+    EXPECT_TRUE(m_log.empty()) << m_log.front();
     EXPECT_EQ(source.Read(0).error, "stopped") << "a read after the stop must not start the command";
 }
 
@@ -114,9 +114,9 @@ TEST_F(SourcePollerTest, LogsWhatTheSourceNotesWhateverItsHealth)
     SourceResult noted = Good(1.0, 1000);
     noted.note = "dropped a line";
     ScriptedSource source({noted, Good(1.0, 1000)});
-    SourcePoller poller(source, store_, 10s, logger_);
+    SourcePoller poller(source, m_store, 10s, m_logger);
     poller.ReadOnce(0);
     poller.ReadOnce(0);
-    ASSERT_EQ(log_.size(), 2u);
-    EXPECT_EQ(log_[0], "scripted: dropped a line");
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[0], "scripted: dropped a line");
 }

@@ -13,18 +13,18 @@ protected:
     {
         char pattern[] = "/tmp/temperd-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        m_dir = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string Write(const std::string &name, const std::string &content, bool append = false)
     {
-        const std::string path = (dir_ / name).string();
+        const std::string path = (m_dir / name).string();
         std::ofstream out(path, append ? std::ios::app | std::ios::binary : std::ios::trunc | std::ios::binary);
         out << content;
         return path;
     }
-    std::string PathOf(const std::string &name) const { return (dir_ / name).string(); }
+    std::string PathOf(const std::string &name) const { return (m_dir / name).string(); }
 
-    std::filesystem::path dir_;
+    std::filesystem::path m_dir;
 };

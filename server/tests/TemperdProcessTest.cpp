@@ -44,8 +44,8 @@ TEST_F(TemperdProcess, StartUpErrorsEndWithStatusTwoAndSayWhy)
         {{"--source", "sim", "--port", "99999"}, "--port"},
         {{"--source", "value:" + PathOf("missing")},
          "cannot read source value:" + PathOf("missing") + ": No such file or directory"},
-        {{"--source", "w1:" + dir_.string() + "/28-000000000000/w1_slave"}, "cannot read source"},
-        {{"--source", "json:" + dir_.string()}, "is a directory"},
+        {{"--source", "w1:" + m_dir.string() + "/28-000000000000/w1_slave"}, "cannot read source"},
+        {{"--source", "json:" + m_dir.string()}, "is a directory"},
         {{"--source", "exec:/nonexistent/read-thermometer"}, "/nonexistent/read-thermometer is no executable program"},
     };
     for (const auto &c : cases) {

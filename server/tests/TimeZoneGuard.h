@@ -12,14 +12,14 @@ public:
     explicit TimeZoneGuard(const char *zone)
     {
         if (const char *old = std::getenv("TZ"))
-            old_ = old;
+            m_old = old;
         setenv("TZ", zone, 1);
         tzset();
     }
     ~TimeZoneGuard()
     {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
         else
             unsetenv("TZ");
         tzset();
@@ -28,5 +28,5 @@ public:
     TimeZoneGuard &operator=(const TimeZoneGuard &) = delete;
 
 private:
-    std::optional<std::string> old_;
+    std::optional<std::string> m_old;
 };

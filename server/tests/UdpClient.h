@@ -11,8 +11,8 @@
 // A plain UDP socket on 127.0.0.1 that plays the saver.
 class UdpClient {
 public:
-    UdpClient() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~UdpClient() { ::close(fd_); }
+    UdpClient() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    ~UdpClient() { ::close(m_fd); }
     UdpClient(const UdpClient &) = delete;
     UdpClient &operator=(const UdpClient &) = delete;
 
@@ -22,17 +22,17 @@ public:
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
+        return ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
                == static_cast<ssize_t>(datagram.size());
     }
 
     std::optional<std::string> Receive(int timeoutMs) const
     {
-        pollfd watch{fd_, POLLIN, 0};
+        pollfd watch{m_fd, POLLIN, 0};
         if (::poll(&watch, 1, timeoutMs) != 1)
             return std::nullopt;
         char buffer[256];
-        const ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
+        const ssize_t size = ::recv(m_fd, buffer, sizeof buffer, 0);
         if (size < 0)
             return std::nullopt;
         return std::string(buffer, static_cast<std::size_t>(size));
@@ -48,5 +48,5 @@ public:
     }
 
 private:
-    int fd_;
+    int m_fd;
 };

@@ -14,31 +14,31 @@ namespace {
 class RunningResponder {
 public:
     RunningResponder(const ReadingStore &store, unsigned rate, const std::string &address = "127.0.0.1")
-        : responder_(store, rate)
+        : m_responder(store, rate)
     {
-        bound_ = responder_.Bind(address, 0);
-        if (bound_.empty())
-            thread_ = std::thread([this] { responder_.Run(); });
+        m_bound = m_responder.Bind(address, 0);
+        if (m_bound.empty())
+            m_thread = std::thread([this] { m_responder.Run(); });
     }
     ~RunningResponder()
     {
-        responder_.Stop();
-        if (thread_.joinable())
-            thread_.join();
+        m_responder.Stop();
+        if (m_thread.joinable())
+            m_thread.join();
     }
-    const std::string &BindError() const { return bound_; }
-    std::uint16_t Port() const { return responder_.LocalPort(); }
+    const std::string &BindError() const { return m_bound; }
+    std::uint16_t Port() const { return m_responder.LocalPort(); }
 
 private:
-    UdpResponder responder_;
-    std::string bound_;
-    std::thread thread_;
+    UdpResponder m_responder;
+    std::string m_bound;
+    std::thread m_thread;
 };
 
-constexpr int ReplyWaitMs = 2000;
+constexpr int kReplyWaitMs = 2000;
 // UDP on loopback keeps order: once the reply to a later good request is in, any reply
 // to the earlier ones would have come first. A short wait afterwards catches strays.
-constexpr int StrayWaitMs = 150;
+constexpr int kStrayWaitMs = 150;
 
 } // namespace
 
@@ -60,8 +60,8 @@ TEST(UdpResponder, AnswersOnlyValidRequests)
     for (const std::string &datagram : ignored)
         ASSERT_TRUE(saver.Send(datagram, server.Port()));
     ASSERT_TRUE(saver.Send(UdpClient::Request("Scr_X "), server.Port()));
-    EXPECT_EQ(saver.Receive(ReplyWaitMs), "07.12.2012 09:24:00 -34.6");
-    EXPECT_EQ(saver.Receive(StrayWaitMs), std::nullopt);
+    EXPECT_EQ(saver.Receive(kReplyWaitMs), "07.12.2012 09:24:00 -34.6");
+    EXPECT_EQ(saver.Receive(kStrayWaitMs), std::nullopt);
 }
 
 TEST(UdpResponder, SilentUntilTheFirstReading)
@@ -72,10 +72,10 @@ TEST(UdpResponder, SilentUntilTheFirstReading)
     ASSERT_EQ(server.BindError(), "");
     UdpClient saver;
     ASSERT_TRUE(saver.Send(UdpClient::Request(), server.Port()));
-    EXPECT_EQ(saver.Receive(StrayWaitMs), std::nullopt);
+    EXPECT_EQ(saver.Receive(kStrayWaitMs), std::nullopt);
     ASSERT_TRUE(store.Publish({0.0, 1354872240}));
     ASSERT_TRUE(saver.Send(UdpClient::Request(), server.Port()));
-    EXPECT_EQ(saver.Receive(ReplyWaitMs), "07.12.2012 09:24:00 0.0");
+    EXPECT_EQ(saver.Receive(kReplyWaitMs), "07.12.2012 09:24:00 0.0");
 }
 
 TEST(UdpResponder, BurstFromOneSenderIsCut)
@@ -91,7 +91,7 @@ TEST(UdpResponder, BurstFromOneSenderIsCut)
     // the spent budget, which is what stops one host from flooding through many ports.
     ASSERT_TRUE(polite.Send(UdpClient::Request(), server.Port()));
     int replies = 0;
-    while (greedy.Receive(StrayWaitMs))
+    while (greedy.Receive(kStrayWaitMs))
         ++replies;
     EXPECT_EQ(replies, 2);
     EXPECT_EQ(polite.Receive(0), std::nullopt);
@@ -130,7 +130,7 @@ TEST(UdpResponder, RepliesFromTheAddressTheRequestWentTo)
             ::sendto(client, request.data(), request.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
             static_cast<ssize_t>(request.size()));
         pollfd watch{client, POLLIN, 0};
-        ASSERT_EQ(::poll(&watch, 1, ReplyWaitMs), 1) << "no reply";
+        ASSERT_EQ(::poll(&watch, 1, kReplyWaitMs), 1) << "no reply";
         char reply[64];
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;

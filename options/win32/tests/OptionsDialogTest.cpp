@@ -109,8 +109,8 @@ protected:
 
 TEST_F(Win32OptionsDialog, OpensOnTheStoredValuesWithItsRussianTexts)
 {
-    Put(mPublic::SectionSettings, "TCorrect", "-0,3");
-    Put(mPublic::SectionSSaver, "SSTrans", "25");
+    Put(mPublic::kSectionSettings, "TCorrect", "-0,3");
+    Put(mPublic::kSectionSSaver, "SSTrans", "25");
     Open(TestLocales::Russian());
     EXPECT_EQ(Text(Id::LblTimeOpros), L"1,5");
     EXPECT_EQ(Text(Id::LblTCor), L"-0,3");
@@ -159,11 +159,11 @@ TEST_F(Win32OptionsDialog, BarsMoveByArrowsAndPagesAndOkWritesWhatTheyShow)
     const std::pair<std::string_view, std::string_view> settings[] = {
         {"NumIP", "2"}, {"TimeOut", "120"}, {"TCorrect", "-0.4"}};
     for (const auto &[key, text] : settings)
-        EXPECT_EQ(Stored(mPublic::SectionSettings, key), text) << key;
+        EXPECT_EQ(Stored(mPublic::kSectionSettings, key), text) << key;
     const std::pair<std::string_view, std::string_view> saver[] = {
         {"TViewPeriod", "1"}, {"TOutTime", "6"}, {"SSTrans", "45"}, {"TmprFrmt", "7"}, {"SSFName", "Times New Roman"}};
     for (const auto &[key, text] : saver)
-        EXPECT_EQ(Stored(mPublic::SectionSSaver, key), text) << key;
+        EXPECT_EQ(Stored(mPublic::kSectionSSaver, key), text) << key;
     EXPECT_EQ(m_state.PollTimeout, 120);
     EXPECT_EQ(m_state.ProviderIndex, 2);
 }
@@ -197,7 +197,7 @@ TEST_F(Win32OptionsDialog, KeysEscEnterAndModifiers)
         const char *saved;
     } cases[] = {{true, "15"}, {false, "30"}};
     for (const auto &c : cases) {
-        Put(mPublic::SectionSettings, "TimeOut", "30");
+        Put(mPublic::kSectionSettings, "TimeOut", "30");
         frmOptions &dialog = Open();
         if (c.shift)
             Post(Id::CmbProv, WM_KEYDOWN, VK_SHIFT);
@@ -207,13 +207,13 @@ TEST_F(Win32OptionsDialog, KeysEscEnterAndModifiers)
             Post(Id::CmbProv, WM_KEYUP, VK_SHIFT);
         PostMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_TRUE(dialog.RunModal());
-        EXPECT_EQ(Stored(mPublic::SectionSettings, "TimeOut"), c.saved) << c.shift;
+        EXPECT_EQ(Stored(mPublic::kSectionSettings, "TimeOut"), c.saved) << c.shift;
     }
 }
 
 TEST_F(Win32OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirValues)
 {
-    Put(mPublic::SectionSSaver, "TViewPeriod", "6");
+    Put(mPublic::kSectionSSaver, "TViewPeriod", "6");
     Open();
     HWND check = m_dialog->Control(Id::ChkDiffTime);
     const int governed[] = {Id::Fram4,        Id::ChkIfNotUpdate, Id::ScrlMsgPeriod, Id::ScrlMsgTOut,
@@ -231,9 +231,9 @@ TEST_F(Win32OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirVa
     Press(Id::ChkDiffTime);
     Press(Id::CmdOk);
     EXPECT_TRUE(m_dialog->RunModal());
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "ViewDiffTime"), "0");
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "IfNotUpd"), "1");
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "TViewPeriod"), "6");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "ViewDiffTime"), "0");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "IfNotUpd"), "1");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "TViewPeriod"), "6");
 }
 
 TEST_F(Win32OptionsDialog, RefusedWriteIsShownAndTheDialogStaysOpen)
@@ -375,7 +375,7 @@ void Pump(DWORD milliseconds)
 // under Wine a grab from inside misses what the X server draws.
 TEST_F(Win32OptionsDialog, ShownAtTheSystemsDpi)
 {
-    Put(mPublic::SectionSSaver, "SSTrans", "20");
+    Put(mPublic::kSectionSSaver, "SSTrans", "20");
     Open(TestLocales::Russian());
     HWND window = m_dialog->Window();
     ShowWindow(window, SW_SHOW);
@@ -397,13 +397,13 @@ TEST_F(Win32OptionsDialog, ShownAtTheSystemsDpi)
 namespace {
 
 // Control ids of the system's font and colour dialogs.
-constexpr int FontStrikeOut = 0x410;
-constexpr int FontUnderline = 0x411;
-constexpr int FontColorList = 0x473;
-constexpr int ColorRed = 706;
-constexpr int ColorGreen = 707;
-constexpr int ColorBlue = 708;
-constexpr int ColorAddCustom = 712;
+constexpr int kFontStrikeOut = 0x410;
+constexpr int kFontUnderline = 0x411;
+constexpr int kFontColorList = 0x473;
+constexpr int kColorRed = 706;
+constexpr int kColorGreen = 707;
+constexpr int kColorBlue = 708;
+constexpr int kColorAddCustom = 712;
 
 } // namespace
 
@@ -411,14 +411,14 @@ constexpr int ColorAddCustom = 712;
 // the font as it was and OK writes the choice into it, stored at the dialog's OK.
 TEST_F(Win32OptionsDialog, FontChooserOpensOnTheLabelsFontWithoutEffects)
 {
-    Put(mPublic::SectionSSaver, "SSFName", "Tahoma");
-    Put(mPublic::SectionSSaver, "SSFSize", "12");
-    Put(mPublic::SectionSSaver, "SSFItal", "False");
+    Put(mPublic::kSectionSSaver, "SSFName", "Tahoma");
+    Put(mPublic::kSectionSSaver, "SSFSize", "12");
+    Put(mPublic::kSectionSSaver, "SSFItal", "False");
     Open();
     bool effectsShown = true;
     WhenOwnedWindow(m_dialog->Window(), [&effectsShown](HWND chooser) {
         effectsShown = false;
-        for (int id : {FontStrikeOut, FontUnderline, FontColorList}) {
+        for (int id : {kFontStrikeOut, kFontUnderline, kFontColorList}) {
             HWND control = GetDlgItem(chooser, id);
             effectsShown = effectsShown || (control && IsWindowVisible(control));
         }
@@ -438,8 +438,8 @@ TEST_F(Win32OptionsDialog, FontChooserOpensOnTheLabelsFontWithoutEffects)
     EXPECT_FALSE(m_font.Italic);
     Press(Id::CmdOk);
     EXPECT_TRUE(m_dialog->RunModal());
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSFName"), "Tahoma");
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSFSize"), "12");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSFName"), "Tahoma");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSFSize"), "12");
 }
 
 // A colour box opens ChooseColorW on its colour; OK gives the box the chosen colour, a
@@ -448,11 +448,11 @@ TEST_F(Win32OptionsDialog, ColourChooserSetsTheBoxAndKeepsCustomColoursForTheRun
 {
     Open();
     WhenOwnedWindow(m_dialog->Window(), [](HWND chooser) {
-        SetDlgItemInt(chooser, ColorRed, 0x10, FALSE);
-        SetDlgItemInt(chooser, ColorGreen, 0x20, FALSE);
-        SetDlgItemInt(chooser, ColorBlue, 0x30, FALSE);
-        SendMessageW(chooser, WM_COMMAND, MAKEWPARAM(ColorAddCustom, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(chooser, ColorAddCustom)));
+        SetDlgItemInt(chooser, kColorRed, 0x10, FALSE);
+        SetDlgItemInt(chooser, kColorGreen, 0x20, FALSE);
+        SetDlgItemInt(chooser, kColorBlue, 0x30, FALSE);
+        SendMessageW(chooser, WM_COMMAND, MAKEWPARAM(kColorAddCustom, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(chooser, kColorAddCustom)));
         SendMessageW(chooser, WM_COMMAND, IDOK, 0);
     });
     Press(Id::PicBackColor);
@@ -465,8 +465,8 @@ TEST_F(Win32OptionsDialog, ColourChooserSetsTheBoxAndKeepsCustomColoursForTheRun
     EXPECT_EQ(mColorSelect::CustomColors()[0], 0x302010u);
     Press(Id::CmdOk);
     EXPECT_TRUE(m_dialog->RunModal());
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSBCol"), "3153936");
-    EXPECT_EQ(Stored(mPublic::SectionSSaver, "SSTCol"), "65280");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSBCol"), "3153936");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSTCol"), "65280");
 }
 
 // Presses on the background, a frame or the transparency caption reach the window, which
