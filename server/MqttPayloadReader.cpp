@@ -15,13 +15,13 @@ namespace {
 using Json = nlohmann::json;
 
 // A log line quotes at most this much of what a payload held.
-constexpr std::size_t MaxExampleBytes = 160;
+constexpr std::size_t kMaxExampleBytes = 160;
 
 std::string Example(std::string_view text)
 {
     text = TextInput::Trim(text);
-    if (text.size() > MaxExampleBytes)
-        return std::string(text.substr(0, MaxExampleBytes)) + "...";
+    if (text.size() > kMaxExampleBytes)
+        return std::string(text.substr(0, kMaxExampleBytes)) + "...";
     return std::string(text);
 }
 
@@ -67,7 +67,7 @@ OwnTime TimeOf(const Json &document, std::time_t arrival)
             value.kind = found->is_string() ? FlatJsonLine::Kind::String : FlatJsonLine::Kind::Number;
             value.text = found->is_string() ? found->get<std::string>() : found->dump();
             value.number = found->is_number() ? found->get<double>() : 0.0;
-            time = JsonLinesSource::ParseTime(value, arrival);
+            time = JsonLineReader::ParseTime(value, arrival);
         }
         if (!time)
             return {std::nullopt, key, Example(found->is_string() ? found->get<std::string>() : found->dump())};
@@ -111,7 +111,7 @@ bool InFahrenheit(const Json &document, const std::string &pointer)
 } // namespace
 
 MqttPayloadReader::MqttPayloadReader(std::string field, std::vector<JsonMatch> matches)
-    : field_(std::move(field)), matches_(std::move(matches))
+    : m_field(std::move(field)), m_matches(std::move(matches))
 {
 }
 
@@ -132,8 +132,8 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
 {
     Dropped why;
     const auto reading = [&]() -> std::optional<Reading> {
-        if (payload.size() > MaxPayloadBytes) {
-            why = {"a payload longer than " + std::to_string(MaxPayloadBytes) + " bytes", {}};
+        if (payload.size() > kMaxPayloadBytes) {
+            why = {"a payload longer than " + std::to_string(kMaxPayloadBytes) + " bytes", {}};
             return std::nullopt;
         }
         // The temperature and, when the payload says, its time; the rest is common.
@@ -142,15 +142,15 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
         const std::optional<double> bareNumber = TextInput::ParseNumber(payload);
         std::string error;
         const std::optional<FlatJsonLine> flat =
-            field_.empty() && !bareNumber ? FlatJsonLine::Parse(payload, error) : std::nullopt;
+            m_field.empty() && !bareNumber ? FlatJsonLine::Parse(payload, error) : std::nullopt;
 
-        if (bareNumber && field_.empty()) {
-            if (!matches_.empty())
+        if (bareNumber && m_field.empty()) {
+            if (!m_matches.empty())
                 return std::nullopt; // a bare number has no keys to match
             celsius = bareNumber;
         } else if (flat && flat->Find("last_seen") == nullptr) {
             // An rtl_433 event: the json: source's rules, whole.
-            auto event = JsonLinesSource::ReadingFromLine(payload, matches_, arrival, &why);
+            auto event = JsonLineReader::ReadingFromLine(payload, m_matches, arrival, &why);
             if (!event)
                 return std::nullopt;
             const FlatJsonLine::Value *time = flat->Find("time");
@@ -165,22 +165,22 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
                 why = {"a payload that is neither a number nor JSON", Example(payload)};
                 return std::nullopt;
             }
-            if (!matches_.empty()) {
+            if (!m_matches.empty()) {
                 if (!document.is_object())
                     return std::nullopt;
-                for (const JsonMatch &match : matches_) {
+                for (const JsonMatch &match : m_matches) {
                     const auto value = document.find(match.key);
                     if (value == document.end() || value->is_structured() || MatchText(*value) != match.value)
                         return std::nullopt;
                 }
             }
-            std::string pointer = field_;
+            std::string pointer = m_field;
             const Json *value = nullptr;
-            if (!field_.empty()) {
+            if (!m_field.empty()) {
                 try {
-                    value = &document.at(Json::json_pointer(field_));
+                    value = &document.at(Json::json_pointer(m_field));
                 } catch (const Json::exception &) {
-                    why = {"a payload without " + field_, Example(payload)};
+                    why = {"a payload without " + m_field, Example(payload)};
                     return std::nullopt;
                 }
             } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonLinesSource.h"
+#include "JsonLineReader.h"
 #include "Reading.h"
 
 #include <ctime>
@@ -27,7 +27,7 @@ namespace temperd {
 // own it is no fresh reading and is dropped.
 class MqttPayloadReader {
 public:
-    using Dropped = JsonLinesSource::Dropped;
+    using Dropped = JsonLineReader::Dropped;
 
     // field: a JSON pointer such as "/DS18B20-2/Temperature", or empty.
     MqttPayloadReader(std::string field, std::vector<JsonMatch> matches);
@@ -42,11 +42,11 @@ public:
     static std::string CheckField(const std::string &text);
 
     // A payload longer than this is no sensor report.
-    static constexpr std::size_t MaxPayloadBytes = 64 * 1024;
+    static constexpr std::size_t kMaxPayloadBytes = 64 * 1024;
 
 private:
-    std::string field_;
-    std::vector<JsonMatch> matches_;
+    std::string m_field;
+    std::vector<JsonMatch> m_matches;
 };
 
 } // namespace temperd

@@ -10,8 +10,8 @@ using namespace temperd;
 
 namespace {
 
-constexpr std::time_t Arrival = 1704164645; // 2024-01-02 03:04:05 UTC
-constexpr std::time_t ThreeOClock = 1704164400;
+constexpr std::time_t kArrival = 1704164645; // 2024-01-02 03:04:05 UTC
+constexpr std::time_t kThreeOClock = 1704164400;
 
 struct PayloadCase {
     const char *what;
@@ -39,12 +39,12 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
     const std::string rtl433 = R"({"time":"2024-01-02 03:00:00","model":"Acurite-Tower","id":1234,"channel":"A",)"
                                R"("battery_ok":1,)";
     const PayloadCase cases[] = {
-        {"ESPHome state", "-3.50", false, {}, {}, -3.5, Arrival},
+        {"ESPHome state", "-3.50", false, {}, {}, -3.5, kArrival},
         {"ESPHome state, retained by the broker", "-3.50", true, {}, {}, {}, 0, "retained message without a time"},
         {"ESPHome sensor that failed", "nan", false, {}, {}, {}, 0, "neither a number nor JSON: nan"},
-        {"Home Assistant statestream", "21.4", false, {}, {}, 21.4, Arrival},
+        {"Home Assistant statestream", "21.4", false, {}, {}, 21.4, kArrival},
         {"Home Assistant statestream, entity gone", "unavailable", false, {}, {}, {}, 0, "neither a number nor JSON"},
-        {"rtl_433 per-field topic", "12.3", false, {}, {}, 12.3, Arrival},
+        {"rtl_433 per-field topic", "12.3", false, {}, {}, 12.3, kArrival},
         {"a bare number no thermometer shows", "200", false, {}, {}, {}, 0, "out of range: 200.0 °C"},
         {"Zigbee2MQTT, last_seen ISO_8601",
          z2m + R"("last_seen":"2024-01-02T03:00:00.123Z"})",
@@ -52,23 +52,23 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          -4.21,
-         ThreeOClock},
+         kThreeOClock},
         {"Zigbee2MQTT, retained with its own time",
          z2m + R"("last_seen":"2024-01-02T03:00:00.123Z"})",
          true,
          {},
          {},
          -4.21,
-         ThreeOClock},
+         kThreeOClock},
         {"Zigbee2MQTT, last_seen ISO_8601_local",
          z2m + R"("last_seen":"2024-01-02T04:00:00.000+01:00"})",
          false,
          {},
          {},
          -4.21,
-         ThreeOClock},
-        {"Zigbee2MQTT, last_seen epoch", z2m + R"("last_seen":1704164400000})", false, {}, {}, -4.21, ThreeOClock},
-        {"Zigbee2MQTT, last_seen off", z2m + R"("power_source":"Battery"})", false, {}, {}, -4.21, Arrival},
+         kThreeOClock},
+        {"Zigbee2MQTT, last_seen epoch", z2m + R"("last_seen":1704164400000})", false, {}, {}, -4.21, kThreeOClock},
+        {"Zigbee2MQTT, last_seen off", z2m + R"("power_source":"Battery"})", false, {}, {}, -4.21, kArrival},
         {"Zigbee2MQTT, last_seen off, retained",
          z2m + R"("power_source":"Battery"})",
          true,
@@ -83,7 +83,7 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          -4.21,
-         Arrival},
+         kArrival},
         {"Zigbee2MQTT, last_seen unreadable",
          z2m + R"("last_seen":"yesterday"})",
          false,
@@ -98,7 +98,7 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          19.5,
-         ThreeOClock},
+         kThreeOClock},
         {"Zigbee2MQTT, a door contact", R"({"battery":91,"contact":true,"linkquality":40,"update":{"state":"idle"}})",
          false},
         {"Tasmota DS18B20",
@@ -107,7 +107,7 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          -3.4,
-         ThreeOClock},
+         kThreeOClock},
         {"Tasmota DS18B20 in Fahrenheit",
          tasmota
              + R"("DS18B20":{"Id":"01144A0CB2AA","Temperature":25.9},)"
@@ -116,7 +116,7 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          (25.9 - 32.0) * 5.0 / 9.0,
-         ThreeOClock},
+         kThreeOClock},
         {"Tasmota on an ESP32, whose chip temperature is no weather",
          tasmota
              + R"("ESP32":{"Temperature":48.3},"DS18B20":{"Id":"01144A0CB2AA","Temperature":-3.4},)"
@@ -125,7 +125,7 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          -3.4,
-         ThreeOClock},
+         kThreeOClock},
         {"Tasmota with two DS18B20",
          tasmota
              + R"("DS18B20-1":{"Id":"01144A0CB2AA","Temperature":-3.4},)"
@@ -146,7 +146,7 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          "/DS18B20-2/Temperature",
          {},
          21.2,
-         ThreeOClock},
+         kThreeOClock},
         {"Tasmota, a picked field that is not there",
          tasmota + R"("AM2301":{"Temperature":1.0},"TempUnit":"C"})",
          false,
@@ -170,16 +170,22 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          -2.1,
-         ThreeOClock},
-        {"rtl_433 event, retained with its time", rtl433 + R"("temperature_C":-2.1})", true, {}, {}, -2.1, ThreeOClock},
-        {"rtl_433 event in Fahrenheit", rtl433 + R"("temperature_F":28.22})", false, {}, {}, -2.1, ThreeOClock},
+         kThreeOClock},
+        {"rtl_433 event, retained with its time",
+         rtl433 + R"("temperature_C":-2.1})",
+         true,
+         {},
+         {},
+         -2.1,
+         kThreeOClock},
+        {"rtl_433 event in Fahrenheit", rtl433 + R"("temperature_F":28.22})", false, {}, {}, -2.1, kThreeOClock},
         {"rtl_433 event matched",
          rtl433 + R"("temperature_C":-2.1})",
          false,
          {},
          {{"model", "Acurite-Tower"}, {"id", "1234"}},
          -2.1,
-         ThreeOClock},
+         kThreeOClock},
         {"rtl_433 event of another sensor",
          rtl433 + R"("temperature_C":-2.1})",
          false,
@@ -207,17 +213,17 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
          {},
          {},
          3.5,
-         Arrival},
+         kArrival},
         {"rtl_433 dual probe, one picked",
          rtl433 + R"("temperature_1_C":20.5,"temperature_2_C":-6.5})",
          false,
          "/temperature_2_C",
          {},
          -6.5,
-         ThreeOClock},
+         kThreeOClock},
         {"a bare number where keys are to match", "-3.5", false, {}, {{"id", "1234"}}},
         {"a payload far too long",
-         std::string(MqttPayloadReader::MaxPayloadBytes + 1, '1'),
+         std::string(MqttPayloadReader::kMaxPayloadBytes + 1, '1'),
          false,
          {},
          {},
@@ -229,7 +235,7 @@ TEST(MqttPayloadReader, ReadsWhatHomeAutomationPublishes)
         SCOPED_TRACE(c.what);
         const MqttPayloadReader reader(c.field, c.matches);
         MqttPayloadReader::Dropped dropped;
-        const auto reading = reader.Read(c.payload, Arrival, c.retained, &dropped);
+        const auto reading = reader.Read(c.payload, kArrival, c.retained, &dropped);
         if (c.celsius) {
             ASSERT_TRUE(reading) << dropped.Text();
             EXPECT_NEAR(reading->celsius, *c.celsius, 1e-9);
@@ -272,9 +278,9 @@ TEST(MqttPayloadReader, Rtl433EventsReadAsJsonLines)
         ++compared;
         for (const auto &[reader, matches] :
              {std::pair{&all, std::vector<JsonMatch>{}}, std::pair{&matched, filters}}) {
-            JsonLinesSource::Dropped asLine, asMessage;
-            const auto expected = JsonLinesSource::ReadingFromLine(line, matches, Arrival, &asLine);
-            const auto got = reader->Read(line, Arrival, false, &asMessage);
+            JsonLineReader::Dropped asLine, asMessage;
+            const auto expected = JsonLineReader::ReadingFromLine(line, matches, kArrival, &asLine);
+            const auto got = reader->Read(line, kArrival, false, &asMessage);
             ASSERT_EQ(got.has_value(), expected.has_value()) << line;
             EXPECT_EQ(asMessage.Text(), asLine.Text()) << line;
             if (got) {
