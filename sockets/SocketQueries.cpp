@@ -79,8 +79,8 @@ int32_t SetOption(int32_t h, SocketOption option, int32_t value)
     if (option == SocketOption::MaxMessageSize || option == SocketOption::Error)
         return Fail(sockerr::BadProtocolOption);
     const int v = value;
-    if (native::Failed(::setsockopt(native::Of(h), SOL_SOCKET, NativeOption(option),
-                                    reinterpret_cast<const char *>(&v), sizeof v)))
+    if (native::Failed(::setsockopt(native::Of(h), SOL_SOCKET, NativeOption(option), reinterpret_cast<const char *>(&v),
+                                    sizeof v)))
         return FailLast();
     return 0;
 }
