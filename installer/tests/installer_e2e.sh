@@ -70,7 +70,16 @@ show() {
         count=$(green_pixels)
     done
     import -window root "$shots/$2.png"
-    xdotool mousemove_relative 7 5
+    # A move ends the run. On a busy machine one may come before the window has taken
+    # the pointer's first position, which no move ends; the next one does, as a user
+    # moving the mouse again would see.
+    tries=0
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $((tries % 10)) -ne 0 ] || xdotool mousemove_relative 7 5
+        tries=$((tries + 1))
+        [ "$tries" -le 300 ] || fail "$1 did not end within 30 s of moving the mouse"
+        sleep 0.1
+    done
     wait "$pid" || fail "$1 ended with status $?"
     echo "$count"
 }
@@ -81,7 +90,7 @@ wine reg add 'HKCU\Software\Temper\SSaver' /v SSFName /t REG_SZ /d 'PT Sans' /f 
 before=$(show "$bin/Nivalis.scr" saver-before-install)
 [ "$before" -lt 2000 ] || fail "the saver finds PT Sans before the installation ($before green pixels): the machine's fonts are not hidden"
 
-wine "$setup" /S || fail "the silent install ended with status $?"
+timeout 180 wine "$setup" /S || fail "the silent install ended with status $? (124: it ran over 180 s)"
 
 # The savers where the Screen Saver settings list them, the rest in Program Files.
 cmp -s "$bin/Nivalis.scr" "$c/windows/system32/Nivalis.scr" || fail "Nivalis.scr is not in system32"
@@ -129,7 +138,8 @@ echo "installer_e2e: the installed saver's figure in PT Sans has $installed gree
 
 # The silent uninstall runs from a copy of itself and the original ends at once: wait
 # for the copy to finish its work.
-wine 'C:\Program Files\Nivalis\uninstall.exe' /S || fail "the silent uninstall ended with status $?"
+timeout 180 wine 'C:\Program Files\Nivalis\uninstall.exe' /S ||
+    fail "the silent uninstall ended with status $? (124: it ran over 180 s)"
 tries=0
 while [ -e "$c/Program Files/Nivalis" ] || [ -n "$(query "$uninstall_key" DisplayName)" ]; do
     tries=$((tries + 1))
