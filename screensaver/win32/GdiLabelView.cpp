@@ -6,6 +6,7 @@
 #include "WideText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -118,10 +119,14 @@ void GdiLabelView::Invalidate(const ViewRect &rect) const
 
 void GdiLabelView::SetLabelText(const std::string &text)
 {
+    // Each reply shows its figure again, mostly the same one: that needs no paint at all.
+    std::wstring wide = Widen(text);
+    if (wide == m_text)
+        return;
     // Only the label's old and new places can hold a trace of it. Repainting just them,
     // never the whole screen, keeps a full-screen saver that moves its figure near idle.
     Invalidate(m_rect);
-    m_text = Widen(text);
+    m_text = std::move(wide);
     Resize();
     Invalidate(m_rect);
 }
@@ -136,6 +141,8 @@ void GdiLabelView::MoveLabelTo(int x, int y)
 
 void GdiLabelView::SetLabelColor(std::int32_t color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     Invalidate(m_rect);
 }
@@ -164,7 +171,9 @@ ViewSize GdiLabelView::InnerSize() const
     return {client.right - client.left, client.bottom - client.top};
 }
 
-void GdiLabelView::ClearSurface() { Invalidate(m_rect); }
+// The window holds nothing but its background and the label, and each change of the label
+// repaints its old and new places already: there is nothing else to clear.
+void GdiLabelView::ClearSurface() {}
 
 void GdiLabelView::Paint(HDC dc, const RECT &area) const
 {

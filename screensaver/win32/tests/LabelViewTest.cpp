@@ -72,24 +72,38 @@ LRESULT CALLBACK PaintsItsView(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A window of this process that the view paints, as the saver's own window does.
+struct ViewWindow {
+    HWND Window = nullptr;
+
+    explicit ViewWindow(GdiLabelView &view)
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &PaintsItsView;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"LabelViewPaintTest";
+        RegisterClassW(&windowClass);
+        Window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400,
+                                 nullptr, nullptr, windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
+        view.Attach(Window);
+    }
+    ~ViewWindow() { DestroyWindow(Window); }
+    ViewWindow(const ViewWindow &) = delete;
+    ViewWindow &operator=(const ViewWindow &) = delete;
+
+    bool NeedsPaint() const { return GetUpdateRect(Window, nullptr, FALSE) != FALSE; }
+};
+
 // The window is painted in two ways at once: the figure's place composed off screen, the
 // rest filled straight. Neither may leave a trace of the other, when it moves either.
 TEST(GdiLabelView, PaintsItsWindowWithTheFigureOnlyWhereItStands)
 {
     const std::int32_t red = 0x0000FF;
     const std::int32_t blue = 0xFF0000;
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &PaintsItsView;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"LabelViewPaintTest";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400,
-                                  nullptr, nullptr, windowClass.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
-
     GdiLabelView view{FontObject{}};
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
-    view.Attach(window);
+    const ViewWindow shown(view);
+    ASSERT_NE(shown.Window, nullptr);
     view.SetDpi(96);
     view.SetLabelColor(red);
     view.SetBackgroundColor(blue);
@@ -97,15 +111,41 @@ TEST(GdiLabelView, PaintsItsWindowWithTheFigureOnlyWhereItStands)
     const POINT places[2] = {{20, 10}, {420, 180}};
     for (const POINT place : places) {
         view.MoveLabelTo(place.x, place.y);
-        UpdateWindow(window);
+        UpdateWindow(shown.Window);
         PumpFor(100);
-        const PaintedSurface shown(window, 900, 400);
+        const PaintedSurface surface(shown.Window, 900, 400);
         const RECT label = ToRect(view.LabelRect());
-        EXPECT_GT(shown.Count(red, label, true), 1000) << place.x;
-        EXPECT_EQ(shown.Count(red, label, false), 0) << place.x;
-        EXPECT_GT(shown.Count(blue, label, false), 900 * 400 / 2) << place.x;
+        EXPECT_GT(surface.Count(red, label, true), 1000) << place.x;
+        EXPECT_EQ(surface.Count(red, label, false), 0) << place.x;
+        EXPECT_GT(surface.Count(blue, label, false), 900 * 400 / 2) << place.x;
     }
-    DestroyWindow(window);
+}
+
+// Every reply shows its figure again, mostly unchanged: a full-screen saver that repainted
+// for each would spend its idle time drawing the same pixels.
+TEST(GdiLabelView, ShowingTheSameFigureAgainPaintsNothing)
+{
+    GdiLabelView view{FontObject{}};
+    const ViewWindow shown(view);
+    ASSERT_NE(shown.Window, nullptr);
+    view.SetLabelColor(0x00FF00);
+    view.SetLabelText("-3.5 ");
+    view.MoveLabelTo(40, 40);
+    // The window's own first exposure may come a little later; let it and its paint pass.
+    PumpFor(200);
+    UpdateWindow(shown.Window);
+    ASSERT_FALSE(shown.NeedsPaint());
+
+    view.SetLabelText("-3.5 ");
+    view.SetLabelColor(0x00FF00);
+    view.ClearSurface();
+    EXPECT_FALSE(shown.NeedsPaint());
+
+    view.SetLabelText("-3.6 ");
+    EXPECT_TRUE(shown.NeedsPaint());
+    UpdateWindow(shown.Window);
+    view.SetLabelColor(0x0000FF);
+    EXPECT_TRUE(shown.NeedsPaint());
 }
 
 } // namespace
