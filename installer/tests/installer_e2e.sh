@@ -50,15 +50,28 @@ green_pixels() {
 }
 # show PROGRAM SHOTNAME: one run of PROGRAM /s until its first poll has been answered and
 # drawn; prints its figure's green pixels (0 when it has no font to draw in).
+# Its output goes to a file: a saver left running must not hold the caller's $(...) open.
+# A Wine process of a fresh prefix now and then never gets past its own start (one thread
+# waiting on the server); a second start, as a user would try, gets through.
 show() {
     : >"$work/requests.log"
-    wine "$1" /s &
+    wine "$1" /s >"$work/saver.log" 2>&1 &
     pid=$!
     tries=0
     until grep -q "Scr_A " "$work/requests.log"; do
         tries=$((tries + 1))
-        [ "$tries" -le 600 ] || fail "$1 sent no poll within 60 s"
-        kill -0 "$pid" 2>/dev/null || fail "$1 ended before polling"
+        if [ "$tries" -eq 300 ]; then
+            echo "installer_e2e: $1 sent no poll within 30 s; starting it again" >&2
+            kill -9 "$pid" 2>/dev/null
+            wine "$1" /s >"$work/saver.log" 2>&1 &
+            pid=$!
+        fi
+        if [ "$tries" -gt 1200 ]; then
+            kill "$pid" 2>/dev/null
+            cat "$work/saver.log" >&2
+            fail "$1 sent no poll within 120 s"
+        fi
+        kill -0 "$pid" 2>/dev/null || { cat "$work/saver.log" >&2; fail "$1 ended before polling"; }
         sleep 0.1
     done
     # The reply is drawn at once; a few tries allow for a slow machine.
@@ -77,7 +90,7 @@ show() {
     while kill -0 "$pid" 2>/dev/null; do
         [ $((tries % 10)) -ne 0 ] || xdotool mousemove_relative 7 5
         tries=$((tries + 1))
-        [ "$tries" -le 300 ] || fail "$1 did not end within 30 s of moving the mouse"
+        [ "$tries" -le 300 ] || { kill "$pid" 2>/dev/null; fail "$1 did not end within 30 s of moving the mouse"; }
         sleep 0.1
     done
     wait "$pid" || fail "$1 ended with status $?"
@@ -87,7 +100,7 @@ show() {
 # Before the installation nothing can draw the figure in PT Sans: the proof that the
 # font found later is the installer's and not the machine's.
 wine reg add 'HKCU\Software\Temper\SSaver' /v SSFName /t REG_SZ /d 'PT Sans' /f >/dev/null 2>&1
-before=$(show "$bin/Nivalis.scr" saver-before-install)
+before=$(show "$bin/Nivalis.scr" saver-before-install) || exit 1
 [ "$before" -lt 2000 ] || fail "the saver finds PT Sans before the installation ($before green pixels): the machine's fonts are not hidden"
 
 timeout 180 wine "$setup" /S || fail "the silent install ended with status $? (124: it ran over 180 s)"
@@ -132,7 +145,7 @@ settings=""
 # test runs with the machine's fonts hidden from Wine (see installer/CMakeLists.txt), so
 # a figure in PT Sans can only be drawn in the font the installer put in place.
 wine reg add 'HKCU\Software\Temper\SSaver' /v SSFName /t REG_SZ /d 'PT Sans' /f >/dev/null 2>&1
-installed=$(show 'C:\windows\system32\Nivalis.scr' installed-saver-pt-sans)
+installed=$(show 'C:\windows\system32\Nivalis.scr' installed-saver-pt-sans) || exit 1
 echo "installer_e2e: the installed saver's figure in PT Sans has $installed green pixels" >&2
 [ "$installed" -ge 2000 ] || fail "the installed saver shows no figure in PT Sans ($installed green pixels)"
 
