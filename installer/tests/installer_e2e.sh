@@ -51,8 +51,9 @@ green_pixels() {
 # show PROGRAM SHOTNAME: one run of PROGRAM /s until its first poll has been answered and
 # drawn; prints its figure's green pixels (0 when it has no font to draw in).
 # Its output goes to a file: a saver left running must not hold the caller's $(...) open.
-# A Wine process of a fresh prefix now and then never gets past its own start (one thread
-# waiting on the server); a second start, as a user would try, gets through.
+# Here, with the machine's fonts hidden, the first start of a window in the fresh prefix
+# never gets past Wine's own start (one thread waiting on the server); a second start
+# gets through. FIXME: why Wine waits there is not known.
 show() {
     : >"$work/requests.log"
     wine "$1" /s >"$work/saver.log" 2>&1 &
