@@ -7,6 +7,8 @@
 #include "NativeSocket.h"
 #include "SocketErrors.h"
 
+#include <cstring>
+
 namespace socklayer {
 
 namespace {
@@ -83,6 +85,17 @@ int32_t SetOption(int32_t h, SocketOption option, int32_t value)
                                     sizeof v)))
         return FailLast();
     return 0;
+}
+
+// A look-up's answer is a host entry in the same shape on both platforms.
+uint32_t FirstHostEntryAddress(const void *buffer)
+{
+    const auto entry = static_cast<const hostent *>(buffer);
+    if (!entry || !entry->h_addr_list || !entry->h_addr_list[0] || entry->h_length != 4)
+        return kInaddrNone;
+    uint32_t address = 0;
+    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
+    return address;
 }
 
 } // namespace socklayer

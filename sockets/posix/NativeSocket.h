@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 

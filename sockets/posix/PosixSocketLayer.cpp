@@ -371,14 +371,4 @@ int32_t AsyncGetHostByName(std::shared_ptr<IMessagePoster> poster, uint32_t msg,
 
 int32_t CancelAsyncRequest(int32_t lookupHandle) { return LookupService::Instance().Cancel(lookupHandle); }
 
-uint32_t FirstHostEntryAddress(const void *buffer)
-{
-    const auto entry = static_cast<const hostent *>(buffer);
-    if (!entry || !entry->h_addr_list || !entry->h_addr_list[0] || entry->h_length != 4)
-        return kInaddrNone;
-    uint32_t address = 0;
-    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-    return address;
-}
-
 } // namespace socklayer

@@ -112,16 +112,6 @@ int32_t CancelAsyncRequest(int32_t lookupHandle)
     return 0;
 }
 
-uint32_t FirstHostEntryAddress(const void *buffer)
-{
-    const auto entry = static_cast<const hostent *>(buffer);
-    if (!entry || !entry->h_addr_list || !entry->h_addr_list[0] || entry->h_length != 4)
-        return kInaddrNone;
-    uint32_t address = 0;
-    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-    return address;
-}
-
 int32_t GetHostByName(std::string_view name, uint32_t *address)
 {
     addrinfo hints{};
