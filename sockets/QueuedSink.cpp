@@ -6,7 +6,19 @@ namespace socklayer {
 
 namespace {
 std::atomic<int32_t> nextSinkId{1};
-}
+// Handlings running on this thread, nested ones included. While one runs, readiness
+// goes through the queue: a handler must not be entered again from inside itself
+// except by a loop it runs, and then in the order the queue gives.
+thread_local int handlingDepth = 0;
+
+class HandlingScope {
+public:
+    HandlingScope() { ++handlingDepth; }
+    HandlingScope(const HandlingScope &) = delete;
+    HandlingScope &operator=(const HandlingScope &) = delete;
+    ~HandlingScope() { --handlingDepth; }
+};
+} // namespace
 
 bool QueuedSink::Queue::Post(const Message &message)
 {
@@ -22,6 +34,42 @@ bool QueuedSink::Queue::Post(const Message &message)
     }
     if (wake)
         wake(shared_from_this());
+    return true;
+}
+
+bool QueuedSink::Queue::PostFromLoop(std::span<const Message> messages)
+{
+    bool direct = false;
+    std::function<void(const std::shared_ptr<Queue> &)> wake;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_sink)
+            return false;
+        direct = m_records.empty() && handlingDepth == 0;
+        if (!direct) {
+            if (m_records.empty() && !messages.empty())
+                wake = m_wake;
+            m_records.insert(m_records.end(), messages.begin(), messages.end());
+        }
+    }
+    if (!direct) {
+        if (wake)
+            wake(shared_from_this());
+        return true;
+    }
+    const auto keepAlive = shared_from_this();
+    for (const Message &message : messages) {
+        QueuedSink *sink = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            sink = m_sink;
+        }
+        // A handler may destroy the sink; the rest of the records go with it, as with a
+        // destroyed window.
+        if (!sink)
+            break;
+        sink->Deliver(message);
+    }
     return true;
 }
 
@@ -73,6 +121,7 @@ void QueuedSink::Deliver(const Message &message)
     if (!handler || !*handler)
         return;
     try {
+        const HandlingScope scope;
         (*handler)(message);
     } catch (...) {
         // Nothing may unwind into the event loop.

@@ -1,10 +1,11 @@
 #pragma once
 
-// A notification sink for the loops that have no queue of their own to lean on (the
-// platform loops): records posted from any thread wait here in arrival order and are
-// handed, one at a time, to the current handler when the loop drains the sink. The
-// loop learns that a drain is due through the wake callback, called by the post that
-// made the queue non-empty, on the posting thread.
+// The notification sink of every loop: records posted from any thread wait here in
+// arrival order and are handed, one at a time, to the current handler when the loop
+// drains the sink. The loop learns that a drain is due through the wake callback,
+// called by the post that made the queue non-empty, on the posting thread. Readiness
+// found by the loop itself skips the queue (PostFromLoop) whenever that keeps the order:
+// the queue is for look-up workers and for what a handler posts.
 
 #include "EventLoop.h"
 
@@ -21,6 +22,7 @@ public:
     class Queue : public IMessagePoster, public std::enable_shared_from_this<Queue> {
     public:
         bool Post(const Message &message) override;
+        bool PostFromLoop(std::span<const Message> messages) override;
         // Hands the queued records to the sink one at a time until the queue is empty
         // or the sink is gone (a handler may destroy it). Loop thread only.
         void Drain();

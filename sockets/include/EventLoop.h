@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace socklayer {
 
@@ -33,6 +34,22 @@ class IMessagePoster {
 public:
     virtual ~IMessagePoster() = default;
     virtual bool Post(const Message &message) = 0;
+
+    // For the loop's own readiness callbacks only: hands the records, in order, straight
+    // to the sink's handler, as Windows hands a window the messages it sends, when the
+    // call comes on the sink's thread, outside any handling (a handler's nested loop
+    // queues as before) and nothing waits in the queue, which would otherwise be
+    // overtaken. Else they are queued as Post does. Records posted while these are
+    // handled are queued behind all of them, so a connect's FD_CONNECT and FD_WRITE stay
+    // together. Never called from a socket call a program made: those must not call back
+    // into the program.
+    virtual bool PostFromLoop(std::span<const Message> messages)
+    {
+        bool posted = true;
+        for (const Message &message : messages)
+            posted = Post(message) && posted;
+        return posted;
+    }
 };
 
 // The hidden notification "window": records posted to it are delivered one at a

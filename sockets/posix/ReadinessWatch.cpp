@@ -4,6 +4,8 @@
 #include "ErrorMapping.h"
 
 #include <cerrno>
+#include <span>
+#include <utility>
 #include <sys/socket.h>
 
 namespace socklayer {
@@ -144,6 +146,31 @@ bool ReadinessWatch::WantsWrite() const
 
 void ReadinessWatch::OnReadable()
 {
+    m_inCallback = true;
+    FindReadable();
+    HandOver();
+}
+
+void ReadinessWatch::OnWritable()
+{
+    m_inCallback = true;
+    FindWritable();
+    HandOver();
+}
+
+void ReadinessWatch::HandOver()
+{
+    m_inCallback = false;
+    if (m_foundCount == 0)
+        return;
+    const std::array<Message, 2> found = m_found;
+    const std::size_t count = std::exchange(m_foundCount, 0);
+    const std::shared_ptr<IMessagePoster> poster = m_poster;
+    poster->PostFromLoop(std::span<const Message>(found.data(), count));
+}
+
+void ReadinessWatch::FindReadable()
+{
     if (!WantsRead()) {
         m_reader->SetEnabled(false);
         return;
@@ -183,7 +210,7 @@ void ReadinessWatch::OnReadable()
     }
 }
 
-void ReadinessWatch::OnWritable()
+void ReadinessWatch::FindWritable()
 {
     if (!WantsWrite()) {
         m_writer->SetEnabled(false);
@@ -219,7 +246,11 @@ void ReadinessWatch::Post(int32_t event, int32_t error)
 {
     if ((m_events & event & FD_ALL_EVENTS) == 0)
         return;
-    m_poster->Post(Message{m_msg, m_fd, event | (error << 16), m_stamp});
+    const Message message{m_msg, m_fd, event | (error << 16), m_stamp};
+    if (m_inCallback && m_foundCount < m_found.size())
+        m_found[m_foundCount++] = message;
+    else
+        m_poster->Post(message);
 }
 
 } // namespace socklayer

@@ -2,6 +2,8 @@
 
 #include "EventLoop.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -62,6 +64,12 @@ private:
     bool WantsWrite() const;
     void OnReadable();
     void OnWritable();
+    void FindReadable();
+    void FindWritable();
+    // Hands what a readiness callback found to the sink, straight to its handler where
+    // that keeps the order. The last thing a callback does: the handler may close the
+    // socket and so destroy this watch.
+    void HandOver();
     void Post(int32_t event, int32_t error);
     void ReportClose(int32_t error);
 
@@ -82,6 +90,10 @@ private:
     // goes out at once, and should the receive that answers it find the end
     // instead, that receive reports the close.
     bool m_mayBeEnd = true;
+    // What the running readiness callback found: at most FD_CONNECT and FD_WRITE.
+    bool m_inCallback = false;
+    std::array<Message, 2> m_found;
+    std::size_t m_foundCount = 0;
     std::unique_ptr<INotifier> m_reader;
     std::unique_ptr<INotifier> m_writer;
     std::unique_ptr<ITimer> m_acceptTimer;

@@ -1,6 +1,9 @@
 #include "DrainEvent.h"
 
-DrainEvent::DrainEvent(std::shared_ptr<QtMessageQueue> queue) : QEvent(EventType()), m_queue(std::move(queue)) {}
+DrainEvent::DrainEvent(std::shared_ptr<socklayer::QueuedSink::Queue> queue)
+    : QEvent(EventType()), m_queue(std::move(queue))
+{
+}
 
 QEvent::Type DrainEvent::EventType()
 {

@@ -1,18 +1,18 @@
 #pragma once
 
 #include <QEvent>
-#include <memory>
+#include "QueuedSink.h"
 
-class QtMessageQueue;
+#include <memory>
 
 // Asks the UI thread's event loop to drain one notification queue.
 class DrainEvent : public QEvent {
 public:
-    explicit DrainEvent(std::shared_ptr<QtMessageQueue> queue);
+    explicit DrainEvent(std::shared_ptr<socklayer::QueuedSink::Queue> queue);
 
     static QEvent::Type EventType();
-    const std::shared_ptr<QtMessageQueue> &Queue() const { return m_queue; }
+    const std::shared_ptr<socklayer::QueuedSink::Queue> &Queue() const { return m_queue; }
 
 private:
-    std::shared_ptr<QtMessageQueue> m_queue;
+    std::shared_ptr<socklayer::QueuedSink::Queue> m_queue;
 };

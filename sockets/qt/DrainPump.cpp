@@ -1,7 +1,6 @@
 #include "DrainPump.h"
 
 #include "DrainEvent.h"
-#include "QtMessageQueue.h"
 
 DrainPump *DrainPump::ForCurrentThread()
 {

@@ -1,21 +1,18 @@
 #include "NotifierScope.h"
 
-#include "QtMessageQueue.h"
-
 #include <vector>
 
 namespace {
 thread_local int depth = 0;
-thread_local std::vector<std::shared_ptr<QtMessageQueue>> pending;
+thread_local std::vector<std::shared_ptr<socklayer::QueuedSink::Queue>> pending;
 } // namespace
 
 NotifierScope::NotifierScope() { ++depth; }
 
 NotifierScope::~NotifierScope()
 {
-    if (--depth > 0)
-        return;
-    std::vector<std::shared_ptr<QtMessageQueue>> queues;
+    --depth;
+    std::vector<std::shared_ptr<socklayer::QueuedSink::Queue>> queues;
     queues.swap(pending);
     for (const auto &queue : queues)
         queue->Drain();
@@ -23,4 +20,7 @@ NotifierScope::~NotifierScope()
 
 bool NotifierScope::Active() { return depth > 0; }
 
-void NotifierScope::RequestDrain(std::shared_ptr<QtMessageQueue> queue) { pending.push_back(std::move(queue)); }
+void NotifierScope::RequestDrain(std::shared_ptr<socklayer::QueuedSink::Queue> queue)
+{
+    pending.push_back(std::move(queue));
+}

@@ -5,14 +5,15 @@
 QtNotifier::QtNotifier(int fd, socklayer::WatchKind kind, std::function<void()> onReady)
     : m_notifier(
         new QSocketNotifier(fd, kind == socklayer::WatchKind::Read ? QSocketNotifier::Read : QSocketNotifier::Write)),
-      m_onReady(std::move(onReady))
+      m_onReady(std::make_shared<const std::function<void()>>(std::move(onReady)))
 {
     m_notifier->setEnabled(false);
-    QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] {
-        // The scope delivers what the callback posted as soon as it ends, which may
-        // destroy this object; nothing of it is used after the callback.
+    // The callback hands readiness straight to the socket's owner, whose handler may
+    // destroy this object: the activation holds the callback itself. The scope delivers
+    // what the handlers posted as soon as the callback ends.
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [onReady = m_onReady] {
         NotifierScope scope;
-        m_onReady();
+        (*onReady)();
     });
 }
 

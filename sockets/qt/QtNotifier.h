@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 #include <functional>
+#include <memory>
 
 // A descriptor watch on QSocketNotifier.
 class QtNotifier : public socklayer::INotifier {
@@ -21,5 +22,6 @@ private:
     // notifier's activation (a handler closes the socket), and a QObject must not
     // be deleted while it emits.
     QSocketNotifier *m_notifier;
-    std::function<void()> m_onReady;
+    // Shared with the running activation: the callback may destroy this object.
+    std::shared_ptr<const std::function<void()>> m_onReady;
 };

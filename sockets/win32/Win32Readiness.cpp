@@ -5,6 +5,7 @@
 #include "Win32Lookups.h"
 
 #include <map>
+#include <span>
 #include <utility>
 
 namespace socklayer::win32 {
@@ -45,7 +46,11 @@ void OnSocketNotice(WPARAM wParam, LPARAM lParam)
     }
     if (event == FD_WRITE && entry->kind == SocketKind::Datagram && !std::exchange(entry->sendBlocked, false))
         return;
-    Forward(h, *entry, event, error);
+    // Straight to the owner, as Windows hands the notice to the window: the handler may
+    // close the socket and so erase the entry, which the copied poster outlives.
+    const std::shared_ptr<IMessagePoster> poster = entry->selection->poster;
+    const Message record = RecordOf(h, *entry, event, error);
+    poster->PostFromLoop(std::span<const Message>(&record, 1));
 }
 
 LRESULT CALLBACK LayerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -105,16 +110,20 @@ void Forget(int32_t h)
     State().sockets.erase(h);
 }
 
-void Forward(int32_t h, const SocketEntry &entry, int32_t event, int32_t error)
+Message RecordOf(int32_t h, const SocketEntry &entry, int32_t event, int32_t error)
 {
-    if (!entry.selection)
-        return;
     Message m;
-    m.msg = entry.selection->msg;
+    m.msg = entry.selection ? entry.selection->msg : 0;
     m.wParam = h;
     m.lParam = (event & 0xFFFF) | (error << 16);
     m.stamp = entry.stamp;
-    entry.selection->poster->Post(m);
+    return m;
+}
+
+void Forward(int32_t h, const SocketEntry &entry, int32_t event, int32_t error)
+{
+    if (entry.selection)
+        entry.selection->poster->Post(RecordOf(h, entry, event, error));
 }
 
 void HoldAccepts(SocketEntry &listener)

@@ -51,7 +51,9 @@ SocketEntry &Enter(int32_t h, SocketKind kind);
 // dropped.
 void Forget(int32_t h);
 
-// Hands one event of h to its poster, if it is selected.
+// The record of one event of h.
+Message RecordOf(int32_t h, const SocketEntry &entry, int32_t event, int32_t error);
+// Queues one event of h to its poster, if it is selected.
 void Forward(int32_t h, const SocketEntry &entry, int32_t event, int32_t error);
 
 // An accept failed for want of handles or memory: FD_ACCEPT of the listener waits until
