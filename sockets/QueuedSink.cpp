@@ -59,16 +59,11 @@ bool QueuedSink::Queue::PostFromLoop(std::span<const Message> messages)
     }
     const auto keepAlive = shared_from_this();
     for (const Message &message : messages) {
-        QueuedSink *sink = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            sink = m_sink;
-        }
         // A handler may destroy the sink; the rest of the records go with it, as with a
-        // destroyed window.
-        if (!sink)
+        // destroyed window. Only this thread sets m_sink, so it is read without the lock.
+        if (!m_sink)
             break;
-        sink->Deliver(message);
+        m_sink->Deliver(message);
     }
     return true;
 }
