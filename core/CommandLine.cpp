@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-namespace CommandLine {
+namespace commandline {
 
 namespace {
 
@@ -211,4 +211,4 @@ Options Parse(const std::vector<std::string> &arguments, std::string_view xscree
     return options;
 }
 
-} // namespace CommandLine
+} // namespace commandline

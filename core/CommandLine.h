@@ -10,7 +10,7 @@
 // it has always taken ("/s", "/p N", "/c"), and the xscreensaver conventions that the
 // Linux hosts use (-root, -window-id ID, $XSCREENSAVER_WINDOW). The same rules serve the
 // Qt and the Win32 programs, so texts are UTF-8 and numbers plain.
-namespace CommandLine {
+namespace commandline {
 
 enum class RunMode {
     FullScreen, // the saver's own full-screen window
@@ -61,4 +61,4 @@ std::int32_t PreviewParentOf(std::string_view argumentText);
 // arguments: without the program's path. xscreensaverWindow: $XSCREENSAVER_WINDOW.
 Options Parse(const std::vector<std::string> &arguments, std::string_view xscreensaverWindow);
 
-} // namespace CommandLine
+} // namespace commandline

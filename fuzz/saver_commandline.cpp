@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const std::string window = words.front();
     words.erase(words.begin());
-    const CommandLine::Options options = CommandLine::Parse(words, window);
+    const commandline::Options options = commandline::Parse(words, window);
     // A window is named exactly when the parse went right, and never both.
     if (options.WindowId != 0 && !options.Error.empty())
         __builtin_trap();
-    CommandLine::PreviewParentOf(CommandLine::ArgumentText(words));
+    commandline::PreviewParentOf(commandline::ArgumentText(words));
     return 0;
 }

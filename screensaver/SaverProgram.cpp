@@ -44,10 +44,10 @@ std::string HelpText(const std::string &name)
 
 // --help and --version print to standard output and need no display; a text that
 // could not be written (a full disk, a closed pipe) is no success.
-int PrintInfo(CommandLine::InfoRequest request, const std::string &name)
+int PrintInfo(commandline::InfoRequest request, const std::string &name)
 {
     const std::string text =
-        request == CommandLine::InfoRequest::Help ? HelpText(name) : name + " (Nivalis) " + NIVALIS_VERSION + "\n";
+        request == commandline::InfoRequest::Help ? HelpText(name) : name + " (Nivalis) " + NIVALIS_VERSION + "\n";
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
@@ -57,8 +57,8 @@ int PrintInfo(CommandLine::InfoRequest request, const std::string &name)
 int Run(int argc, char **argv, const Variant &variant)
 {
     const std::vector<std::string> rawArguments(argv + std::min(argc, 1), argv + argc);
-    if (const CommandLine::InfoRequest request = CommandLine::Parse(rawArguments, {}).Info;
-        request != CommandLine::InfoRequest::None)
+    if (const commandline::InfoRequest request = commandline::Parse(rawArguments, {}).Info;
+        request != commandline::InfoRequest::None)
         return PrintInfo(request, variant.Name.toStdString());
 
     // Embedding into a host's window and the screen-saver extension are X11 things; on a
@@ -75,8 +75,8 @@ int Run(int argc, char **argv, const Variant &variant)
     std::vector<std::string> arguments;
     for (const QString &argument : app.arguments().mid(1))
         arguments.push_back(argument.toStdString());
-    const CommandLine::Options options =
-        CommandLine::Parse(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW").toStdString());
+    const commandline::Options options =
+        commandline::Parse(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW").toStdString());
     if (!options.Error.empty()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(variant.Name), options.Error.c_str());
         return 2;

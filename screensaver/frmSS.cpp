@@ -54,7 +54,7 @@ frmSS::~frmSS()
         windowHandle()->setParent(nullptr);
 }
 
-std::optional<int> frmSS::Load(const CommandLine::Options &options)
+std::optional<int> frmSS::Load(const commandline::Options &options)
 {
     if (const auto failure = m_engine.Load()) {
         m_bindFailed = true;
@@ -65,8 +65,8 @@ std::optional<int> frmSS::Load(const CommandLine::Options &options)
     m_state.PreviewParent = options.PreviewParent;
 
     switch (options.Mode) {
-    case CommandLine::RunMode::FullScreen: RunFullScreen(); break;
-    case CommandLine::RunMode::Preview: {
+    case commandline::RunMode::FullScreen: RunFullScreen(); break;
+    case commandline::RunMode::Preview: {
         m_engine.Ticks().NoRefocus = true;
         const std::uint32_t window = options.RootWindow ? m_x11.RootWindowId() : options.WindowId;
         const QString error = RunPreview(window);
@@ -76,7 +76,7 @@ std::optional<int> frmSS::Load(const CommandLine::Options &options)
         }
         break;
     }
-    case CommandLine::RunMode::Settings:
+    case commandline::RunMode::Settings:
         m_engine.Ticks().NoRefocus = true;
         ShowSettings();
         Unload();

@@ -42,7 +42,7 @@ public:
     // The load handler: the start-up sequence, then the run mode. Returns the status to
     // end the program with at once (a failed bind, a window that does not exist), or
     // nothing when the event loop is to run. The settings mode never returns.
-    std::optional<int> Load(const CommandLine::Options &options);
+    std::optional<int> Load(const commandline::Options &options);
 
     // The unload handler: the desktop restored, the reading written, the process ended.
     [[noreturn]] void Unload();

@@ -9,7 +9,7 @@
 
 namespace {
 
-using CommandLine::RunMode;
+using commandline::RunMode;
 
 struct LineCase {
     std::vector<std::string> arguments;
@@ -26,8 +26,8 @@ class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(CommandLineTest, PicksTheRunModeAndTheWindow)
 {
     const LineCase &c = GetParam();
-    const CommandLine::Options o = CommandLine::Parse(c.arguments, c.environment);
-    const std::string line = CommandLine::ArgumentText(c.arguments);
+    const commandline::Options o = commandline::Parse(c.arguments, c.environment);
+    const std::string line = commandline::ArgumentText(c.arguments);
     EXPECT_EQ(o.Mode, c.mode) << line;
     EXPECT_EQ(o.HostRun, c.host) << line;
     EXPECT_EQ(o.WindowId, c.window) << line;
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InfoRequest, HelpAndVersionAreTakenOnlyAsTheWholeFirstArgument)
 {
-    using CommandLine::InfoRequest;
+    using commandline::InfoRequest;
     struct Case {
         std::vector<std::string> arguments;
         std::string environment;
@@ -88,8 +88,8 @@ TEST(InfoRequest, HelpAndVersionAreTakenOnlyAsTheWholeFirstArgument)
         {{"--version "}, "0x400001", InfoRequest::None, RunMode::Preview},
     };
     for (const Case &c : cases) {
-        const CommandLine::Options o = CommandLine::Parse(c.arguments, c.environment);
-        const std::string line = CommandLine::ArgumentText(c.arguments);
+        const commandline::Options o = commandline::Parse(c.arguments, c.environment);
+        const std::string line = commandline::ArgumentText(c.arguments);
         EXPECT_EQ(o.Info, c.info) << line;
         EXPECT_EQ(o.Mode, c.mode) << line;
         EXPECT_TRUE(o.Error.empty()) << line << ": " << o.Error;
@@ -98,21 +98,21 @@ TEST(InfoRequest, HelpAndVersionAreTakenOnlyAsTheWholeFirstArgument)
 
 TEST(WindowId, AcceptsDecimalAndHexWithinThirtyTwoBitsOnly)
 {
-    EXPECT_EQ(CommandLine::ParseWindowId(" 0X1F "), 31u);
-    EXPECT_EQ(CommandLine::ParseWindowId("4294967295"), 4294967295u);
+    EXPECT_EQ(commandline::ParseWindowId(" 0X1F "), 31u);
+    EXPECT_EQ(commandline::ParseWindowId("4294967295"), 4294967295u);
     for (const char *bad : {"", "0", "0x", "4294967296", "0x100000000", "1.5", "1e3", "-1", "+1"})
-        EXPECT_FALSE(CommandLine::ParseWindowId(bad).has_value()) << bad;
+        EXPECT_FALSE(commandline::ParseWindowId(bad).has_value()) << bad;
 }
 
 TEST(PreviewParent, TakesTheIntegerPartOfTheNumberAfterTheFirstThreeCharacters)
 {
-    EXPECT_EQ(CommandLine::PreviewParentOf("/p    1234"), 1234);
-    EXPECT_EQ(CommandLine::PreviewParentOf("/c:1234"), 1234);
-    EXPECT_EQ(CommandLine::PreviewParentOf("/p 12.9"), 12);
-    EXPECT_EQ(CommandLine::PreviewParentOf("/p -7"), -7);
-    EXPECT_EQ(CommandLine::PreviewParentOf("/s "), 0);
-    EXPECT_EQ(CommandLine::PreviewParentOf("/p x"), 0);
-    EXPECT_EQ(CommandLine::PreviewParentOf("/p 99999999999"), 0);
+    EXPECT_EQ(commandline::PreviewParentOf("/p    1234"), 1234);
+    EXPECT_EQ(commandline::PreviewParentOf("/c:1234"), 1234);
+    EXPECT_EQ(commandline::PreviewParentOf("/p 12.9"), 12);
+    EXPECT_EQ(commandline::PreviewParentOf("/p -7"), -7);
+    EXPECT_EQ(commandline::PreviewParentOf("/s "), 0);
+    EXPECT_EQ(commandline::PreviewParentOf("/p x"), 0);
+    EXPECT_EQ(commandline::PreviewParentOf("/p 99999999999"), 0);
 }
 
 TEST(PreviewFont, KeepsItsProportionToTheScreenButNeverFallsBelowOnePoint)

@@ -56,7 +56,7 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
         box->accept();
     });
 
-    EXPECT_EQ(form.Load(CommandLine::Options{}), std::optional<int>(1));
+    EXPECT_EQ(form.Load(commandline::Options{}), std::optional<int>(1));
     EXPECT_EQ(title, QString::fromUtf8(c.title));
     EXPECT_EQ(text, QString::fromUtf8(c.text));
     EXPECT_TRUE(ws.sent.empty());
@@ -90,7 +90,7 @@ TEST(FailedBindStop, EndsWithStatusOneAndWritesNothing)
                 if (QApplication::activeModalWidget())
                     std::raise(SIGTERM);
             });
-            form.Load(CommandLine::Options{});
+            form.Load(commandline::Options{});
             std::_Exit(3); // the box was closed some other way
         },
         ::testing::ExitedWithCode(1), "");
@@ -107,7 +107,7 @@ TEST(FirstStart, FigureShowsTheDesignValueWithAPoint)
 
     FakeSocket ws;
     frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ", ReadingExchange::ErrorPolicy::KeepSocket});
-    ASSERT_EQ(form.Load(CommandLine::Options{}), std::nullopt);
+    ASSERT_EQ(form.Load(commandline::Options{}), std::nullopt);
     const auto *label = form.findChild<QLabel *>(QStringLiteral("lblTemper"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("-34.6 "));

@@ -30,7 +30,7 @@ std::vector<std::string> Arguments()
 int Run(HINSTANCE instance, const Variant &variant)
 {
     // Windows hosts know no X screen savers: there is no window in the environment.
-    const CommandLine::Options options = CommandLine::Parse(Arguments(), {});
+    const commandline::Options options = commandline::Parse(Arguments(), {});
     if (!options.Error.empty()) {
         std::fwprintf(stderr, L"%ls: %ls\n", variant.Name.c_str(), Widen(options.Error).c_str());
         return 2;

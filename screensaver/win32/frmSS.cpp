@@ -57,7 +57,7 @@ frmSS::~frmSS()
         DestroyWindow(m_window);
 }
 
-std::optional<int> frmSS::Load(const CommandLine::Options &options)
+std::optional<int> frmSS::Load(const commandline::Options &options)
 {
     if (const auto failure = m_engine.Load()) {
         ShowBindFailure(*failure);
@@ -67,14 +67,14 @@ std::optional<int> frmSS::Load(const CommandLine::Options &options)
     m_state.PreviewParent = options.PreviewParent;
 
     switch (options.Mode) {
-    case CommandLine::RunMode::FullScreen:
+    case commandline::RunMode::FullScreen:
         if (!RunFullScreen()) {
             std::fwprintf(stderr, L"%ls: cannot make the saver's window (error %lu)\n", m_program.Name.c_str(),
                           GetLastError());
             return 1;
         }
         break;
-    case CommandLine::RunMode::Preview: {
+    case commandline::RunMode::Preview: {
         m_engine.Ticks().NoRefocus = true;
         const std::wstring error = RunPreview(HandleOf(static_cast<std::int32_t>(options.WindowId)));
         if (!error.empty()) {
@@ -83,7 +83,7 @@ std::optional<int> frmSS::Load(const CommandLine::Options &options)
         }
         break;
     }
-    case CommandLine::RunMode::Settings: {
+    case commandline::RunMode::Settings: {
         m_engine.Ticks().NoRefocus = true;
         // "/c:HWND" names the window the dialog belongs to; anything else, the screen.
         HWND owner = HandleOf(m_state.PreviewParent);

@@ -64,10 +64,10 @@ HWND MakeHostWindow(int width, int height)
     return host;
 }
 
-CommandLine::Options PreviewOf(HWND window)
+commandline::Options PreviewOf(HWND window)
 {
-    CommandLine::Options options;
-    options.Mode = CommandLine::RunMode::Preview;
+    commandline::Options options;
+    options.Mode = commandline::RunMode::Preview;
     options.WindowId = static_cast<std::uint32_t>(HandleToULong(window));
     return options;
 }
@@ -76,7 +76,7 @@ TEST_F(SaverWindow, FullScreenCoversTheVirtualScreenAndEndsOnAMoveButNotOnTheFir
 {
     store.Write("SSaver", "SSTrans", "20");
     auto form = MakeForm();
-    ASSERT_EQ(form->Load(CommandLine::Options{}), std::nullopt);
+    ASSERT_EQ(form->Load(commandline::Options{}), std::nullopt);
     HWND window = form->Window();
     ASSERT_NE(window, nullptr);
 
@@ -115,7 +115,7 @@ TEST_F(SaverWindow, FullScreenEndsOnAnyKeyOrButton)
     for (const UINT message : messages) {
         endStatus.reset();
         auto form = MakeForm();
-        ASSERT_EQ(form->Load(CommandLine::Options{}), std::nullopt);
+        ASSERT_EQ(form->Load(commandline::Options{}), std::nullopt);
         SendMessageW(form->Window(), message, message == WM_KEYDOWN ? VK_SHIFT : 0, 0);
         EXPECT_EQ(endStatus, 0) << "message " << message;
     }
@@ -235,7 +235,7 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
     auto form = MakeForm();
     const UINT_PTR timer = SetTimer(nullptr, 0, 200, &ReadAndCloseBox);
 
-    EXPECT_EQ(form->Load(CommandLine::Options{}), std::optional<int>(1));
+    EXPECT_EQ(form->Load(commandline::Options{}), std::optional<int>(1));
     KillTimer(nullptr, timer);
     EXPECT_EQ(g_boxTitle, c.title);
     EXPECT_EQ(g_boxText, c.text);
