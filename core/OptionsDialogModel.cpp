@@ -134,7 +134,7 @@ std::string OptionsDialogModel::Text(Bar bar) const
         return mPublic::IntegerText(halves / 2) + m_locale.DecimalPoint + (halves % 2 ? "5" : "0");
     }
     case Bar::Trans:
-        return " " + std::string(OptionsDialogTexts::kTransStem) + " " + mPublic::IntegerText(position) + "% ";
+        return " " + std::string(optionsdialogtexts::kTransStem) + " " + mPublic::IntegerText(position) + "% ";
     }
     return {};
 }

@@ -4,7 +4,7 @@
 
 // The settings dialog's own texts, UTF-8, shared by its Qt and Win32 windows so that
 // both say exactly the same. Captions and tooltips are named after their controls.
-namespace OptionsDialogTexts {
+namespace optionsdialogtexts {
 
 inline constexpr std::string_view kFram0 = "Выбор провайдера";
 inline constexpr std::string_view kFram1 = "Отображаемый шрифт";
@@ -45,4 +45,4 @@ inline constexpr std::string_view kCmdCancel = "Отмена";
 // The store could not take the settings at OK.
 inline constexpr std::string_view kSaveFailedTitle = "Настройки не сохранены";
 
-} // namespace OptionsDialogTexts
+} // namespace optionsdialogtexts

@@ -39,7 +39,7 @@ constexpr int kTwipsPerInch = 1440;
 constexpr int kSpinWidth = 135;
 constexpr int kSpinHeight = 315;
 
-namespace Texts = OptionsDialogTexts;
+namespace texts = optionsdialogtexts;
 using Bar = OptionsDialogModel::Bar;
 using Box = OptionsDialogModel::Box;
 
@@ -185,32 +185,32 @@ void frmOptions::MakeEtchedLine(QWidget *parent, QRect geometry, bool light)
 void frmOptions::CreateControls()
 {
     // Provider.
-    QGroupBox *f0 = MakeFrame(0, Text(Texts::kFram0), PlaceOnWindow(0, 0, 1995, 765));
+    QGroupBox *f0 = MakeFrame(0, Text(texts::kFram0), PlaceOnWindow(0, 0, 1995, 765));
     m_cmbProv = new QComboBox(f0);
     m_cmbProv->setObjectName(QStringLiteral("cmbProv"));
     m_cmbProv->setGeometry(Place(90, 270, 1845, 315));
     m_cmbProv->setFont(SansFont(8.25, true));
-    m_cmbProv->setToolTip(Text(Texts::kCmbProvTip));
+    m_cmbProv->setToolTip(Text(texts::kCmbProvTip));
 
     // Font and its colour.
-    QGroupBox *f1 = MakeFrame(1, Text(Texts::kFram1), PlaceOnWindow(1980, 0, 1965, 765));
+    QGroupBox *f1 = MakeFrame(1, Text(texts::kFram1), PlaceOnWindow(1980, 0, 1965, 765));
     m_picFontColor = new ColorBox(f1);
     m_picFontColor->setObjectName(QStringLiteral("picFontColor"));
     m_picFontColor->setGeometry(Place(120, 300, 735, 315));
-    m_picFontColor->setToolTip(Text(Texts::kPicFontColorTip));
-    m_cmdFont = new QPushButton(Text(Texts::kCmdFont), f1);
+    m_picFontColor->setToolTip(Text(texts::kPicFontColorTip));
+    m_cmdFont = new QPushButton(Text(texts::kCmdFont), f1);
     m_cmdFont->setObjectName(QStringLiteral("cmdFont"));
     m_cmdFont->setGeometry(Place(990, 300, 885, 315));
     m_cmdFont->setFont(SansFont(8.25, true));
     m_cmdFont->setAutoDefault(false);
-    m_cmdFont->setToolTip(Text(Texts::kCmdFontTip));
+    m_cmdFont->setToolTip(Text(texts::kCmdFontTip));
 
     // Background colour and transparency.
-    QGroupBox *f6 = MakeFrame(6, Text(Texts::kFram6), PlaceOnWindow(0, 780, 3945, 645));
+    QGroupBox *f6 = MakeFrame(6, Text(texts::kFram6), PlaceOnWindow(0, 780, 3945, 645));
     m_picBackColor = new ColorBox(f6);
     m_picBackColor->setObjectName(QStringLiteral("picBackColor"));
     m_picBackColor->setGeometry(Place(180, 240, 735, 315));
-    m_picBackColor->setToolTip(Text(Texts::kPicBackColorTip));
+    m_picBackColor->setToolTip(Text(texts::kPicBackColorTip));
     m_scrlTrans = new QSlider(Qt::Horizontal, f6);
     m_scrlTrans->setObjectName(QStringLiteral("scrlTrans"));
     m_scrlTrans->setGeometry(Place(1110, 330, 2715, 135));
@@ -218,59 +218,59 @@ void frmOptions::CreateControls()
     m_scrlTrans->setRange(trans.Top, trans.Bottom);
     m_scrlTrans->setSingleStep(1);
     m_scrlTrans->setPageStep(trans.PageStep);
-    m_lblTrans = new QLabel(Text(Texts::kTransStem), f6);
+    m_lblTrans = new QLabel(Text(texts::kTransStem), f6);
     m_lblTrans->setObjectName(QStringLiteral("lblTrans"));
     m_lblTrans->move(Px(1860), 0);
     m_lblTrans->setAutoFillBackground(true); // it lies on the frame's top border
     m_lblTrans->adjustSize();
 
     // Polling period.
-    QGroupBox *f2 = MakeFrame(2, Text(Texts::kFram2), PlaceOnWindow(0, 1440, 2205, 675));
-    MakeUnitLabel(f2, QStringLiteral("lbl(1)"), Text(Texts::kLbl1), 120, 300);
-    m_lblTimeOpros = MakeValueBox(f2, QStringLiteral("lblTimeOpros"), Text(Texts::kLblTimeOprosTip));
+    QGroupBox *f2 = MakeFrame(2, Text(texts::kFram2), PlaceOnWindow(0, 1440, 2205, 675));
+    MakeUnitLabel(f2, QStringLiteral("lbl(1)"), Text(texts::kLbl1), 120, 300);
+    m_lblTimeOpros = MakeValueBox(f2, QStringLiteral("lblTimeOpros"), Text(texts::kLblTimeOprosTip));
     m_lblTimeOpros->setGeometry(Place(720, 270, 735, 255));
     m_lblTimeOpros->setText(QStringLiteral("1.5"));
     m_scrlTimeOpros = MakeSpinBar(Bar::TimeOpros, f2);
     m_scrlTimeOpros->setObjectName(QStringLiteral("scrlTimeOpros"));
     m_scrlTimeOpros->setGeometry(Place(1440, 240, kSpinWidth, kSpinHeight));
     m_scrlTimeOpros->setPosition(-63);
-    MakeUnitLabel(f2, QStringLiteral("lbl(0)"), Text(Texts::kLbl0), 1620, 390);
+    MakeUnitLabel(f2, QStringLiteral("lbl(0)"), Text(texts::kLbl0), 1620, 390);
 
     // Correction.
-    QGroupBox *f3 = MakeFrame(3, Text(Texts::kFram3), PlaceOnWindow(2190, 1440, 1755, 675));
-    m_lblTCor = MakeValueBox(f3, QStringLiteral("lblTCor"), Text(Texts::kLblTCorTip));
+    QGroupBox *f3 = MakeFrame(3, Text(texts::kFram3), PlaceOnWindow(2190, 1440, 1755, 675));
+    m_lblTCor = MakeValueBox(f3, QStringLiteral("lblTCor"), Text(texts::kLblTCorTip));
     m_lblTCor->setGeometry(Place(300, 270, 735, 255));
     m_lblTCor->setText(QStringLiteral("0.0"));
     m_scrlT = MakeSpinBar(Bar::T, f3);
     m_scrlT->setObjectName(QStringLiteral("scrlT"));
     m_scrlT->setGeometry(Place(1020, 240, kSpinWidth, kSpinHeight));
     m_scrlT->setPosition(-101);
-    QLabel *degrees = MakeUnitLabel(f3, QStringLiteral("lbl(2)"), Text(Texts::kLbl2), 1260, 210);
+    QLabel *degrees = MakeUnitLabel(f3, QStringLiteral("lbl(2)"), Text(texts::kLbl2), 1260, 210);
     degrees->setFont(SerifFont(12, true));
     degrees->setGeometry(Place(1260, 210, 225, 225));
     GrowToText(degrees);
-    degrees->setToolTip(Text(Texts::kUnitTip));
+    degrees->setToolTip(Text(texts::kUnitTip));
 
     // Display format; the list belongs to the window, laid over its frame.
-    MakeFrame(5, Text(Texts::kFram5), PlaceOnWindow(0, 2130, 3945, 615));
+    MakeFrame(5, Text(texts::kFram5), PlaceOnWindow(0, 2130, 3945, 615));
     m_cmbFormat = new QComboBox(this);
     m_cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
     m_cmbFormat->setGeometry(PlaceOnWindow(90, 2340, 3765, 315));
     m_cmbFormat->setFont(SansFont(8.25, true));
-    m_cmbFormat->setToolTip(Text(Texts::kCmbFormatTip));
+    m_cmbFormat->setToolTip(Text(texts::kCmbFormatTip));
 
     // Data-age message. Its check box belongs to the window, so that disabling the
     // frame never disables the box that enables it again.
-    CaptionFrame *f4 = MakeFrame(4, Text(Texts::kFram4), PlaceOnWindow(0, 2760, 3945, 1125));
+    CaptionFrame *f4 = MakeFrame(4, Text(texts::kFram4), PlaceOnWindow(0, 2760, 3945, 1125));
     m_chkDiffTime = new QCheckBox(this);
     m_chkDiffTime->setObjectName(QStringLiteral("chkDiffTime"));
     m_chkDiffTime->setChecked(true);
     PlaceOverCaption(m_chkDiffTime, f4);
-    m_chkIfNotUpdate = new QCheckBox(Text(Texts::kChkIfNotUpdate), f4);
+    m_chkIfNotUpdate = new QCheckBox(Text(texts::kChkIfNotUpdate), f4);
     m_chkIfNotUpdate->setObjectName(QStringLiteral("chkIfNotUpdate"));
     m_chkIfNotUpdate->setGeometry(Place(360, 270, 3045, 195));
     GrowToText(m_chkIfNotUpdate);
-    m_chkIfNotUpdate->setToolTip(Text(Texts::kChkIfNotUpdateTip));
+    m_chkIfNotUpdate->setToolTip(Text(texts::kChkIfNotUpdateTip));
     m_chkIfNotUpdate->setChecked(true);
     MakeEtchedLine(f4, Place(0, 510, 3900, 15), false);
     MakeEtchedLine(f4, Place(30, 525, 3885, 15), true);
@@ -281,36 +281,36 @@ void frmOptions::CreateControls()
     m_picMsgColor = new ColorBox(f4);
     m_picMsgColor->setObjectName(QStringLiteral("picMsgColor"));
     m_picMsgColor->setGeometry(Place(60, 630, 735, 315));
-    m_picMsgColor->setToolTip(Text(Texts::kPicMsgColorTip));
-    m_lblMsgPeriod = MakeValueBox(f4, QStringLiteral("lblMsgPeriod"), Text(Texts::kLblMsgPeriodTip));
+    m_picMsgColor->setToolTip(Text(texts::kPicMsgColorTip));
+    m_lblMsgPeriod = MakeValueBox(f4, QStringLiteral("lblMsgPeriod"), Text(texts::kLblMsgPeriodTip));
     m_lblMsgPeriod->setGeometry(Place(990, 660, 645, 255));
     m_lblMsgPeriod->setText(QStringLiteral("0"));
     m_scrlMsgPeriod = MakeSpinBar(Bar::MsgPeriod, f4);
     m_scrlMsgPeriod->setObjectName(QStringLiteral("scrlMsgPeriod"));
     m_scrlMsgPeriod->setGeometry(Place(1620, 630, kSpinWidth, kSpinHeight));
     m_scrlMsgPeriod->setPosition(1);
-    MakeUnitLabel(f4, QStringLiteral("lbl(4)"), Text(Texts::kLbl4), 1770, 750);
-    m_lblMsgTime = MakeValueBox(f4, QStringLiteral("lblMsgTime"), Text(Texts::kLblMsgTimeTip));
+    MakeUnitLabel(f4, QStringLiteral("lbl(4)"), Text(texts::kLbl4), 1770, 750);
+    m_lblMsgTime = MakeValueBox(f4, QStringLiteral("lblMsgTime"), Text(texts::kLblMsgTimeTip));
     m_lblMsgTime->setGeometry(Place(2730, 660, 645, 255));
     m_lblMsgTime->setText(QStringLiteral("0.0"));
     m_scrlMsgTOut = MakeSpinBar(Bar::MsgTOut, f4);
     m_scrlMsgTOut->setObjectName(QStringLiteral("scrlMsgTOut"));
     m_scrlMsgTOut->setGeometry(Place(3360, 630, kSpinWidth, kSpinHeight));
     m_scrlMsgTOut->setPosition(-3);
-    QLabel *seconds = MakeUnitLabel(f4, QStringLiteral("lbl(3)"), Text(Texts::kLbl3), 3540, 660);
+    QLabel *seconds = MakeUnitLabel(f4, QStringLiteral("lbl(3)"), Text(texts::kLbl3), 3540, 660);
     seconds->setFont(SerifFont(12, false));
     seconds->setGeometry(Place(3540, 660, 345, 255));
     GrowToText(seconds);
-    seconds->setToolTip(Text(Texts::kUnitTip));
+    seconds->setToolTip(Text(texts::kUnitTip));
     m_chkDiffTime->raise();
 
     // OK and Cancel.
-    m_cmdOk = new QPushButton(Text(Texts::kCmdOk), this);
+    m_cmdOk = new QPushButton(Text(texts::kCmdOk), this);
     m_cmdOk->setObjectName(QStringLiteral("cmdOkCancel(1)"));
     m_cmdOk->setGeometry(PlaceOnWindow(570, 3960, 1065, 375));
     m_cmdOk->setFont(SerifFont(12, false));
     m_cmdOk->setDefault(true);
-    m_cmdCancel = new QPushButton(Text(Texts::kCmdCancel), this);
+    m_cmdCancel = new QPushButton(Text(texts::kCmdCancel), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdOkCancel(0)"));
     m_cmdCancel->setGeometry(PlaceOnWindow(2250, 3960, 1065, 375));
     m_cmdCancel->setFont(SerifFont(12, false));
@@ -434,7 +434,7 @@ void frmOptions::OnOk()
     if (const auto failure = m_model.Save()) {
         // The dialog stays open: the user's choices are not lost and OK can be tried again
         // once the cause is removed.
-        QMessageBox::critical(this, Text(Texts::kSaveFailedTitle), CoreQt::ToQt(failure->Message()));
+        QMessageBox::critical(this, Text(texts::kSaveFailedTitle), CoreQt::ToQt(failure->Message()));
         return;
     }
     accept();

@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace Texts = OptionsDialogTexts;
+namespace texts = optionsdialogtexts;
 using Bar = OptionsDialogModel::Bar;
 using Box = OptionsDialogModel::Box;
 using Id = frmOptions::ControlId;
@@ -119,41 +119,41 @@ DialogTemplate BuildTemplate()
     constexpr DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
     // The window's places are left, top, width, height in twips of the window's client.
-    add(Id::Fram0, A::Button, WithMnemonic(Texts::kFram0, L"п"), frame, 0, 0, 1995, 765);
+    add(Id::Fram0, A::Button, WithMnemonic(texts::kFram0, L"п"), frame, 0, 0, 1995, 765);
     add(Id::CmbProv, A::ComboBox, L"", list, 90, 270, 1845, 1800);
 
-    add(Id::Fram1, A::Button, WithMnemonic(Texts::kFram1, L"б"), frame, 1980, 0, 1965, 765);
+    add(Id::Fram1, A::Button, WithMnemonic(texts::kFram1, L"б"), frame, 1980, 0, 1965, 765);
     add(Id::PicFontColor, A::Button, L"", colorBox, 1980 + 120, 300, 735, 315);
-    add(Id::CmdFont, A::Button, WithMnemonic(Texts::kCmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
+    add(Id::CmdFont, A::Button, WithMnemonic(texts::kCmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
         315);
 
     // The transparency caption lies on the frame's top border; it takes its width from its
     // text. Without SS_NOTIFY a press on it reaches the window, which moves.
-    add(Id::LblTrans, A::Static, Widen(Texts::kTransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
-    add(Id::Fram6, A::Button, WithMnemonic(Texts::kFram6, L"ф"), frame, 0, 780, 3945, 645);
+    add(Id::LblTrans, A::Static, Widen(texts::kTransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
+    add(Id::Fram6, A::Button, WithMnemonic(texts::kFram6, L"ф"), frame, 0, 780, 3945, 645);
     add(Id::PicBackColor, A::Button, L"", colorBox, 180, 780 + 240, 735, 315);
     addClass(Id::ScrlTrans, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 1110, 780 + 210, 2715,
              375);
 
-    add(Id::Fram2, A::Button, WithMnemonic(Texts::kFram2, L"р"), frame, 0, 1440, 2205, 675);
-    add(Id::Lbl1, A::Static, Widen(Texts::kLbl1), unit, 120, 1440 + 300, 600, 255);
+    add(Id::Fram2, A::Button, WithMnemonic(texts::kFram2, L"р"), frame, 0, 1440, 2205, 675);
+    add(Id::Lbl1, A::Static, Widen(texts::kLbl1), unit, 120, 1440 + 300, 600, 255);
     add(Id::LblTimeOpros, A::Static, L"1.5", valueBox, 720, 1440 + 270, 735, 255);
     add(Id::ScrlTimeOpros, A::ScrollBar, L"", spin, 1440, 1440 + 240, kSpinWidth, kSpinHeight);
-    add(Id::Lbl0, A::Static, Widen(Texts::kLbl0), unit, 1620, 1440 + 300, 555, 255);
+    add(Id::Lbl0, A::Static, Widen(texts::kLbl0), unit, 1620, 1440 + 300, 555, 255);
 
-    add(Id::Fram3, A::Button, WithMnemonic(Texts::kFram3, L"к"), frame, 2190, 1440, 1755, 675);
+    add(Id::Fram3, A::Button, WithMnemonic(texts::kFram3, L"к"), frame, 2190, 1440, 1755, 675);
     add(Id::LblTCor, A::Static, L"0.0", valueBox, 2190 + 300, 1440 + 270, 735, 255);
     add(Id::ScrlT, A::ScrollBar, L"", spin, 2190 + 1020, 1440 + 240, kSpinWidth, kSpinHeight);
-    add(Id::Lbl2, A::Static, Widen(Texts::kLbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
+    add(Id::Lbl2, A::Static, Widen(texts::kLbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
 
-    add(Id::Fram5, A::Button, WithMnemonic(Texts::kFram5, L"м"), frame, 0, 2130, 3945, 615);
+    add(Id::Fram5, A::Button, WithMnemonic(texts::kFram5, L"м"), frame, 0, 2130, 3945, 615);
     add(Id::CmbFormat, A::ComboBox, L"", list, 90, 2340, 3765, 3000);
 
     // The check box sits over the start of the frame's caption, whose leading blanks make
     // room for it; it belongs to the window, so disabling the frame never disables it.
     add(Id::ChkDiffTime, A::Button, L"", BS_AUTOCHECKBOX | WS_TABSTOP, 90, 2760, 195, 255);
-    add(Id::Fram4, A::Button, WithMnemonic(Texts::kFram4, L"з"), frame, 0, 2760, 3945, 1125);
-    add(Id::ChkIfNotUpdate, A::Button, WithMnemonic(Texts::kChkIfNotUpdate, L"н"), BS_AUTOCHECKBOX | WS_TABSTOP, 360,
+    add(Id::Fram4, A::Button, WithMnemonic(texts::kFram4, L"з"), frame, 0, 2760, 3945, 1125);
+    add(Id::ChkIfNotUpdate, A::Button, WithMnemonic(texts::kChkIfNotUpdate, L"н"), BS_AUTOCHECKBOX | WS_TABSTOP, 360,
         2760 + 240, 3300, 255);
     add(Id::Line1, A::Static, L"", SS_ETCHEDHORZ, 30, 2760 + 510, 3870, 30);
     add(Id::Lin0, A::Static, L"", SS_ETCHEDVERT, 2610, 2760 + 540, 30, 570);
@@ -161,14 +161,14 @@ DialogTemplate BuildTemplate()
     add(Id::PicMsgColor, A::Button, L"", colorBox, 60, 2760 + 630, 735, 315);
     add(Id::LblMsgPeriod, A::Static, L"0", valueBox, 990, 2760 + 660, 645, 255);
     add(Id::ScrlMsgPeriod, A::ScrollBar, L"", spin, 1620, 2760 + 630, kSpinWidth, kSpinHeight);
-    add(Id::Lbl4, A::Static, Widen(Texts::kLbl4), unit, 1770, 2760 + 720, 840, 255);
+    add(Id::Lbl4, A::Static, Widen(texts::kLbl4), unit, 1770, 2760 + 720, 840, 255);
     add(Id::LblMsgTime, A::Static, L"0.0", valueBox, 2730, 2760 + 660, 645, 255);
     add(Id::ScrlMsgTOut, A::ScrollBar, L"", spin, 3360, 2760 + 630, kSpinWidth, kSpinHeight);
-    add(Id::Lbl3, A::Static, Widen(Texts::kLbl3), unit, 3525, 2760 + 630, 400, 315);
+    add(Id::Lbl3, A::Static, Widen(texts::kLbl3), unit, 3525, 2760 + 630, 400, 315);
 
-    add(Id::CmdOk, A::Button, WithMnemonic(Texts::kCmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
+    add(Id::CmdOk, A::Button, WithMnemonic(texts::kCmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
         1065, 375);
-    add(Id::CmdCancel, A::Button, WithMnemonic(Texts::kCmdCancel, L"т"), BS_PUSHBUTTON | WS_TABSTOP, 2250, 3960, 1065,
+    add(Id::CmdCancel, A::Button, WithMnemonic(texts::kCmdCancel, L"т"), BS_PUSHBUTTON | WS_TABSTOP, 2250, 3960, 1065,
         375);
     return dialog;
 }
@@ -321,19 +321,19 @@ void frmOptions::AddToolTips()
     // Long tips wrap instead of running across the screen.
     SendMessageW(m_toolTips, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, m_dpi, 96));
     const std::pair<int, std::string_view> tips[] = {
-        {Id::CmbProv, Texts::kCmbProvTip},
-        {Id::PicFontColor, Texts::kPicFontColorTip},
-        {Id::CmdFont, Texts::kCmdFontTip},
-        {Id::PicBackColor, Texts::kPicBackColorTip},
-        {Id::LblTimeOpros, Texts::kLblTimeOprosTip},
-        {Id::LblTCor, Texts::kLblTCorTip},
-        {Id::Lbl2, Texts::kUnitTip},
-        {Id::CmbFormat, Texts::kCmbFormatTip},
-        {Id::ChkIfNotUpdate, Texts::kChkIfNotUpdateTip},
-        {Id::PicMsgColor, Texts::kPicMsgColorTip},
-        {Id::LblMsgPeriod, Texts::kLblMsgPeriodTip},
-        {Id::LblMsgTime, Texts::kLblMsgTimeTip},
-        {Id::Lbl3, Texts::kUnitTip},
+        {Id::CmbProv, texts::kCmbProvTip},
+        {Id::PicFontColor, texts::kPicFontColorTip},
+        {Id::CmdFont, texts::kCmdFontTip},
+        {Id::PicBackColor, texts::kPicBackColorTip},
+        {Id::LblTimeOpros, texts::kLblTimeOprosTip},
+        {Id::LblTCor, texts::kLblTCorTip},
+        {Id::Lbl2, texts::kUnitTip},
+        {Id::CmbFormat, texts::kCmbFormatTip},
+        {Id::ChkIfNotUpdate, texts::kChkIfNotUpdateTip},
+        {Id::PicMsgColor, texts::kPicMsgColorTip},
+        {Id::LblMsgPeriod, texts::kLblMsgPeriodTip},
+        {Id::LblMsgTime, texts::kLblMsgTimeTip},
+        {Id::Lbl3, texts::kUnitTip},
     };
     for (const auto &[id, tip] : tips) {
         std::wstring text = Widen(tip);
@@ -526,7 +526,7 @@ void frmOptions::Ok()
     if (const auto failure = m_model.Save()) {
         // The dialog stays open: the user's choices are not lost and OK can be tried again
         // once the cause is removed.
-        MessageBoxW(m_window, Widen(failure->Message()).c_str(), Widen(Texts::kSaveFailedTitle).c_str(),
+        MessageBoxW(m_window, Widen(failure->Message()).c_str(), Widen(texts::kSaveFailedTitle).c_str(),
                     MB_OK | MB_ICONERROR);
         return;
     }
