@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace PreviewScale {
+namespace previewscale {
 
 double FontSize(double points, int innerWidth, int screenWidth)
 {
@@ -12,4 +12,4 @@ double FontSize(double points, int innerWidth, int screenWidth)
     return std::max(1.0, std::floor(points * innerWidth / screenWidth));
 }
 
-} // namespace PreviewScale
+} // namespace previewscale

@@ -66,7 +66,7 @@ void LabelView::FitFontToSurface(FontObject &font, bool keepSettingsSize)
     // Scaled from the size the settings gave, so that growing and shrinking the surface
     // never accumulates rounding.
     font.Size = keepSettingsSize ? m_unscaledFontSize
-                                 : PreviewScale::FontSize(m_unscaledFontSize, m_surface.width(),
+                                 : previewscale::FontSize(m_unscaledFontSize, m_surface.width(),
                                                           QGuiApplication::primaryScreen()->geometry().width());
     SetLabelFont(font);
 }

@@ -117,11 +117,11 @@ TEST(PreviewParent, TakesTheIntegerPartOfTheNumberAfterTheFirstThreeCharacters)
 
 TEST(PreviewFont, KeepsItsProportionToTheScreenButNeverFallsBelowOnePoint)
 {
-    EXPECT_EQ(PreviewScale::FontSize(120, 152, 1920), 9);    // 9.5 rounds down
-    EXPECT_EQ(PreviewScale::FontSize(120, 1920, 1920), 120); // a host window of full width
-    EXPECT_EQ(PreviewScale::FontSize(13.5, 960, 1920), 6);
-    EXPECT_EQ(PreviewScale::FontSize(120, 8, 1920), 1);
-    EXPECT_EQ(PreviewScale::FontSize(120, 320, 0), 120);
+    EXPECT_EQ(previewscale::FontSize(120, 152, 1920), 9);    // 9.5 rounds down
+    EXPECT_EQ(previewscale::FontSize(120, 1920, 1920), 120); // a host window of full width
+    EXPECT_EQ(previewscale::FontSize(13.5, 960, 1920), 6);
+    EXPECT_EQ(previewscale::FontSize(120, 8, 1920), 1);
+    EXPECT_EQ(previewscale::FontSize(120, 320, 0), 120);
 }
 
 TEST(InputExit, FirstPositionIsRecordedAndAnyOtherEndsTheRun)

@@ -60,7 +60,7 @@ void GdiLabelView::FitFontToSurface(FontObject &font, int screenWidth)
 {
     // Scaled from the size the settings gave, so that scaling again never accumulates
     // rounding.
-    font.Size = PreviewScale::FontSize(m_unscaledFontSize, InnerSize().Width, screenWidth);
+    font.Size = previewscale::FontSize(m_unscaledFontSize, InnerSize().Width, screenWidth);
     SetLabelFont(font);
 }
 
