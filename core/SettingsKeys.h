@@ -47,7 +47,7 @@ template <typename T> struct SettingKey {
     std::string RawText(const SettingsSnapshot &store) const { return store.Read(Section, Key, DefaultText); }
 };
 
-namespace KeyConversion {
+namespace keyconversion {
 
 inline std::optional<std::int16_t> LeadInt16(std::string_view t, const LocaleInfo &) { return mPublic::LeadInt16(t); }
 inline std::optional<std::int32_t> LeadInt32(std::string_view t, const LocaleInfo &) { return mPublic::LeadInt32(t); }
@@ -76,49 +76,52 @@ inline std::string DateOut(const CalendarDate &v, const LocaleInfo &) { return D
 inline std::string ClockOut(const ClockTime &v, const LocaleInfo &) { return ClockText(v); }
 inline std::string TextOut(const std::string &v, const LocaleInfo &) { return v; }
 
-} // namespace KeyConversion
+} // namespace keyconversion
 
 namespace Keys {
 
-namespace C = KeyConversion;
+namespace conv = keyconversion;
 inline constexpr std::string_view kS = kSectionSettings;
 inline constexpr std::string_view kV = kSectionSSaver;
 
 // Section "Settings".
-inline constexpr SettingKey<std::string> InetIP{kS, "InetIP", "", C::Text, C::TextOut};
+inline constexpr SettingKey<std::string> InetIP{kS, "InetIP", "", conv::Text, conv::TextOut};
 // Zero or nothing is the old way of saying "not set": 90 seconds then.
-inline constexpr SettingKey<std::int32_t> TimeOut{kS, "TimeOut", "", C::LeadInt32, C::IntegerOut<std::int32_t>};
-inline constexpr SettingKey<double> TCorrect{kS, "TCorrect", "0", C::LocReal, C::RealOut};
-inline constexpr SettingKey<CalendarDate> Date{kS, "Date", "07.12.2012", C::Date, C::DateOut};
-inline constexpr SettingKey<ClockTime> Time{kS, "Time", "09:24:00", C::Time, C::ClockOut};
+inline constexpr SettingKey<std::int32_t> TimeOut{kS, "TimeOut", "", conv::LeadInt32, conv::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<double> TCorrect{kS, "TCorrect", "0", conv::LocReal, conv::RealOut};
+inline constexpr SettingKey<CalendarDate> Date{kS, "Date", "07.12.2012", conv::Date, conv::DateOut};
+inline constexpr SettingKey<ClockTime> Time{kS, "Time", "09:24:00", conv::Time, conv::ClockOut};
 // Default: the design value -34.6 less the correction, in the user's locale.
-inline constexpr SettingKey<double> Temper{kS, "Temper", "", C::LocReal, C::RealOut};
+inline constexpr SettingKey<double> Temper{kS, "Temper", "", conv::LocReal, conv::RealOut};
 // Empty means the row is guessed from the computer's address.
-inline constexpr SettingKey<std::int16_t> NumIP{kS, "NumIP", "", C::LeadInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<std::int16_t> NumIP{kS, "NumIP", "", conv::LeadInt16, conv::IntegerOut<std::int16_t>};
 
 // Section "SSaver". The colours' texts are DefaultTemperatureColor and DefaultAgeColor
 // (SaverState.h) in decimal, as the file stores them.
-inline constexpr SettingKey<std::int32_t> SSTCol{kV, "SSTCol", "65280", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> SSTCol{kV, "SSTCol", "65280", conv::LocInt32, conv::IntegerOut<std::int32_t>};
 // Defaults of the five font keys: the font object's own values.
-inline constexpr SettingKey<bool> SSFBold{kV, "SSFBold", "True", C::Bool, C::BoolOut};
-inline constexpr SettingKey<std::string> SSFName{kV, "SSFName", "Times New Roman", C::Text, C::TextOut};
-inline constexpr SettingKey<bool> SSFItal{kV, "SSFItal", "True", C::Bool, C::BoolOut};
+inline constexpr SettingKey<bool> SSFBold{kV, "SSFBold", "True", conv::Bool, conv::BoolOut};
+inline constexpr SettingKey<std::string> SSFName{kV, "SSFName", "Times New Roman", conv::Text, conv::TextOut};
+inline constexpr SettingKey<bool> SSFItal{kV, "SSFItal", "True", conv::Bool, conv::BoolOut};
 // Read as a leading number, which knows only the point; written in the user's locale.
-inline constexpr SettingKey<double> SSFSize{kV, "SSFSize", "120", C::LeadReal, C::FontSizeOut};
-inline constexpr SettingKey<std::int32_t> SSFChar{kV, "SSFChar", "204", C::LeadRealToInt32,
-                                                  C::IntegerOut<std::int32_t>};
-inline constexpr SettingKey<std::int32_t> TimeColor{kV, "TimeColor", "255", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<double> SSFSize{kV, "SSFSize", "120", conv::LeadReal, conv::FontSizeOut};
+inline constexpr SettingKey<std::int32_t> SSFChar{kV, "SSFChar", "204", conv::LeadRealToInt32,
+                                                  conv::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> TimeColor{kV, "TimeColor", "255", conv::LocInt32,
+                                                    conv::IntegerOut<std::int32_t>};
 // The position 1..6 of the age check's period.
-inline constexpr SettingKey<std::int32_t> TViewPeriod{kV, "TViewPeriod", "4", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> TViewPeriod{kV, "TViewPeriod", "4", conv::LocInt32,
+                                                      conv::IntegerOut<std::int32_t>};
 // Half-seconds the age message stays.
-inline constexpr SettingKey<std::int32_t> TOutTime{kV, "TOutTime", "3", C::LocInt32, C::IntegerOut<std::int32_t>};
-inline constexpr SettingKey<std::int16_t> ViewDiffTime{kV, "ViewDiffTime", "1", C::LocInt16,
-                                                       C::IntegerOut<std::int16_t>};
-inline constexpr SettingKey<bool> IfNotUpd{kV, "IfNotUpd", "True", C::Bool, C::FlagOut};
-inline constexpr SettingKey<std::int16_t> TmprFrmt{kV, "TmprFrmt", "0", C::LeadInt16, C::IntegerOut<std::int16_t>};
-inline constexpr SettingKey<std::int16_t> SSTrans{kV, "SSTrans", "0", C::LocInt16, C::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<std::int32_t> TOutTime{kV, "TOutTime", "3", conv::LocInt32, conv::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int16_t> ViewDiffTime{kV, "ViewDiffTime", "1", conv::LocInt16,
+                                                       conv::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<bool> IfNotUpd{kV, "IfNotUpd", "True", conv::Bool, conv::FlagOut};
+inline constexpr SettingKey<std::int16_t> TmprFrmt{kV, "TmprFrmt", "0", conv::LeadInt16,
+                                                   conv::IntegerOut<std::int16_t>};
+inline constexpr SettingKey<std::int16_t> SSTrans{kV, "SSTrans", "0", conv::LocInt16, conv::IntegerOut<std::int16_t>};
 // Default: the window's background colour, black in the design.
-inline constexpr SettingKey<std::int32_t> SSBCol{kV, "SSBCol", "0", C::LocInt32, C::IntegerOut<std::int32_t>};
+inline constexpr SettingKey<std::int32_t> SSBCol{kV, "SSBCol", "0", conv::LocInt32, conv::IntegerOut<std::int32_t>};
 
 } // namespace Keys
 
