@@ -89,8 +89,8 @@ OptionsDialogModel::OptionsDialogModel(SaverState &state, FontObject &labelFont,
 
     // The two keys the saver's state does not carry, read as the saver reads them.
     const SettingsSnapshot stored = m_store.ReadAll();
-    Move(Bar::Trans, mPublic::Keys::SSTrans.Read(stored, m_locale, 0));
-    SetColor(Box::BackColor, mPublic::Keys::SSBCol.Read(stored, m_locale, 0));
+    Move(Bar::Trans, mPublic::keys::SSTrans.Read(stored, m_locale, 0));
+    SetColor(Box::BackColor, mPublic::keys::SSBCol.Read(stored, m_locale, 0));
 }
 
 OptionsDialogModel::BarRange OptionsDialogModel::Range(Bar bar)
@@ -156,29 +156,29 @@ double OptionsDialogModel::Correction() const { return mPublic::LocReal(Text(Bar
 
 std::vector<OptionsDialogModel::KeyText> OptionsDialogModel::KeyTexts() const
 {
-    namespace Keys = mPublic::Keys;
+    namespace keys = mPublic::keys;
     const auto text = [this](const auto &key, const auto &value) {
         return KeyText{key.Section, key.Key, key.Text(value, m_locale)};
     };
     const auto int16 = [](int value) { return static_cast<std::int16_t>(value); };
     return {
-        text(Keys::NumIP, int16(m_providerIndex)),
-        text(Keys::TimeOut, PollSeconds()),
-        text(Keys::TCorrect, Correction()),
-        text(Keys::SSTCol, Color(Box::FontColor)),
-        text(Keys::SSFBold, m_font.Bold),
-        text(Keys::SSFName, m_font.Name),
-        text(Keys::SSFItal, m_font.Italic),
-        text(Keys::SSFSize, m_font.Size),
-        text(Keys::SSFChar, m_font.Charset),
-        text(Keys::TimeColor, Color(Box::MsgColor)),
-        text(Keys::TViewPeriod, Position(Bar::MsgPeriod)),
-        text(Keys::TOutTime, -Position(Bar::MsgTOut)),
-        text(Keys::ViewDiffTime, int16(m_showAge ? 1 : 0)),
-        text(Keys::IfNotUpd, m_ageOnlyWhenStale),
-        text(Keys::TmprFrmt, int16(m_formatIndex)),
-        text(Keys::SSTrans, int16(Position(Bar::Trans))),
-        text(Keys::SSBCol, Color(Box::BackColor)),
+        text(keys::NumIP, int16(m_providerIndex)),
+        text(keys::TimeOut, PollSeconds()),
+        text(keys::TCorrect, Correction()),
+        text(keys::SSTCol, Color(Box::FontColor)),
+        text(keys::SSFBold, m_font.Bold),
+        text(keys::SSFName, m_font.Name),
+        text(keys::SSFItal, m_font.Italic),
+        text(keys::SSFSize, m_font.Size),
+        text(keys::SSFChar, m_font.Charset),
+        text(keys::TimeColor, Color(Box::MsgColor)),
+        text(keys::TViewPeriod, Position(Bar::MsgPeriod)),
+        text(keys::TOutTime, -Position(Bar::MsgTOut)),
+        text(keys::ViewDiffTime, int16(m_showAge ? 1 : 0)),
+        text(keys::IfNotUpd, m_ageOnlyWhenStale),
+        text(keys::TmprFrmt, int16(m_formatIndex)),
+        text(keys::SSTrans, int16(Position(Bar::Trans))),
+        text(keys::SSBCol, Color(Box::BackColor)),
     };
 }
 

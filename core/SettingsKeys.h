@@ -78,7 +78,7 @@ inline std::string TextOut(const std::string &v, const LocaleInfo &) { return v;
 
 } // namespace keyconversion
 
-namespace Keys {
+namespace keys {
 
 namespace conv = keyconversion;
 inline constexpr std::string_view kS = kSectionSettings;
@@ -123,6 +123,6 @@ inline constexpr SettingKey<std::int16_t> SSTrans{kV, "SSTrans", "0", conv::LocI
 // Default: the window's background colour, black in the design.
 inline constexpr SettingKey<std::int32_t> SSBCol{kV, "SSBCol", "0", conv::LocInt32, conv::IntegerOut<std::int32_t>};
 
-} // namespace Keys
+} // namespace keys
 
 } // namespace mPublic

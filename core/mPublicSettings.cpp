@@ -31,42 +31,42 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     // One read of the store for all keys, which also makes them one consistent state.
     const SettingsSnapshot store = settingsStore.ReadAll();
 
-    directory.ApplyInetIP(Keys::InetIP.RawText(store));
+    directory.ApplyInetIP(keys::InetIP.RawText(store));
 
     // Zero is the old way of saying "not set"; a negative period would poll at every tick.
-    const std::int32_t timeout = Keys::TimeOut.Read(store, locale, 0);
+    const std::int32_t timeout = keys::TimeOut.Read(store, locale, 0);
     state.PollTimeout = timeout > 0 ? timeout : DefaultPollSeconds;
 
-    state.TempCorrection = Keys::TCorrect.Read(store, locale, 0.0);
-    state.ReadingDate = Keys::Date.Read(store, locale, CalendarDate{2012, 12, 7});
-    state.ReadingClock = Keys::Time.Read(store, locale, ClockTime{9, 24});
+    state.TempCorrection = keys::TCorrect.Read(store, locale, 0.0);
+    state.ReadingDate = keys::Date.Read(store, locale, CalendarDate{2012, 12, 7});
+    state.ReadingClock = keys::Time.Read(store, locale, ClockTime{9, 24});
     // The stored reading is raw; without one, the default is chosen so that the corrected
     // value on the screen is the design value.
     const double defaultTemperature = kDefaultTemperature - state.TempCorrection;
     state.ReadingTemperature =
-        Keys::Temper.ReadWithDefault(store, locale, LocRealText(defaultTemperature, locale), defaultTemperature);
+        keys::Temper.ReadWithDefault(store, locale, LocRealText(defaultTemperature, locale), defaultTemperature);
     state.ReadingTime = DateTime(state.ReadingDate, state.ReadingClock);
 
-    state.DisplayFormat = Keys::TmprFrmt.Read(store, locale, 0);
-    state.AgeOnlyWhenStale = Keys::IfNotUpd.Read(store, locale, true);
-    state.AgeColor = Keys::TimeColor.Read(store, locale, DefaultAgeColor);
+    state.DisplayFormat = keys::TmprFrmt.Read(store, locale, 0);
+    state.AgeOnlyWhenStale = keys::IfNotUpd.Read(store, locale, true);
+    state.AgeColor = keys::TimeColor.Read(store, locale, DefaultAgeColor);
 
     // Half-seconds; a product that does not fit, or a message time that is not positive,
     // is no usable timer interval.
-    const std::int64_t halfSeconds = Keys::TOutTime.Read(store, locale, DefaultAgeMessageHalfSeconds);
+    const std::int64_t halfSeconds = keys::TOutTime.Read(store, locale, DefaultAgeMessageHalfSeconds);
     const std::int64_t messageMs = halfSeconds * 500;
     state.AgeMessageMs = messageMs > 0 && messageMs <= std::numeric_limits<std::int32_t>::max()
                              ? static_cast<std::int32_t>(messageMs)
                              : DefaultAgeMessageHalfSeconds * 500;
 
-    const std::int32_t position = Keys::TViewPeriod.Read(store, locale, DefaultAgeCheckPosition);
+    const std::int32_t position = keys::TViewPeriod.Read(store, locale, DefaultAgeCheckPosition);
     state.AgeCheckMs = AgeCheckPeriodMs(position).value_or(*AgeCheckPeriodMs(DefaultAgeCheckPosition));
-    state.ShowAge = Keys::ViewDiffTime.Read(store, locale, 1);
+    state.ShowAge = keys::ViewDiffTime.Read(store, locale, 1);
     state.MoveEvery = 10;
 
     LoadedSettings loaded;
-    loaded.NumIPText = Keys::NumIP.RawText(store);
-    const auto row = Keys::NumIP.Convert(loaded.NumIPText, locale);
+    loaded.NumIPText = keys::NumIP.RawText(store);
+    const auto row = keys::NumIP.Convert(loaded.NumIPText, locale);
     if (row && *row >= 0 && *row < ServerDirectory::kRowCount) {
         state.ProviderIndex = *row;
     } else {
@@ -75,25 +75,25 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
         state.ProviderIndex = 0;
     }
 
-    state.TemperatureColor = Keys::SSTCol.Read(store, locale, DefaultTemperatureColor);
+    state.TemperatureColor = keys::SSTCol.Read(store, locale, DefaultTemperatureColor);
 
-    font.Bold = Keys::SSFBold.ReadWithDefault(store, locale, BoolText(font.Bold), font.Bold);
-    font.Name = Keys::SSFName.ReadWithDefault(store, locale, font.Name, font.Name);
-    font.Italic = Keys::SSFItal.ReadWithDefault(store, locale, BoolText(font.Italic), font.Italic);
+    font.Bold = keys::SSFBold.ReadWithDefault(store, locale, BoolText(font.Bold), font.Bold);
+    font.Name = keys::SSFName.ReadWithDefault(store, locale, font.Name, font.Name);
+    font.Italic = keys::SSFItal.ReadWithDefault(store, locale, BoolText(font.Italic), font.Italic);
     // The default is written with a point because a leading number knows no other separator.
     const double size =
-        Keys::SSFSize.ReadWithDefault(store, locale, LocRealText(font.Size, LocaleInfo::C()), font.Size);
+        keys::SSFSize.ReadWithDefault(store, locale, LocRealText(font.Size, LocaleInfo::C()), font.Size);
     // A font needs a positive, finite size; one that is not so once rounded to the four
     // decimals the font object keeps (0.00001, or 1e305 whose product overflows) keeps
     // the current size.
     const double roundedSize = std::nearbyint(size * 10000.0) / 10000.0;
     if (std::isfinite(roundedSize) && roundedSize > 0.0)
         font.Size = roundedSize;
-    font.Charset = Keys::SSFChar.ReadWithDefault(store, locale, IntegerText(font.Charset), font.Charset);
+    font.Charset = keys::SSFChar.ReadWithDefault(store, locale, IntegerText(font.Charset), font.Charset);
 
-    state.Transparency = Keys::SSTrans.Read(store, locale, 0);
+    state.Transparency = keys::SSTrans.Read(store, locale, 0);
     loaded.BackgroundColor =
-        Keys::SSBCol.ReadWithDefault(store, locale, IntegerText(backgroundDefault), backgroundDefault);
+        keys::SSBCol.ReadWithDefault(store, locale, IntegerText(backgroundDefault), backgroundDefault);
     return loaded;
 }
 
@@ -101,9 +101,9 @@ bool SaveTemper2Reg(SettingsStore &store, const SaverState &state, const LocaleI
 {
     // One write of the three keys, after every reply.
     return store.Write(kSectionSettings,
-                       {{std::string(Keys::Date.Key), Keys::Date.Text(state.ReadingDate, locale)},
-                        {std::string(Keys::Time.Key), Keys::Time.Text(state.ReadingClock, locale)},
-                        {std::string(Keys::Temper.Key), Keys::Temper.Text(state.ReadingTemperature, locale)}});
+                       {{std::string(keys::Date.Key), keys::Date.Text(state.ReadingDate, locale)},
+                        {std::string(keys::Time.Key), keys::Time.Text(state.ReadingClock, locale)},
+                        {std::string(keys::Temper.Key), keys::Temper.Text(state.ReadingTemperature, locale)}});
 }
 
 } // namespace mPublic

@@ -69,22 +69,22 @@ inline void ExpectEveryWrittenTextReadsBack(SettingsStore &store, const std::fun
             const auto put = [&](const auto &key, const auto &value) {
                 ASSERT_TRUE(store.Write(key.Section, key.Key, key.Text(value, locale))) << store.LastError();
             };
-            put(Keys::NumIP, v.row);
-            put(Keys::TimeOut, v.seconds);
-            put(Keys::TCorrect, v.correction);
-            put(Keys::SSTCol, v.color);
-            put(Keys::SSFBold, v.flag);
-            put(Keys::SSFItal, !v.flag);
-            put(Keys::SSFSize, v.fontSize);
-            put(Keys::SSFChar, std::int32_t{v.row});
-            put(Keys::TimeColor, v.color);
-            put(Keys::TViewPeriod, v.periodPosition);
-            put(Keys::TOutTime, v.halfSeconds);
-            put(Keys::ViewDiffTime, std::int16_t{v.flag});
-            put(Keys::IfNotUpd, !v.flag);
-            put(Keys::TmprFrmt, v.format);
-            put(Keys::SSTrans, v.transparency);
-            put(Keys::SSBCol, v.color);
+            put(keys::NumIP, v.row);
+            put(keys::TimeOut, v.seconds);
+            put(keys::TCorrect, v.correction);
+            put(keys::SSTCol, v.color);
+            put(keys::SSFBold, v.flag);
+            put(keys::SSFItal, !v.flag);
+            put(keys::SSFSize, v.fontSize);
+            put(keys::SSFChar, std::int32_t{v.row});
+            put(keys::TimeColor, v.color);
+            put(keys::TViewPeriod, v.periodPosition);
+            put(keys::TOutTime, v.halfSeconds);
+            put(keys::ViewDiffTime, std::int16_t{v.flag});
+            put(keys::IfNotUpd, !v.flag);
+            put(keys::TmprFrmt, v.format);
+            put(keys::SSTrans, v.transparency);
+            put(keys::SSBCol, v.color);
 
             // Without a stored reading, the default shows the design value.
             load(locale);

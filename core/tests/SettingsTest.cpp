@@ -81,48 +81,48 @@ TEST_F(SettingsTest, EmptyStoreGivesTheFirstStartValues)
 TEST(SettingsKeys, DefaultTextsConvertToTheFirstStartValues)
 {
     const LocaleInfo c = LocaleInfo::C();
-    EXPECT_EQ(Keys::TCorrect.Convert(Keys::TCorrect.DefaultText, c), 0.0);
-    EXPECT_EQ(Keys::Date.Convert(Keys::Date.DefaultText, c), kDec7);
-    EXPECT_EQ(Keys::Time.Convert(Keys::Time.DefaultText, c), (ClockTime{9, 24}));
-    EXPECT_EQ(Keys::TmprFrmt.Convert(Keys::TmprFrmt.DefaultText, c), 0);
-    EXPECT_EQ(Keys::IfNotUpd.Convert(Keys::IfNotUpd.DefaultText, c), true);
-    EXPECT_EQ(Keys::TimeColor.Convert(Keys::TimeColor.DefaultText, c), DefaultAgeColor);
-    EXPECT_EQ(Keys::TOutTime.Convert(Keys::TOutTime.DefaultText, c), 3);
-    EXPECT_EQ(Keys::TViewPeriod.Convert(Keys::TViewPeriod.DefaultText, c), 4);
-    EXPECT_EQ(Keys::ViewDiffTime.Convert(Keys::ViewDiffTime.DefaultText, c), 1);
-    EXPECT_EQ(Keys::SSTCol.Convert(Keys::SSTCol.DefaultText, c), DefaultTemperatureColor);
-    EXPECT_EQ(Keys::SSTrans.Convert(Keys::SSTrans.DefaultText, c), 0);
-    EXPECT_EQ(Keys::SSBCol.Convert(Keys::SSBCol.DefaultText, c), 0);
+    EXPECT_EQ(keys::TCorrect.Convert(keys::TCorrect.DefaultText, c), 0.0);
+    EXPECT_EQ(keys::Date.Convert(keys::Date.DefaultText, c), kDec7);
+    EXPECT_EQ(keys::Time.Convert(keys::Time.DefaultText, c), (ClockTime{9, 24}));
+    EXPECT_EQ(keys::TmprFrmt.Convert(keys::TmprFrmt.DefaultText, c), 0);
+    EXPECT_EQ(keys::IfNotUpd.Convert(keys::IfNotUpd.DefaultText, c), true);
+    EXPECT_EQ(keys::TimeColor.Convert(keys::TimeColor.DefaultText, c), DefaultAgeColor);
+    EXPECT_EQ(keys::TOutTime.Convert(keys::TOutTime.DefaultText, c), 3);
+    EXPECT_EQ(keys::TViewPeriod.Convert(keys::TViewPeriod.DefaultText, c), 4);
+    EXPECT_EQ(keys::ViewDiffTime.Convert(keys::ViewDiffTime.DefaultText, c), 1);
+    EXPECT_EQ(keys::SSTCol.Convert(keys::SSTCol.DefaultText, c), DefaultTemperatureColor);
+    EXPECT_EQ(keys::SSTrans.Convert(keys::SSTrans.DefaultText, c), 0);
+    EXPECT_EQ(keys::SSBCol.Convert(keys::SSBCol.DefaultText, c), 0);
     const FontObject design;
-    EXPECT_EQ(Keys::SSFBold.Convert(Keys::SSFBold.DefaultText, c), design.Bold);
-    EXPECT_EQ(Keys::SSFItal.Convert(Keys::SSFItal.DefaultText, c), design.Italic);
-    EXPECT_EQ(Keys::SSFName.DefaultText, design.Name);
-    EXPECT_EQ(Keys::SSFSize.Convert(Keys::SSFSize.DefaultText, c), design.Size);
-    EXPECT_EQ(Keys::SSFChar.Convert(Keys::SSFChar.DefaultText, c), design.Charset);
+    EXPECT_EQ(keys::SSFBold.Convert(keys::SSFBold.DefaultText, c), design.Bold);
+    EXPECT_EQ(keys::SSFItal.Convert(keys::SSFItal.DefaultText, c), design.Italic);
+    EXPECT_EQ(keys::SSFName.DefaultText, design.Name);
+    EXPECT_EQ(keys::SSFSize.Convert(keys::SSFSize.DefaultText, c), design.Size);
+    EXPECT_EQ(keys::SSFChar.Convert(keys::SSFChar.DefaultText, c), design.Charset);
 
     // Every key once, in the section it belongs to.
     const std::pair<std::string_view, std::string_view> all[] = {
-        {Keys::InetIP.Section, Keys::InetIP.Key},
-        {Keys::TimeOut.Section, Keys::TimeOut.Key},
-        {Keys::TCorrect.Section, Keys::TCorrect.Key},
-        {Keys::Date.Section, Keys::Date.Key},
-        {Keys::Time.Section, Keys::Time.Key},
-        {Keys::Temper.Section, Keys::Temper.Key},
-        {Keys::NumIP.Section, Keys::NumIP.Key},
-        {Keys::SSTCol.Section, Keys::SSTCol.Key},
-        {Keys::SSFBold.Section, Keys::SSFBold.Key},
-        {Keys::SSFName.Section, Keys::SSFName.Key},
-        {Keys::SSFItal.Section, Keys::SSFItal.Key},
-        {Keys::SSFSize.Section, Keys::SSFSize.Key},
-        {Keys::SSFChar.Section, Keys::SSFChar.Key},
-        {Keys::TimeColor.Section, Keys::TimeColor.Key},
-        {Keys::TViewPeriod.Section, Keys::TViewPeriod.Key},
-        {Keys::TOutTime.Section, Keys::TOutTime.Key},
-        {Keys::ViewDiffTime.Section, Keys::ViewDiffTime.Key},
-        {Keys::IfNotUpd.Section, Keys::IfNotUpd.Key},
-        {Keys::TmprFrmt.Section, Keys::TmprFrmt.Key},
-        {Keys::SSTrans.Section, Keys::SSTrans.Key},
-        {Keys::SSBCol.Section, Keys::SSBCol.Key},
+        {keys::InetIP.Section, keys::InetIP.Key},
+        {keys::TimeOut.Section, keys::TimeOut.Key},
+        {keys::TCorrect.Section, keys::TCorrect.Key},
+        {keys::Date.Section, keys::Date.Key},
+        {keys::Time.Section, keys::Time.Key},
+        {keys::Temper.Section, keys::Temper.Key},
+        {keys::NumIP.Section, keys::NumIP.Key},
+        {keys::SSTCol.Section, keys::SSTCol.Key},
+        {keys::SSFBold.Section, keys::SSFBold.Key},
+        {keys::SSFName.Section, keys::SSFName.Key},
+        {keys::SSFItal.Section, keys::SSFItal.Key},
+        {keys::SSFSize.Section, keys::SSFSize.Key},
+        {keys::SSFChar.Section, keys::SSFChar.Key},
+        {keys::TimeColor.Section, keys::TimeColor.Key},
+        {keys::TViewPeriod.Section, keys::TViewPeriod.Key},
+        {keys::TOutTime.Section, keys::TOutTime.Key},
+        {keys::ViewDiffTime.Section, keys::ViewDiffTime.Key},
+        {keys::IfNotUpd.Section, keys::IfNotUpd.Key},
+        {keys::TmprFrmt.Section, keys::TmprFrmt.Key},
+        {keys::SSTrans.Section, keys::SSTrans.Key},
+        {keys::SSBCol.Section, keys::SSBCol.Key},
     };
     std::set<std::string_view> names;
     for (const auto &[section, key] : all) {
