@@ -14,7 +14,7 @@ std::u16string ToUtf16(std::string_view text)
     std::u16string units;
     while (!text.empty()) {
         std::size_t length = 0;
-        const char32_t c = Utf8Text::Decode(text, length);
+        const char32_t c = utf8text::Decode(text, length);
         text.remove_prefix(length);
         if (c >= 0x10000) {
             units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
@@ -53,7 +53,7 @@ std::string FaceBytesToStr(const FaceBuffer &face)
         } else if (IsHighSurrogate(face[i]) || IsLowSurrogate(face[i])) {
             c = 0xFFFD; // half a pair, from a record filled by someone else
         }
-        Utf8Text::Append(text, c);
+        utf8text::Append(text, c);
     }
     return text;
 }

@@ -44,7 +44,7 @@ ServerDirectory::ServerDirectory(const std::vector<std::string> &flatTable)
         if (pos + 2 > flatTable.size())
             throw std::invalid_argument("server table ends before its last row");
         row.DisplayName = flatTable.at(pos++);
-        std::string_view countText = Utf8Text::Trimmed(flatTable.at(pos++));
+        std::string_view countText = utf8text::Trimmed(flatTable.at(pos++));
         if (countText.starts_with('+'))
             countText.remove_prefix(1);
         int count = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Utf8Text {
+namespace utf8text {
 
 char32_t Decode(std::string_view text, std::size_t &length)
 {
@@ -130,4 +130,4 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix)
     return folded == Folded(prefix);
 }
 
-} // namespace Utf8Text
+} // namespace utf8text

@@ -6,7 +6,7 @@
 // The few UTF-8 chores of the conversions: code points one by one, Unicode blanks, the
 // invisible direction marks some locales put around signs, and a case fold for the
 // scripts of the month and day names the saver's users meet.
-namespace Utf8Text {
+namespace utf8text {
 
 // The code point at the start of text and its length in bytes; a byte that starts no
 // valid sequence is U+FFFD of length 1. Empty text gives 0 of length 0.
@@ -23,4 +23,4 @@ std::string Folded(std::string_view text);
 // Whether text begins with a non-empty prefix, letter case folded as above.
 bool StartsWithFolded(std::string_view text, std::string_view prefix);
 
-} // namespace Utf8Text
+} // namespace utf8text

@@ -98,7 +98,7 @@ std::optional<int> TakeNumber(std::string_view &text, std::size_t minDigits, std
     std::string_view rest = text;
     while (digits < maxDigits && !rest.empty()) {
         std::size_t length = 0;
-        const int digit = locale.DigitValue(Utf8Text::Decode(rest, length));
+        const int digit = locale.DigitValue(utf8text::Decode(rest, length));
         if (digit < 0)
             break;
         value = value * 10 + digit;
@@ -117,7 +117,7 @@ template <std::size_t N> std::optional<int> TakeName(std::string_view &text, con
     std::optional<int> found;
     std::size_t foundLength = 0;
     for (std::size_t i = 0; i < N; ++i) {
-        if (names[i].size() > foundLength && Utf8Text::StartsWithFolded(text, names[i])) {
+        if (names[i].size() > foundLength && utf8text::StartsWithFolded(text, names[i])) {
             found = static_cast<int>(i);
             foundLength = names[i].size();
         }
@@ -213,10 +213,10 @@ std::optional<ParsedFields> ParseFormat(std::string_view text, std::string_view 
             fields.Millisecond = *value;
             continue;
         case 'A':
-            if (Utf8Text::StartsWithFolded(text, locale.AmText)) {
+            if (utf8text::StartsWithFolded(text, locale.AmText)) {
                 text.remove_prefix(locale.AmText.size());
                 fields.Afternoon = false;
-            } else if (Utf8Text::StartsWithFolded(text, locale.PmText)) {
+            } else if (utf8text::StartsWithFolded(text, locale.PmText)) {
                 text.remove_prefix(locale.PmText.size());
                 fields.Afternoon = true;
             } else {
@@ -281,7 +281,7 @@ std::optional<ClockTime> TimeFromFormat(std::string_view text, std::string_view 
 
 std::optional<CalendarDate> ToDate(std::string_view text, const LocaleInfo &locale)
 {
-    const std::string_view trimmed = Utf8Text::Trimmed(text);
+    const std::string_view trimmed = utf8text::Trimmed(text);
     for (const std::string_view format : {"dd.MM.yyyy", "d.M.yyyy"}) {
         if (const auto date = DateFromFormat(trimmed, format, locale))
             return date;
@@ -304,7 +304,7 @@ std::optional<CalendarDate> ToDate(std::string_view text, const LocaleInfo &loca
 
 std::optional<ClockTime> ToTime(std::string_view text, const LocaleInfo &locale)
 {
-    const std::string_view trimmed = Utf8Text::Trimmed(text);
+    const std::string_view trimmed = utf8text::Trimmed(text);
     for (const std::string_view format : {"H:mm:ss", "H:mm"}) {
         if (const auto time = TimeFromFormat(trimmed, format, locale))
             return time;

@@ -30,12 +30,12 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 // any character is none of these, so a point in a comma locale makes the text refuse.
 std::optional<std::string> AsciiNumber(std::string_view input, const LocaleInfo &locale)
 {
-    const std::string text = Utf8Text::WithoutDirectionMarks(Utf8Text::Trimmed(input));
-    const std::string point = Utf8Text::WithoutDirectionMarks(locale.DecimalPoint);
-    const std::string group = Utf8Text::WithoutDirectionMarks(locale.GroupSeparator);
-    const std::string minus = Utf8Text::WithoutDirectionMarks(locale.NegativeSign);
-    const std::string plus = Utf8Text::WithoutDirectionMarks(locale.PositiveSign);
-    const std::string exponent = Utf8Text::WithoutDirectionMarks(locale.Exponential);
+    const std::string text = utf8text::WithoutDirectionMarks(utf8text::Trimmed(input));
+    const std::string point = utf8text::WithoutDirectionMarks(locale.DecimalPoint);
+    const std::string group = utf8text::WithoutDirectionMarks(locale.GroupSeparator);
+    const std::string minus = utf8text::WithoutDirectionMarks(locale.NegativeSign);
+    const std::string plus = utf8text::WithoutDirectionMarks(locale.PositiveSign);
+    const std::string exponent = utf8text::WithoutDirectionMarks(locale.Exponential);
     // A locale that groups with a no-break space gets an ordinary one from the keyboard.
     const bool spaceGroups = group == "\u00A0" || group == "\u202F";
 
@@ -47,7 +47,7 @@ std::optional<std::string> AsciiNumber(std::string_view input, const LocaleInfo 
     std::string_view rest = text;
     while (!rest.empty()) {
         std::size_t length = 0;
-        const char32_t c = Utf8Text::Decode(rest, length);
+        const char32_t c = utf8text::Decode(rest, length);
         if (const int digit = locale.DigitValue(c); digit >= 0) {
             ascii += static_cast<char>('0' + digit);
             if (inWhole)
@@ -70,7 +70,7 @@ std::optional<std::string> AsciiNumber(std::string_view input, const LocaleInfo 
         } else if (c == U'e' || c == U'E') {
             ascii += 'e';
             inWhole = false;
-        } else if (Utf8Text::StartsWithFolded(rest, exponent)) {
+        } else if (utf8text::StartsWithFolded(rest, exponent)) {
             ascii += 'e';
             length = exponent.size();
             inWhole = false;
@@ -138,7 +138,7 @@ std::optional<std::int32_t> LocInt32(std::string_view text, const LocaleInfo &lo
 
 std::optional<bool> ToBool(std::string_view text, const LocaleInfo &locale)
 {
-    const std::string folded = Utf8Text::Folded(Utf8Text::Trimmed(text));
+    const std::string folded = utf8text::Folded(utf8text::Trimmed(text));
     if (folded == "true")
         return true;
     if (folded == "false")
