@@ -78,7 +78,7 @@ void ReadAllSettings(benchmark::State &state)
 {
     const SettingsFile file;
     const IniSettingsStore store(file.path);
-    const LocaleInfo locale = CoreQt::ToLocaleInfo(QLocale::c());
+    const LocaleInfo locale = coreqt::ToLocaleInfo(QLocale::c());
     for (auto _ : state) {
         SaverState saver;
         ServerDirectory directory;

@@ -1,6 +1,6 @@
 #include "CoreQt.h"
 
-namespace CoreQt {
+namespace coreqt {
 
 LocaleInfo ToLocaleInfo(const QLocale &locale)
 {
@@ -39,4 +39,4 @@ DateTime ToCore(const QDateTime &time)
     return DateTime(ToCore(local.date()), ToCore(local.time()));
 }
 
-} // namespace CoreQt
+} // namespace coreqt

@@ -14,7 +14,7 @@
 
 // Where the Qt side meets the plain logic: texts are UTF-8 there, dates and times
 // calendar fields and serial days, the locale a LocaleInfo value.
-namespace CoreQt {
+namespace coreqt {
 
 inline QString ToQt(std::string_view text)
 {
@@ -36,4 +36,4 @@ inline ClockTime ToCore(const QTime &time) { return ClockTime{time.hour(), time.
 // the serial scale, as a time never set.
 DateTime ToCore(const QDateTime &time);
 
-} // namespace CoreQt
+} // namespace coreqt

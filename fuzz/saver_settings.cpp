@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         SaverState state;
         ServerDirectory directory;
         FontObject font;
-        mPublic::ReadSettings(store, CoreQt::ToLocaleInfo(locale), state, directory, font, 0);
+        mPublic::ReadSettings(store, coreqt::ToLocaleInfo(locale), state, directory, font, 0);
     }
     return 0;
 }

@@ -43,7 +43,7 @@ namespace texts = optionsdialogtexts;
 using Bar = OptionsDialogModel::Bar;
 using Box = OptionsDialogModel::Box;
 
-QString Text(std::string_view text) { return CoreQt::ToQt(text); }
+QString Text(std::string_view text) { return coreqt::ToQt(text); }
 
 int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
@@ -96,7 +96,7 @@ void GrowToText(QWidget *control)
 frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store, const ServerDirectory &directory,
                        QLocale locale, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_model(state, labelFont, store, directory, CoreQt::ToLocaleInfo(locale))
+      m_model(state, labelFont, store, directory, coreqt::ToLocaleInfo(locale))
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_dpi = screen->logicalDotsPerInchY();
@@ -346,11 +346,11 @@ void frmOptions::CreateControls()
 void frmOptions::Load()
 {
     for (const std::string &name : m_model.ProviderNames())
-        m_cmbProv->addItem(CoreQt::ToQt(name));
+        m_cmbProv->addItem(coreqt::ToQt(name));
     m_cmbProv->setCurrentIndex(m_model.ProviderIndex());
 
     for (const std::string &sample : m_model.FormatSamples())
-        m_cmbFormat->addItem(CoreQt::ToQt(sample));
+        m_cmbFormat->addItem(coreqt::ToQt(sample));
     m_cmbFormat->setCurrentIndex(m_model.FormatIndex());
     // The list height was laid out in pixels at 96 dpi, as were the box and its rows, which
     // all grow with the dpi here; scaling it too keeps all ten entries in view.
@@ -397,7 +397,7 @@ void frmOptions::BarMoved(Bar bar, int position)
 
 void frmOptions::ShowBarText(Bar bar)
 {
-    const QString text = CoreQt::ToQt(m_model.Text(bar));
+    const QString text = coreqt::ToQt(m_model.Text(bar));
     switch (bar) {
     case Bar::TimeOpros: m_lblTimeOpros->setText(text); break;
     case Bar::T: m_lblTCor->setText(text); break;
@@ -434,7 +434,7 @@ void frmOptions::OnOk()
     if (const auto failure = m_model.Save()) {
         // The dialog stays open: the user's choices are not lost and OK can be tried again
         // once the cause is removed.
-        QMessageBox::critical(this, Text(texts::kSaveFailedTitle), CoreQt::ToQt(failure->Message()));
+        QMessageBox::critical(this, Text(texts::kSaveFailedTitle), coreqt::ToQt(failure->Message()));
         return;
     }
     accept();

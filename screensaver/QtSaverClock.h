@@ -8,6 +8,6 @@
 // The wall clock and timers on the Qt event loop.
 class QtSaverClock : public SaverClock {
 public:
-    DateTime Now() const override { return CoreQt::ToCore(QDateTime::currentDateTime()); }
+    DateTime Now() const override { return coreqt::ToCore(QDateTime::currentDateTime()); }
     std::unique_ptr<SaverTimer> CreateTimer() override;
 };

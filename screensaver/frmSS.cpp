@@ -29,7 +29,7 @@ frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
       m_view(*this, m_font, [this] { TakeFocus(); }),
       m_engine(m_state, m_font, m_view, ws, m_clock, m_store,
                {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); },
-                CoreQt::ToLocaleInfo(QLocale())}),
+                coreqt::ToLocaleInfo(QLocale())}),
       m_systemFlag(m_x11)
 {
     setWindowTitle(m_program.Name);

@@ -42,7 +42,7 @@ protected:
         state = SaverState{};
         font = FontObject{};
         directory = ServerDirectory{};
-        loaded = ReadSettings(store, CoreQt::ToLocaleInfo(locale), state, directory, font, background);
+        loaded = ReadSettings(store, coreqt::ToLocaleInfo(locale), state, directory, font, background);
     }
 
     void Put(std::string_view section, std::string_view key, std::string_view text)
@@ -70,7 +70,7 @@ TEST_F(SettingsTest, ReadingAnAbsentFileCreatesNothing)
 // Cyrillic face name; and it reads back the same.
 TEST_F(SettingsTest, TextsAreKeptAsTheyAreInTheFile)
 {
-    const LocaleInfo russian = CoreQt::ToLocaleInfo(QLocale(QLocale::Russian, QLocale::Russia));
+    const LocaleInfo russian = coreqt::ToLocaleInfo(QLocale(QLocale::Russian, QLocale::Russia));
     Put(kSectionSettings, "TCorrect", LocRealText(-0.5, russian));
     Put(kSectionSSaver, "SSFName", "PT Sans Кириллица");
     EXPECT_TRUE(FileText().contains(QStringLiteral("-0,5"))) << FileText().toStdString();

@@ -33,7 +33,7 @@ TEST(LocaleInfo, NumbersTheLocaleWritesReadAsQtReadsThem)
 {
     const double values[] = {0.0, -0.5, 1.5, -34.6, 1234.5, -1234567.25, 12345678.5, 1e-7, 1e20, -36.1};
     for (const QLocale &qt : Locales) {
-        const LocaleInfo locale = CoreQt::ToLocaleInfo(qt);
+        const LocaleInfo locale = coreqt::ToLocaleInfo(qt);
         for (const double v : values) {
             // Grouped and plain, in the locale's own digits and signs.
             QLocale plain = qt;
@@ -58,7 +58,7 @@ TEST(LocaleInfo, DatesAndTimesTheLocaleWritesReadAsQtReadsThem)
                            QDate(2024, 2, 29), QDate(2012, 5, 5), QDate(2030, 9, 17)};
     const QTime times[] = {QTime(9, 24), QTime(0, 0), QTime(12, 30, 15), QTime(23, 59, 59), QTime(21, 5)};
     for (const QLocale &qt : Locales) {
-        const LocaleInfo locale = CoreQt::ToLocaleInfo(qt);
+        const LocaleInfo locale = coreqt::ToLocaleInfo(qt);
         for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
             const QString dateFormat = qt.dateFormat(type);
             for (const QDate &d : dates) {
@@ -70,7 +70,7 @@ TEST(LocaleInfo, DatesAndTimesTheLocaleWritesReadAsQtReadsThem)
                                  + dateFormat.toStdString());
                     ASSERT_EQ(read.has_value(), expected.isValid());
                     if (read) {
-                        EXPECT_EQ(CoreQt::ToQt(*read), expected);
+                        EXPECT_EQ(coreqt::ToQt(*read), expected);
                     }
                 }
             }
@@ -82,7 +82,7 @@ TEST(LocaleInfo, DatesAndTimesTheLocaleWritesReadAsQtReadsThem)
                 SCOPED_TRACE(qt.name().toStdString() + ": " + text.toStdString() + " in " + timeFormat.toStdString());
                 ASSERT_EQ(read.has_value(), expected.isValid());
                 if (read) {
-                    EXPECT_EQ(CoreQt::ToQt(*read), expected);
+                    EXPECT_EQ(coreqt::ToQt(*read), expected);
                 }
             }
         }
@@ -107,17 +107,17 @@ TEST(LocaleInfo, TextsQtRefusesAreRefused)
         const QString format = c.locale.dateFormat(c.type);
         const QString text = QString::fromUtf8(c.text);
         EXPECT_FALSE(c.locale.toDate(text, format).isValid()) << c.text;
-        EXPECT_FALSE(DateFromFormat(c.text, format.toStdString(), CoreQt::ToLocaleInfo(c.locale))) << c.text;
+        EXPECT_FALSE(DateFromFormat(c.text, format.toStdString(), coreqt::ToLocaleInfo(c.locale))) << c.text;
     }
 }
 
 TEST(CoreQt, DateTimesCrossTheEdgeUnchanged)
 {
     const QDateTime local(QDate(2026, 3, 1), QTime(12, 34, 56, 789));
-    const DateTime core = CoreQt::ToCore(local);
+    const DateTime core = coreqt::ToCore(local);
     EXPECT_EQ(core.Date(), (CalendarDate{2026, 3, 1}));
     EXPECT_EQ(core.Time(), (ClockTime{12, 34, 56, 789}));
-    EXPECT_EQ(CoreQt::ToQt(core), local);
-    EXPECT_EQ(CoreQt::ToCore(QDateTime()), DateTime());
-    EXPECT_EQ(CoreQt::ToQt(std::string_view("Кириллица")), QStringLiteral("Кириллица"));
+    EXPECT_EQ(coreqt::ToQt(core), local);
+    EXPECT_EQ(coreqt::ToCore(QDateTime()), DateTime());
+    EXPECT_EQ(coreqt::ToQt(std::string_view("Кириллица")), QStringLiteral("Кириллица"));
 }

@@ -174,7 +174,7 @@ protected:
         ASSERT_TRUE(m_store->Write(mPublic::kSectionSSaver, "SSTrans", "50"));
         ASSERT_TRUE(m_store->Write(mPublic::kSectionSettings, "Temper", "-38,8"));
         const QLocale locale;
-        mPublic::ReadSettings(*m_store, CoreQt::ToLocaleInfo(locale), m_state, m_directory, m_font, 0);
+        mPublic::ReadSettings(*m_store, coreqt::ToLocaleInfo(locale), m_state, m_directory, m_font, 0);
         m_dialog = std::make_unique<frmOptions>(m_state, m_font, *m_store, m_directory, locale);
     }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }

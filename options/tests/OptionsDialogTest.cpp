@@ -60,7 +60,7 @@ protected:
 
     frmOptions &Open(const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
     {
-        mPublic::ReadSettings(*m_store, CoreQt::ToLocaleInfo(locale), m_state, m_directory, m_font, 0);
+        mPublic::ReadSettings(*m_store, coreqt::ToLocaleInfo(locale), m_state, m_directory, m_font, 0);
         m_dialog = std::make_unique<frmOptions>(m_state, m_font, *m_store, m_directory, locale);
         QFile::remove(m_path); // what the dialog writes is all that the file holds then
         return *m_dialog;
@@ -260,7 +260,7 @@ TEST_F(OptionsDialog, CorrectionUsesTheLocaleSeparatorAndReadsBack)
     ClickArrow(Child<SpinBar>("scrlT"), false);
     PressOk();
     EXPECT_EQ(Stored("Settings/TCorrect"), "-0,4");
-    EXPECT_EQ(mPublic::LocReal(Stored("Settings/TCorrect").toStdString(), CoreQt::ToLocaleInfo(german)), -0.4);
+    EXPECT_EQ(mPublic::LocReal(Stored("Settings/TCorrect").toStdString(), coreqt::ToLocaleInfo(german)), -0.4);
 }
 
 TEST_F(OptionsDialog, MessageBarsShowFrequencyAndDuration)

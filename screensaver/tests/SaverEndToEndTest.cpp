@@ -76,12 +76,12 @@ protected:
     }
 
     IniSettingsStore Store() const { return IniSettingsStore(config.filePath(".config/Temper/Temper.ini")); }
-    QString Stored(const char *key) const { return CoreQt::ToQt(Store().Read(mPublic::kSectionSettings, key, {})); }
+    QString Stored(const char *key) const { return coreqt::ToQt(Store().Read(mPublic::kSectionSettings, key, {})); }
     // The stored reading as the program reads it back: the suite also runs in a comma
     // locale, where the program writes "-12,3".
     std::optional<double> StoredTemperature() const
     {
-        return mPublic::LocReal(Stored("Temper").toStdString(), CoreQt::ToLocaleInfo(QLocale()));
+        return mPublic::LocReal(Stored("Temper").toStdString(), coreqt::ToLocaleInfo(QLocale()));
     }
 
     std::map<std::string, std::string> Environment(const std::string &saverWindow = {}) const
