@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace UserLocale {
+namespace userlocale {
 
 namespace {
 
@@ -141,6 +141,6 @@ LocaleInfo InfoOf(const wchar_t *localeName)
     return info;
 }
 
-} // namespace UserLocale
+} // namespace userlocale
 
-LocaleInfo UserLocaleInfo() { return UserLocale::InfoOf(LOCALE_NAME_USER_DEFAULT); }
+LocaleInfo UserLocaleInfo() { return userlocale::InfoOf(LOCALE_NAME_USER_DEFAULT); }

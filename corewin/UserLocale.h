@@ -9,7 +9,7 @@
 // LocaleInfo the conversions of the settings texts take.
 LocaleInfo UserLocaleInfo();
 
-namespace UserLocale {
+namespace userlocale {
 
 // The formats of a named locale ("ru-RU"); the user's own when localeName is null.
 // Fields Windows does not give keep LocaleInfo's defaults.
@@ -21,4 +21,4 @@ LocaleInfo InfoOf(const wchar_t *localeName);
 // are quoted.
 std::string Pattern(std::wstring_view windowsFormat);
 
-} // namespace UserLocale
+} // namespace userlocale

@@ -64,7 +64,7 @@ TEST(UserLocale, WindowsPicturesBecomeThePatternsTheConversionsRead)
         {L"H.mm Uhr z", "H.mm Uhr 'z'"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(UserLocale::Pattern(c.windows), c.pattern) << Narrow(c.windows);
+        EXPECT_EQ(userlocale::Pattern(c.windows), c.pattern) << Narrow(c.windows);
 }
 
 // Whatever Windows writes for a locale (its short and long dates, its times, its
@@ -84,7 +84,7 @@ TEST(UserLocale, TextsWindowsWritesReadBack)
     } numbers[] = {{L"0", 0.0}, {L"0.5", 0.5}, {L"34.6", 34.6}, {L"1234.5", 1234.5}, {L"98765.25", 98765.25}};
     for (const wchar_t *name : Locales) {
         SCOPED_TRACE(Narrow(name));
-        const LocaleInfo locale = UserLocale::InfoOf(name);
+        const LocaleInfo locale = userlocale::InfoOf(name);
         for (SYSTEMTIME when : dates) {
             // Windows fills the day of the week itself in no function used here.
             when.wDayOfWeek = static_cast<WORD>((CalendarDate{when.wYear, when.wMonth, when.wDay}.DayOfWeek()) % 7);
@@ -108,13 +108,13 @@ TEST(UserLocale, TextsWindowsWritesReadBack)
 
 TEST(UserLocale, RussianFormatsAreTheUsersOwn)
 {
-    const LocaleInfo russian = UserLocale::InfoOf(L"ru-RU");
+    const LocaleInfo russian = userlocale::InfoOf(L"ru-RU");
     EXPECT_EQ(russian.DecimalPoint, ",");
     EXPECT_EQ(russian.ShortDateFormat, "dd.MM.yyyy");
     EXPECT_EQ(russian.MonthNames[11], "декабря");
     EXPECT_EQ(russian.DayNames[0], "понедельник");
     EXPECT_EQ(LocRealText(-0.5, russian), "-0,5");
-    EXPECT_EQ(UserLocale::InfoOf(L"en-US").DayNames[6], "Sunday");
+    EXPECT_EQ(userlocale::InfoOf(L"en-US").DayNames[6], "Sunday");
 }
 
 // Registered to run with LANG set to the users' Russian and to English (corewin's
