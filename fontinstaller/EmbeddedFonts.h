@@ -6,7 +6,7 @@
 // The font files that letterfall carries inside itself, in installation order.
 // The table is generated at build time from the installed font package, so the
 // repository holds no font data.
-namespace EmbeddedFonts {
+namespace embeddedfonts {
 
 struct EmbeddedFont {
     // The file name the font is installed under; it also names the font when
@@ -17,4 +17,4 @@ struct EmbeddedFont {
 
 std::span<const EmbeddedFont> all();
 
-} // namespace EmbeddedFonts
+} // namespace embeddedfonts

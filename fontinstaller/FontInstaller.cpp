@@ -8,7 +8,7 @@ const std::string FontInstaller::NoFolderMessage = "Не могу получит
 const std::string FontInstaller::RefusedMessage = "Не могу установи ть шрифт";
 const std::string FontInstaller::SuccessMessage = "Установка закочилась успешно!";
 
-FontInstaller::FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts)
+FontInstaller::FontInstaller(FontPlatform &platform, std::span<const embeddedfonts::EmbeddedFont> fonts)
     : m_platform(platform), m_fonts(fonts)
 {
 }

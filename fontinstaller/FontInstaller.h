@@ -25,7 +25,7 @@ public:
     static const std::string RefusedMessage;
     static const std::string SuccessMessage;
 
-    explicit FontInstaller(FontPlatform &platform, std::span<const EmbeddedFonts::EmbeddedFont> fonts);
+    explicit FontInstaller(FontPlatform &platform, std::span<const embeddedfonts::EmbeddedFont> fonts);
 
     // Installs the fonts in their order; the fonts after a failed one are not tried.
     Outcome run();
@@ -38,5 +38,5 @@ public:
 
 private:
     FontPlatform &m_platform;
-    std::span<const EmbeddedFonts::EmbeddedFont> m_fonts;
+    std::span<const embeddedfonts::EmbeddedFont> m_fonts;
 };

@@ -11,7 +11,7 @@ frmMain::frmMain(FontPlatform &platform) : m_platform(platform) {}
 
 int frmMain::load()
 {
-    FontInstaller installer(m_platform, EmbeddedFonts::all());
+    FontInstaller installer(m_platform, embeddedfonts::all());
     const FontInstaller::Outcome outcome = installer.run();
     messageBox(QString::fromStdString(outcome.message))->exec();
     return outcome.installed ? 0 : 1;

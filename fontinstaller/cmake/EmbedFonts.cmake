@@ -33,11 +33,11 @@ set(content "// Generated at build time from the installed font package; do not 
 
 namespace {
 ${arrays}
-const EmbeddedFonts::EmbeddedFont fonts[] = {
+const embeddedfonts::EmbeddedFont fonts[] = {
 ${rows}};
 }
 
-std::span<const EmbeddedFonts::EmbeddedFont> EmbeddedFonts::all()
+std::span<const embeddedfonts::EmbeddedFont> embeddedfonts::all()
 {
     return fonts;
 }

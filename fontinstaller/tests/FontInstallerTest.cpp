@@ -17,7 +17,7 @@ namespace {
 
 const std::array<unsigned char, 4> firstBytes{0x00, 0x01, 0x00, 0x00};
 const std::array<unsigned char, 3> secondBytes{'t', 'r', 'u'};
-const std::array<EmbeddedFonts::EmbeddedFont, 2> twoFonts{{
+const std::array<embeddedfonts::EmbeddedFont, 2> twoFonts{{
     {"A75.ttf", firstBytes},
     {"A76.ttf", secondBytes},
 }};

@@ -57,15 +57,15 @@ TEST_F(FontconfigInstall, BothFontsLandByteForByteAndFontconfigListsThem)
     }
 
     FontconfigPlatform platform;
-    const FontInstaller::Outcome outcome = FontInstaller(platform, EmbeddedFonts::all()).run();
+    const FontInstaller::Outcome outcome = FontInstaller(platform, embeddedfonts::all()).run();
     ASSERT_EQ(outcome.message, FontInstaller::SuccessMessage);
     EXPECT_TRUE(outcome.installed);
 
     // The carried data are the package's files unchanged, and what lands is the carried data.
     const std::array<const char *, 2> packageFiles{LETTERFALL_PACKAGE_FONT_BOLD, LETTERFALL_PACKAGE_FONT_BOLD_ITALIC};
-    ASSERT_EQ(EmbeddedFonts::all().size(), packageFiles.size());
+    ASSERT_EQ(embeddedfonts::all().size(), packageFiles.size());
     for (std::size_t i = 0; i < packageFiles.size(); ++i) {
-        const EmbeddedFonts::EmbeddedFont &font = EmbeddedFonts::all()[i];
+        const embeddedfonts::EmbeddedFont &font = embeddedfonts::all()[i];
         SCOPED_TRACE(font.fileName);
         EXPECT_EQ(bytes(font.data), readAll(QString::fromLocal8Bit(packageFiles[i])));
         EXPECT_EQ(readAll(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName)), bytes(font.data));
@@ -92,9 +92,9 @@ TEST_F(FontconfigInstall, FontconfigRefusesAFileWithoutAFaceAndTheSecondIsNeverC
 {
     const QByteArray notAFont("This is not a TrueType file.\n");
     const auto *raw = reinterpret_cast<const unsigned char *>(notAFont.constData());
-    const std::array<EmbeddedFonts::EmbeddedFont, 2> fonts{{
+    const std::array<embeddedfonts::EmbeddedFont, 2> fonts{{
         {"PTS75F.ttf", {raw, static_cast<std::size_t>(notAFont.size())}},
-        EmbeddedFonts::all()[1],
+        embeddedfonts::all()[1],
     }};
 
     FontconfigPlatform platform;
@@ -149,7 +149,7 @@ TEST_F(FontconfigInstall, AFolderThatCannotBeCreatedEndsWithTheFolderMessage)
     blocker.close();
 
     FontconfigPlatform platform;
-    const FontInstaller::Outcome outcome = FontInstaller(platform, EmbeddedFonts::all()).run();
+    const FontInstaller::Outcome outcome = FontInstaller(platform, embeddedfonts::all()).run();
 
     EXPECT_FALSE(outcome.installed);
     const QString message = QString::fromStdString(outcome.message);
@@ -166,7 +166,7 @@ QString installWithoutWriteAccess(const QString &root)
 {
     if (geteuid() != 0) {
         FontconfigPlatform platform;
-        return QString::fromStdString(FontInstaller(platform, EmbeddedFonts::all()).run().message);
+        return QString::fromStdString(FontInstaller(platform, embeddedfonts::all()).run().message);
     }
     QFile::setPermissions(root, QFile::permissions(root) | QFile::ExeOther | QFile::ReadOther);
     int pipeFds[2];
@@ -178,7 +178,7 @@ QString installWithoutWriteAccess(const QString &root)
         QByteArray message("could not become another user");
         if (testsupport::BecomeOtherUser()) {
             FontconfigPlatform platform;
-            message = QByteArray::fromStdString(FontInstaller(platform, EmbeddedFonts::all()).run().message);
+            message = QByteArray::fromStdString(FontInstaller(platform, embeddedfonts::all()).run().message);
         }
         const ssize_t written = write(pipeFds[1], message.constData(), static_cast<size_t>(message.size()));
         _exit(written == message.size() ? 0 : 1);

@@ -88,7 +88,7 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     EXPECT_EQ(letterfall.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(letterfall.exitCode(), 0) << letterfall.readAllStandardError().toStdString();
 
-    for (const EmbeddedFonts::EmbeddedFont &font : EmbeddedFonts::all()) {
+    for (const embeddedfonts::EmbeddedFont &font : embeddedfonts::all()) {
         QFile installed(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName));
         ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << font.fileName;
         EXPECT_EQ(installed.readAll(), QByteArray(reinterpret_cast<const char *>(font.data.data()),

@@ -16,9 +16,9 @@ namespace {
 // Given by the build from the fonts it compiled into the resource script, in order.
 constexpr std::array<const char *, 2> FontFiles{LETTERFALL_FONT_FILES};
 
-std::vector<EmbeddedFonts::EmbeddedFont> LoadFonts()
+std::vector<embeddedfonts::EmbeddedFont> LoadFonts()
 {
-    std::vector<EmbeddedFonts::EmbeddedFont> fonts;
+    std::vector<embeddedfonts::EmbeddedFont> fonts;
     HMODULE module = GetModuleHandleW(nullptr);
     for (std::size_t index = 0; index < FontFiles.size(); ++index) {
         const std::wstring type = Widen(FontFiles[index]);
@@ -36,7 +36,7 @@ std::vector<EmbeddedFonts::EmbeddedFont> LoadFonts()
 
 } // namespace
 
-std::span<const EmbeddedFonts::EmbeddedFont> EmbeddedFonts::all()
+std::span<const embeddedfonts::EmbeddedFont> embeddedfonts::all()
 {
     static const std::vector<EmbeddedFont> fonts = LoadFonts();
     return fonts;

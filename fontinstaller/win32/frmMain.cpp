@@ -10,7 +10,7 @@ frmMain::frmMain(FontPlatform &platform) : m_platform(platform) {}
 
 int frmMain::load()
 {
-    FontInstaller installer(m_platform, EmbeddedFonts::all());
+    FontInstaller installer(m_platform, embeddedfonts::all());
     const FontInstaller::Outcome outcome = installer.run();
     // OK only, no icon, the program's title; the W call keeps the Russian text
     // right on any system code page.

@@ -45,7 +45,7 @@ protected:
     std::wstring m_root;
     std::vector<unsigned char> m_bold;
     std::vector<unsigned char> m_boldItalic;
-    std::array<EmbeddedFonts::EmbeddedFont, 2> m_fonts;
+    std::array<embeddedfonts::EmbeddedFont, 2> m_fonts;
 };
 
 TEST_F(WindowsFontPlatformTest, AFileThatCannotBeWrittenIsToldWithItsPathAndTheSecondIsNotTried)
