@@ -71,7 +71,7 @@ std::string FromMacRoman(std::span<const unsigned char> text)
 
 } // namespace
 
-std::string TrueTypeName::FullName(std::span<const unsigned char> font)
+std::string truetypename::FullName(std::span<const unsigned char> font)
 {
     const auto tables = Read(font, 4, 2);
     if (!tables)

@@ -17,8 +17,8 @@ std::vector<unsigned char> ReadAll(const char *path)
 
 TEST(TrueTypeName, GivesTheFullNameOfTheCarriedFonts)
 {
-    EXPECT_EQ(TrueTypeName::FullName(ReadAll(LETTERFALL_PACKAGE_FONT_BOLD)), "PT Sans Bold");
-    EXPECT_EQ(TrueTypeName::FullName(ReadAll(LETTERFALL_PACKAGE_FONT_BOLD_ITALIC)), "PT Sans Bold Italic");
+    EXPECT_EQ(truetypename::FullName(ReadAll(LETTERFALL_PACKAGE_FONT_BOLD)), "PT Sans Bold");
+    EXPECT_EQ(truetypename::FullName(ReadAll(LETTERFALL_PACKAGE_FONT_BOLD_ITALIC)), "PT Sans Bold Italic");
 }
 
 TEST(TrueTypeName, DataThatAreNoFontOrCutShortGiveNoName)
@@ -26,12 +26,12 @@ TEST(TrueTypeName, DataThatAreNoFontOrCutShortGiveNoName)
     const std::vector<unsigned char> font = ReadAll(LETTERFALL_PACKAGE_FONT_BOLD);
     ASSERT_GT(font.size(), 1000u);
     const std::vector<unsigned char> text{'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'};
-    EXPECT_EQ(TrueTypeName::FullName(text), "");
-    EXPECT_EQ(TrueTypeName::FullName({}), "");
+    EXPECT_EQ(truetypename::FullName(text), "");
+    EXPECT_EQ(truetypename::FullName({}), "");
     // A file cut anywhere gives the whole name or none, never a read past its end
     // (which the sanitizer build would catch) or a name cut short.
     for (std::size_t size = 0; size < font.size(); size += 97) {
-        const std::string name = TrueTypeName::FullName(std::span(font).first(size));
+        const std::string name = truetypename::FullName(std::span(font).first(size));
         EXPECT_TRUE(name.empty() || name == "PT Sans Bold") << size << ": " << name;
     }
 }

@@ -70,7 +70,7 @@ std::wstring RegistryName(const std::wstring &path)
 {
     std::ifstream file(path.c_str(), std::ios::binary);
     const std::vector<unsigned char> data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::wstring name = Widen(TrueTypeName::FullName(data));
+    std::wstring name = Widen(truetypename::FullName(data));
     if (name.empty())
         name = path.substr(path.find_last_of(L'\\') + 1);
     return name + L" (TrueType)";
