@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace SaverProgram {
+namespace saverprogram {
 
 namespace {
 
@@ -89,4 +89,4 @@ int Run(int argc, char **argv, const Variant &variant)
     return app.exec();
 }
 
-} // namespace SaverProgram
+} // namespace saverprogram

@@ -12,7 +12,7 @@ class SaverSocket;
 
 // What nivalis and nivalisx share around their window: the command line, the X11
 // platform, the load handler and the event loop. They differ only in the socket.
-namespace SaverProgram {
+namespace saverprogram {
 
 struct Variant {
     QString Name;
@@ -24,4 +24,4 @@ struct Variant {
 
 int Run(int argc, char **argv, const Variant &variant);
 
-} // namespace SaverProgram
+} // namespace saverprogram

@@ -7,7 +7,7 @@
 
 int main(int argc, char **argv)
 {
-    return SaverProgram::Run(argc, argv,
+    return saverprogram::Run(argc, argv,
                              {QStringLiteral("nivalis"), std::string(readingprotocol::kTagNivalis),
                               ReadingExchange::ErrorPolicy::Rebind, [] {
                                   // The socket library runs on Qt's loop, the one this program runs.

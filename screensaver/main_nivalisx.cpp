@@ -6,7 +6,7 @@
 
 int main(int argc, char **argv)
 {
-    return SaverProgram::Run(argc, argv,
+    return saverprogram::Run(argc, argv,
                              {QStringLiteral("nivalisx"), std::string(readingprotocol::kTagNivalisX),
                               ReadingExchange::ErrorPolicy::KeepSocket,
                               [] { return std::make_unique<UdpSaverSocket>(); }});

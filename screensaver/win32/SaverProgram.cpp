@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace SaverProgram {
+namespace saverprogram {
 
 namespace {
 
@@ -58,4 +58,4 @@ int Run(HINSTANCE instance, const Variant &variant)
     return 0;
 }
 
-} // namespace SaverProgram
+} // namespace saverprogram

@@ -13,7 +13,7 @@ class SaverSocket;
 // What Nivalis.scr and NivalisX.scr share around their window: the command line as
 // Windows hosts pass it, the settings in the registry, the user's Region formats, the
 // load handler and the message loop. They differ only in the socket.
-namespace SaverProgram {
+namespace saverprogram {
 
 struct Variant {
     std::wstring Name;
@@ -25,4 +25,4 @@ struct Variant {
 
 int Run(HINSTANCE instance, const Variant &variant);
 
-} // namespace SaverProgram
+} // namespace saverprogram

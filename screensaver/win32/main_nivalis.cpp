@@ -6,7 +6,7 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return SaverProgram::Run(instance, {L"Nivalis", std::string(readingprotocol::kTagNivalis),
+    return saverprogram::Run(instance, {L"Nivalis", std::string(readingprotocol::kTagNivalis),
                                         ReadingExchange::ErrorPolicy::Rebind,
                                         [](HINSTANCE) { return std::make_unique<DriverSaverSocket>(); }});
 }

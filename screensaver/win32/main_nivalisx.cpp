@@ -6,7 +6,7 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return SaverProgram::Run(instance, {L"NivalisX", std::string(readingprotocol::kTagNivalisX),
+    return saverprogram::Run(instance, {L"NivalisX", std::string(readingprotocol::kTagNivalisX),
                                         ReadingExchange::ErrorPolicy::KeepSocket,
                                         [](HINSTANCE i) { return std::make_unique<WsaSaverSocket>(i); }});
 }
