@@ -70,7 +70,7 @@ int Run(int argc, char **argv, const Variant &variant)
         return 2;
     }
 
-    RuntimeDir::EnsureSet();
+    runtimedir::EnsureSet();
     QApplication app(argc, argv);
     std::vector<std::string> arguments;
     for (const QString &argument : app.arguments().mid(1))

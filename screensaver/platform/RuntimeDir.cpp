@@ -31,7 +31,7 @@ std::string FallbackFolder(uid_t uid)
 
 } // namespace
 
-namespace RuntimeDir {
+namespace runtimedir {
 
 void EnsureSet()
 {
@@ -52,4 +52,4 @@ std::string ChooseFolder(const std::string &session, const std::string &fallback
     return IsPrivateFolderOfUser(fallback, uid) ? fallback : std::string();
 }
 
-} // namespace RuntimeDir
+} // namespace runtimedir

@@ -69,7 +69,7 @@ TEST_P(RuntimeFolderChoice, TakesOnlyAPrivateFolderOfTheUser)
     ASSERT_NO_FATAL_FAILURE(Make(session, c.session, root));
     ASSERT_NO_FATAL_FAILURE(Make(fallback, c.fallback, root));
 
-    const std::string chosen = RuntimeDir::ChooseFolder(session, fallback, geteuid());
+    const std::string chosen = runtimedir::ChooseFolder(session, fallback, geteuid());
 
     const std::string expected = std::string(c.chosen) == "session"    ? session
                                  : std::string(c.chosen) == "fallback" ? fallback
@@ -106,7 +106,7 @@ TEST(RuntimeDirVariable, AValueTheHostPassedIsKept)
     const char *before = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = before != nullptr ? before : "";
     setenv("XDG_RUNTIME_DIR", "/somewhere/the/host/chose", 1);
-    RuntimeDir::EnsureSet();
+    runtimedir::EnsureSet();
     EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/somewhere/the/host/chose");
     if (before != nullptr)
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
