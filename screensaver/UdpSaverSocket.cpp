@@ -53,7 +53,7 @@ std::string UdpSaverSocket::LocalIP() const
     // The same choice as nivalis's socket library makes, so that both programs guess the
     // same provider on one machine.
     uint32_t address = 0;
-    if (MachineAddress::Find(&address) != 0)
+    if (machineaddress::Find(&address) != 0)
         return "127.0.0.1";
     return QHostAddress(qFromBigEndian(address)).toString().toStdString();
 }

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace MachineAddress {
+namespace machineaddress {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<DefaultRoute> ParseDefaultRoutes(std::string_view routeTable)
     return routes;
 }
 
-} // namespace MachineAddress
+} // namespace machineaddress

@@ -142,7 +142,7 @@ protected:
 TEST(MachineAddressOnALan, IsTheAddressOfTheInterfaceWithTheDefaultRoute)
 {
     uint32_t address = 0;
-    ASSERT_EQ(MachineAddress::Find(&address), 0);
+    ASSERT_EQ(machineaddress::Find(&address), 0);
     EXPECT_EQ(address, inet_addr("192.168.0.5"));
 }
 

@@ -123,7 +123,7 @@ std::string WsaSaverSocket::LocalIP() const
     // The same choice as Nivalis's socket library makes, so that both programs guess the
     // same provider on one machine.
     uint32_t address = 0;
-    if (MachineAddress::Find(&address) != 0)
+    if (machineaddress::Find(&address) != 0)
         return "127.0.0.1";
     in_addr found{};
     found.s_addr = address;

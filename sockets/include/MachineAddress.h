@@ -15,7 +15,7 @@
 //     a loopback;
 //  3. else 127.0.0.1.
 // Plain C++ and POSIX, so that nivalisx can use it without the rest of the library.
-namespace MachineAddress {
+namespace machineaddress {
 
 // One IPv4 address of an interface, in the order the system lists them.
 struct InterfaceAddress {
@@ -41,4 +41,4 @@ std::vector<DefaultRoute> ParseDefaultRoutes(std::string_view routeTable);
 // cannot be read only leaves rule 1 out.
 int Find(uint32_t *address);
 
-} // namespace MachineAddress
+} // namespace machineaddress

@@ -8,7 +8,7 @@
 #include <netinet/in.h>
 
 // The system's side of the choice on Linux: the interface list and the main routing table.
-namespace MachineAddress {
+namespace machineaddress {
 
 namespace {
 
@@ -53,4 +53,4 @@ int Find(uint32_t *address)
     return 0;
 }
 
-} // namespace MachineAddress
+} // namespace machineaddress

@@ -329,7 +329,7 @@ int32_t GetHostName(std::string *name)
 
 int32_t GetMachineAddress(uint32_t *address)
 {
-    if (const int error = MachineAddress::Find(address); error != 0)
+    if (const int error = machineaddress::Find(address); error != 0)
         return Fail(ErrnoToWinsock(error));
     return 0;
 }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-using MachineAddress::DefaultRoute;
-using MachineAddress::InterfaceAddress;
+using machineaddress::DefaultRoute;
+using machineaddress::InterfaceAddress;
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(MachineAddress, ChoosesByDefaultRouteThenFirstUpInterfaceThenLoopback)
         {"no interfaces at all", {}, {}, "127.0.0.1"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Dotted(MachineAddress::Choose(c.addresses, c.routes)), c.expected) << c.name;
+        EXPECT_EQ(Dotted(machineaddress::Choose(c.addresses, c.routes)), c.expected) << c.name;
 }
 
 TEST(MachineAddress, DefaultRoutesAreReadFromTheKernelsTableLowestMetricFirst)
@@ -63,12 +63,12 @@ TEST(MachineAddress, DefaultRoutesAreReadFromTheKernelsTableLowestMetricFirst)
                               "*\t00000000\t00000000\t0201\t0\t0\t0\t00000000\t0\t0\t0\n"    // unreachable default
                               "tun0\t00000000\t00000000\t0000\t0\t0\t0\t00000000\t0\t0\t0\n" // not up
                               "garbage line\n";
-    const std::vector<DefaultRoute> routes = MachineAddress::ParseDefaultRoutes(table);
+    const std::vector<DefaultRoute> routes = machineaddress::ParseDefaultRoutes(table);
     ASSERT_EQ(routes.size(), 2u);
     EXPECT_EQ(routes[0].interfaceName, "eth0");
     EXPECT_EQ(routes[0].metric, 100u);
     EXPECT_EQ(routes[1].interfaceName, "wlan0");
-    EXPECT_TRUE(MachineAddress::ParseDefaultRoutes("").empty());
+    EXPECT_TRUE(machineaddress::ParseDefaultRoutes("").empty());
 }
 
 } // namespace

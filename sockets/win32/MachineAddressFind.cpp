@@ -10,7 +10,7 @@
 
 // The system's side of the choice on Windows: the adapters and their gateways. An
 // adapter with a gateway carries a default route, of the adapter's IPv4 metric.
-namespace MachineAddress {
+namespace machineaddress {
 
 int Find(uint32_t *address)
 {
@@ -49,4 +49,4 @@ int Find(uint32_t *address)
     return 0;
 }
 
-} // namespace MachineAddress
+} // namespace machineaddress
