@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-namespace StoreRoundTrip {
+namespace storeroundtrip {
 
 struct StoredValues {
     double correction;
@@ -34,7 +34,7 @@ struct StoredValues {
     std::int32_t seconds;
 };
 
-} // namespace StoreRoundTrip
+} // namespace storeroundtrip
 
 // Every text the program writes reads back through its key's conversion, in every
 // locale: negative, zero, positive and fractional values, and the largest double.
@@ -42,7 +42,7 @@ struct StoredValues {
 inline void ExpectEveryWrittenTextReadsBack(SettingsStore &store, const std::function<void()> &clear)
 {
     using namespace mPublic;
-    using StoreRoundTrip::StoredValues;
+    using storeroundtrip::StoredValues;
     const StoredValues table[] = {
         {-10.0, -34.6, -1, 13.5, 9, 1, 1, false, 0, 0, 5},
         {-0.5, -0.04, 0, 120.0, 0, 6, 6, true, 50, 4, 1800},
