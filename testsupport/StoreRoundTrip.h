@@ -61,7 +61,7 @@ inline void ExpectEveryWrittenTextReadsBack(SettingsStore &store, const std::fun
         directory = ServerDirectory{};
         loaded = ReadSettings(store, locale, state, directory, font, 0);
     };
-    for (const auto &[name, locale] : TestLocales::RoundTripLocales()) {
+    for (const auto &[name, locale] : testlocales::RoundTripLocales()) {
         for (const StoredValues &v : table) {
             SCOPED_TRACE(std::string(name) + ", row " + std::to_string(&v - table));
             clear();

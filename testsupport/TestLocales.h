@@ -18,7 +18,7 @@ inline std::ostream &operator<<(std::ostream &out, const ClockTime &t)
 
 // The locales the tests read and write in, as the desktop describes them. Russian is the
 // users' own: a comma separator, a no-break space between digit groups, day.month.year.
-namespace TestLocales {
+namespace testlocales {
 
 inline LocaleInfo C() { return LocaleInfo::C(); }
 
@@ -118,4 +118,4 @@ inline std::vector<Named> RoundTripLocales()
             {"he_IL", Hebrew()},  {"ar_EG", Arabic()}, {"fa_IR", Persian()}};
 }
 
-} // namespace TestLocales
+} // namespace testlocales

@@ -10,10 +10,10 @@ using namespace mPublic;
 
 namespace {
 
-const LocaleInfo C = TestLocales::C();
-const LocaleInfo Russian = TestLocales::Russian();
-const LocaleInfo US = TestLocales::US();
-const LocaleInfo German = TestLocales::German();
+const LocaleInfo C = testlocales::C();
+const LocaleInfo Russian = testlocales::Russian();
+const LocaleInfo US = testlocales::US();
+const LocaleInfo German = testlocales::German();
 
 constexpr CalendarDate kDec7{2012, 12, 7};
 
@@ -223,7 +223,7 @@ TEST(WritingSide, TextsReadBackThroughTheirConversion)
     EXPECT_EQ(LocRealText(-0.0, C), "0");
     EXPECT_EQ(LocRealText(12345678.5, US), "12345678.5");
     for (const double v : {-36.1, 1.0 / 3.0, 1e20, 1e-7, 123456789012.25})
-        for (const auto &[name, locale] : TestLocales::RoundTripLocales()) {
+        for (const auto &[name, locale] : testlocales::RoundTripLocales()) {
             const auto back = LocReal(LocRealText(v, locale), locale);
             ASSERT_TRUE(back.has_value()) << v << " in " << name;
             EXPECT_NEAR(*back, v, std::fabs(v) * 1e-14) << LocRealText(v, locale) << " in " << name;
@@ -237,19 +237,19 @@ TEST(WritingSide, TextsReadBackThroughTheirConversion)
     EXPECT_EQ(FontSizeText(13.5, Russian), "13,5");
     EXPECT_EQ(FontSizeText(120.0, C), "120");
     EXPECT_EQ(FontSizeText(9.123456, C), "9.1235");
-    EXPECT_EQ(FontSizeText(13.5, TestLocales::Arabic()), "13\u066B5");
+    EXPECT_EQ(FontSizeText(13.5, testlocales::Arabic()), "13\u066B5");
 }
 
 // Numbers in the locale's own digits, signs and separators, as a user of it may type
 // them, read like the ASCII ones the program writes.
 TEST(WritingSide, NativeDigitsAndMarkedSignsRead)
 {
-    EXPECT_EQ(LocReal("\u061C-\u0661\u0662\u066B\u0665", TestLocales::Arabic()), -12.5);
-    EXPECT_EQ(LocReal("\u0661\u066C\u0662\u0663\u0664", TestLocales::Arabic()), 1234.0);
-    EXPECT_EQ(LocReal("\u200E\u2212\u06F1\u06F2\u066B\u06F5", TestLocales::Persian()), -12.5);
-    EXPECT_EQ(LocReal("\u06F1\u00D7\u06F1\u06F0^\u06F3", TestLocales::Persian()), 1000.0);
-    EXPECT_EQ(LocReal("\u200E-7.25", TestLocales::Hebrew()), -7.25);
-    EXPECT_EQ(LocReal("1\u0627\u06333", TestLocales::Arabic()), 1000.0);
+    EXPECT_EQ(LocReal("\u061C-\u0661\u0662\u066B\u0665", testlocales::Arabic()), -12.5);
+    EXPECT_EQ(LocReal("\u0661\u066C\u0662\u0663\u0664", testlocales::Arabic()), 1234.0);
+    EXPECT_EQ(LocReal("\u200E\u2212\u06F1\u06F2\u066B\u06F5", testlocales::Persian()), -12.5);
+    EXPECT_EQ(LocReal("\u06F1\u00D7\u06F1\u06F0^\u06F3", testlocales::Persian()), 1000.0);
+    EXPECT_EQ(LocReal("\u200E-7.25", testlocales::Hebrew()), -7.25);
+    EXPECT_EQ(LocReal("1\u0627\u06333", testlocales::Arabic()), 1000.0);
 }
 
 TEST(AgeCheckPeriod, DecodesPositionsOneToSix)

@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(m_store.Write(section, key, text));
     }
 
-    OptionsDialogModel &Open(const LocaleInfo &locale = TestLocales::C())
+    OptionsDialogModel &Open(const LocaleInfo &locale = testlocales::C())
     {
         m_state = SaverState{};
         m_font = FontObject{};
@@ -187,7 +187,7 @@ TEST_F(OptionsModel, BarTextsAlongEachRange)
 
 TEST_F(OptionsModel, CommaLocaleShowsAndStoresItsSeparatorButSamplesKeepThePoint)
 {
-    const LocaleInfo russian = TestLocales::Russian();
+    const LocaleInfo russian = testlocales::Russian();
     Put(mPublic::kSectionSettings, "TCorrect", "-0,3");
     Put(mPublic::kSectionSSaver, "SSFSize", "13.5");
     OptionsDialogModel &model = Open(russian);
@@ -244,7 +244,7 @@ TEST_F(OptionsModel, StoredChoicesOpenAsSavedAndHandEditedOnesAreClamped)
 
 TEST_F(OptionsModel, ChangedControlsAndFontAreWrittenAtOk)
 {
-    OptionsDialogModel &model = Open(TestLocales::German());
+    OptionsDialogModel &model = Open(testlocales::German());
     model.SetProviderIndex(2);
     model.SetFormatIndex(5);
     model.SetShowAge(false);

@@ -177,7 +177,7 @@ TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
 
 TEST_F(SettingsTest, CommaLocaleCorrectionAndFontSize)
 {
-    const LocaleInfo russian = TestLocales::Russian();
+    const LocaleInfo russian = testlocales::Russian();
     Put(kSectionSettings, "TCorrect", LocRealText(-0.5, russian));
     Put(kSectionSSaver, "SSFSize", FontSizeText(13.5, russian));
     EXPECT_EQ(store.Read(kSectionSettings, "TCorrect", {}), "-0,5");
@@ -286,7 +286,7 @@ TEST_F(SettingsTest, EveryWrittenTextReadsBackInEveryLocale)
 // made in the locale, must convert back.
 TEST_F(SettingsTest, FirstStartShowsTheDesignValueInEveryLocale)
 {
-    for (const auto &[name, locale] : TestLocales::RoundTripLocales()) {
+    for (const auto &[name, locale] : testlocales::RoundTripLocales()) {
         Load(locale);
         EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat), "-34.6")
             << name;

@@ -74,7 +74,7 @@ TEST_F(RegistryStoreTest, TextsAreKeptAsRegSzInTheirSections)
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, root.c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
         << "reading must not create the key";
-    const LocaleInfo russian = TestLocales::Russian();
+    const LocaleInfo russian = testlocales::Russian();
     ASSERT_TRUE(store.Write(kSectionSettings, "TCorrect", LocRealText(-0.5, russian))) << store.LastError();
     ASSERT_TRUE(store.Write(kSectionSSaver, {{"SSFName", "PT Sans Кириллица"}, {"SSTrans", "25"}}));
     EXPECT_EQ(Raw(kSectionSettings, L"TCorrect"), std::make_pair(DWORD{REG_SZ}, std::wstring(L"-0,5")));

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(m_store.Write(section, key, text));
     }
 
-    frmOptions &Open(const LocaleInfo &locale = TestLocales::C(), HWND owner = nullptr)
+    frmOptions &Open(const LocaleInfo &locale = testlocales::C(), HWND owner = nullptr)
     {
         m_state = SaverState{};
         m_font = FontObject{};
@@ -111,7 +111,7 @@ TEST_F(Win32OptionsDialog, OpensOnTheStoredValuesWithItsRussianTexts)
 {
     Put(mPublic::kSectionSettings, "TCorrect", "-0,3");
     Put(mPublic::kSectionSSaver, "SSTrans", "25");
-    Open(TestLocales::Russian());
+    Open(testlocales::Russian());
     EXPECT_EQ(Text(Id::LblTimeOpros), L"1,5");
     EXPECT_EQ(Text(Id::LblTCor), L"-0,3");
     EXPECT_EQ(Text(Id::LblMsgPeriod), L"4");
@@ -280,7 +280,7 @@ TEST_F(Win32OptionsDialog, FormatListDropsDownToAllTenEntries)
 // the system runs at.
 TEST_F(Win32OptionsDialog, EveryControlAndTextFitsTheWindow)
 {
-    Open(TestLocales::Russian());
+    Open(testlocales::Russian());
     HWND window = m_dialog->Window();
     RECT client{};
     GetClientRect(window, &client);
@@ -331,7 +331,7 @@ TEST_F(Win32OptionsDialog, CentredOnTheOwner)
     HWND owner = CreateWindowExW(0, L"Static", L"owner", WS_POPUP | WS_VISIBLE, 40, 60, 700, 500, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
-    Open(TestLocales::C(), owner);
+    Open(testlocales::C(), owner);
     RECT dialog{};
     GetWindowRect(m_dialog->Window(), &dialog);
     EXPECT_NEAR((dialog.left + dialog.right) / 2, 40 + 350, 1);
@@ -342,7 +342,7 @@ TEST_F(Win32OptionsDialog, CentredOnTheOwner)
     EXPECT_TRUE(IsWindowEnabled(owner));
 
     // The owner going takes the dialog with it, and the modal loop ends as after Cancel.
-    Open(TestLocales::C(), owner);
+    Open(testlocales::C(), owner);
     Scroll(Id::ScrlT, SB_LINEUP);
     PostMessageW(owner, WM_CLOSE, 0, 0);
     EXPECT_FALSE(m_dialog->RunModal());
@@ -376,7 +376,7 @@ void Pump(DWORD milliseconds)
 TEST_F(Win32OptionsDialog, ShownAtTheSystemsDpi)
 {
     Put(mPublic::kSectionSSaver, "SSTrans", "20");
-    Open(TestLocales::Russian());
+    Open(testlocales::Russian());
     HWND window = m_dialog->Window();
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
