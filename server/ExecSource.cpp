@@ -95,7 +95,7 @@ SourceResult ExecSource::Read(std::time_t now)
         return {std::nullopt, "stopped"};
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return {std::nullopt, "pipe: " + TextInput::ErrorText(errno)};
+        return {std::nullopt, "pipe: " + textinput::ErrorText(errno)};
 
     // posix_spawn rather than fork: the server has more than one thread, and spawning is
     // the way to start a program from such a process without running anything of ours in
@@ -133,7 +133,7 @@ SourceResult ExecSource::Read(std::time_t now)
     ::close(pipeEnds[1]);
     if (spawnError != 0) {
         ::close(pipeEnds[0]);
-        return {std::nullopt, TextInput::ErrorText(spawnError)};
+        return {std::nullopt, textinput::ErrorText(spawnError)};
     }
 
     std::string output;
@@ -198,7 +198,7 @@ SourceResult ExecSource::Read(std::time_t now)
         return {std::nullopt, "killed by signal " + std::to_string(WTERMSIG(status))};
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return {std::nullopt, "exit status " + std::to_string(WEXITSTATUS(status))};
-    const auto celsius = TextInput::ParseNumber(output);
+    const auto celsius = textinput::ParseNumber(output);
     if (!celsius)
         return {std::nullopt, "output is not a number"};
     if (!IsPlausibleCelsius(*celsius))

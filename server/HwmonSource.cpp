@@ -8,11 +8,11 @@ namespace temperd {
 
 HwmonSource::HwmonSource(std::string path) : m_path(std::move(path)) {}
 
-std::string HwmonSource::CheckReadable() const { return TextInput::ReadSmallFile(m_path).error; }
+std::string HwmonSource::CheckReadable() const { return textinput::ReadSmallFile(m_path).error; }
 
 SourceResult HwmonSource::Read(std::time_t now)
 {
-    const TextInput::FileText file = TextInput::ReadSmallFile(m_path);
+    const textinput::FileText file = textinput::ReadSmallFile(m_path);
     if (!file.error.empty())
         return {std::nullopt, file.error};
     return Parse(file.text, now);
@@ -20,9 +20,9 @@ SourceResult HwmonSource::Read(std::time_t now)
 
 SourceResult HwmonSource::Parse(std::string_view text, std::time_t now)
 {
-    if (TextInput::Trim(text).empty())
+    if (textinput::Trim(text).empty())
         return {std::nullopt, "empty read"};
-    const auto milli = TextInput::ParseInteger(text);
+    const auto milli = textinput::ParseInteger(text);
     if (!milli)
         return {std::nullopt, "not an integer of millidegrees"};
     const double celsius = static_cast<double>(*milli) / 1000.0;

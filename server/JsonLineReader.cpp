@@ -18,7 +18,7 @@ std::optional<double> NumberIn(const FlatJsonLine::Value &value)
     if (value.kind == FlatJsonLine::Kind::Number)
         return value.number;
     if (value.kind == FlatJsonLine::Kind::String)
-        return TextInput::ParseNumber(value.text);
+        return textinput::ParseNumber(value.text);
     return std::nullopt;
 }
 
@@ -40,7 +40,7 @@ std::optional<Reading> JsonLineReader::ReadingFromLine(std::string_view line, co
         const std::optional<FlatJsonLine> object = FlatJsonLine::Parse(line, error);
         if (!object) {
             // A blank line is no report at all.
-            if (!TextInput::Trim(line).empty())
+            if (!textinput::Trim(line).empty())
                 why = {"a line that is not a flat JSON object", Example(error)};
             return std::nullopt;
         }
@@ -106,12 +106,12 @@ std::optional<std::time_t> JsonLineReader::ParseTime(const FlatJsonLine::Value &
     // rtl_433 -r writes the offset into the recording; the line is as fresh as its arrival.
     if (text.size() > 2 && text.front() == '@' && text.back() == 's') {
         const std::string_view offset = std::string_view(text).substr(1, text.size() - 2);
-        if (offset.find_first_not_of("0123456789.") != std::string_view::npos || !TextInput::ParseNumber(offset))
+        if (offset.find_first_not_of("0123456789.") != std::string_view::npos || !textinput::ParseNumber(offset))
             return std::nullopt;
         return arrival;
     }
     if (!text.empty() && text.find_first_not_of("0123456789.") == std::string::npos) {
-        const auto seconds = TextInput::ParseNumber(text);
+        const auto seconds = textinput::ParseNumber(text);
         if (!seconds || *seconds < 0 || *seconds >= 253402300800.0)
             return std::nullopt;
         return static_cast<std::time_t>(*seconds);

@@ -65,7 +65,7 @@ std::string JsonLinesSource::CheckReadable() const
     // O_NONBLOCK so that checking a FIFO without a writer does not hang the start.
     const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return TextInput::ErrorText(errno);
+        return textinput::ErrorText(errno);
     struct stat info {};
     const bool isDirectory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     ::close(fd);
@@ -82,7 +82,7 @@ bool JsonLinesSource::Open(std::string &error)
     } else {
         m_fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (m_fd < 0) {
-            error = TextInput::ErrorText(errno);
+            error = textinput::ErrorText(errno);
             return false;
         }
     }
@@ -196,7 +196,7 @@ SourceResult JsonLinesSource::Read(std::time_t now)
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (got < 0) {
-            const std::string error = TextInput::ErrorText(errno);
+            const std::string error = textinput::ErrorText(errno);
             Close();
             return {std::nullopt, error};
         }

@@ -91,7 +91,7 @@ std::optional<MqttAddress> MqttAddress::Parse(const std::string &text, std::stri
         return fail("no broker host in '" + text + "'");
     address.port = address.tls ? 8883 : 1883;
     if (!port.empty() || authority.ends_with(':')) {
-        const auto number = TextInput::ParseInteger(port);
+        const auto number = textinput::ParseInteger(port);
         if (!number || *number < 1 || *number > 65535 || port.find_first_not_of("0123456789") != std::string::npos)
             return fail("the port must be a number from 1 to 65535, not '" + port + "'");
         address.port = static_cast<std::uint16_t>(*number);

@@ -19,7 +19,7 @@ constexpr std::size_t kMaxExampleBytes = 160;
 
 std::string Example(std::string_view text)
 {
-    text = TextInput::Trim(text);
+    text = textinput::Trim(text);
     if (text.size() > kMaxExampleBytes)
         return std::string(text.substr(0, kMaxExampleBytes)) + "...";
     return std::string(text);
@@ -33,7 +33,7 @@ std::optional<double> NumberIn(const Json &value)
     if (value.is_number())
         return value.get<double>();
     if (value.is_string())
-        return TextInput::ParseNumber(value.get<std::string>());
+        return textinput::ParseNumber(value.get<std::string>());
     return std::nullopt;
 }
 
@@ -139,7 +139,7 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
         // The temperature and, when the payload says, its time; the rest is common.
         std::optional<double> celsius;
         OwnTime own;
-        const std::optional<double> bareNumber = TextInput::ParseNumber(payload);
+        const std::optional<double> bareNumber = textinput::ParseNumber(payload);
         std::string error;
         const std::optional<FlatJsonLine> flat =
             m_field.empty() && !bareNumber ? FlatJsonLine::Parse(payload, error) : std::nullopt;

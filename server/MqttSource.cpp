@@ -35,7 +35,7 @@ std::string TlsReason(const std::string &line)
 {
     const auto colon = line.rfind(':');
     const std::string reason = colon == std::string::npos ? line : line.substr(colon + 1);
-    return std::string(TextInput::Trim(reason));
+    return std::string(textinput::Trim(reason));
 }
 
 // The library's texts end in a full stop, which reads oddly in the middle of a log line.
@@ -55,7 +55,7 @@ MqttSource::MqttSource(MqttSettings settings)
     std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0)
-        throw std::runtime_error("eventfd: " + TextInput::ErrorText(errno));
+        throw std::runtime_error("eventfd: " + textinput::ErrorText(errno));
     m_problemText = "connecting to the broker at " + Broker();
 }
 
@@ -87,7 +87,7 @@ MqttSource::Secret MqttSource::ReadPasswordFile(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return {{}, "password file " + path + ": " + TextInput::ErrorText(errno)};
+        return {{}, "password file " + path + ": " + textinput::ErrorText(errno)};
     struct stat info {};
     const bool stated = ::fstat(fd, &info) == 0;
     ::close(fd);
@@ -99,7 +99,7 @@ MqttSource::Secret MqttSource::ReadPasswordFile(const std::string &path)
                     + " can be read by other users; make it readable by its owner alone "
                       "(chmod 600 "
                     + path + ")"};
-    TextInput::FileText file = TextInput::ReadSmallFile(path);
+    textinput::FileText file = textinput::ReadSmallFile(path);
     if (!file.error.empty())
         return {{}, "password file " + path + ": " + file.error};
     std::string password = file.text.substr(0, file.text.find('\n'));
@@ -117,7 +117,7 @@ std::string MqttSource::CheckReadable() const
             return secret.error;
     }
     if (!m_settings.caFile.empty()) {
-        const TextInput::FileText ca = TextInput::ReadSmallFile(m_settings.caFile, 1024 * 1024);
+        const textinput::FileText ca = textinput::ReadSmallFile(m_settings.caFile, 1024 * 1024);
         if (!ca.error.empty())
             return "CA file " + m_settings.caFile + ": " + ca.error;
         if (ca.text.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
@@ -189,7 +189,7 @@ void MqttSource::Run()
 {
     struct mosquitto *client = mosquitto_new(nullptr, true, this);
     if (client == nullptr) {
-        SetProblem(Problem::Unreachable, "the MQTT library cannot make a client: " + TextInput::ErrorText(errno));
+        SetProblem(Problem::Unreachable, "the MQTT library cannot make a client: " + textinput::ErrorText(errno));
         return;
     }
     mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -279,7 +279,7 @@ MqttSource::Problem MqttSource::Connect(struct mosquitto *client, bool first)
               + (m_settings.caFile.empty() ? " (checked against the system's CA store; --mqtt-cafile names another CA)"
                                            : " (checked against " + m_settings.caFile + ")");
     } else {
-        std::string reason = rc == MOSQ_ERR_ERRNO && error != 0 ? TextInput::ErrorText(error)
+        std::string reason = rc == MOSQ_ERR_ERRNO && error != 0 ? textinput::ErrorText(error)
                              : rc == MOSQ_ERR_EAI               ? "the host name was not found"
                                                                 : Phrase(mosquitto_strerror(rc));
         why = (wasUp ? "lost the connection to the broker at " : "cannot reach the broker at ") + Broker() + ": "

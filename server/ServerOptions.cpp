@@ -15,8 +15,8 @@ namespace {
 
 bool InRange(const std::string &text, long long low, long long high, long long &value)
 {
-    const auto number = TextInput::ParseInteger(text);
-    if (!number || *number < low || *number > high || TextInput::Trim(text) != text)
+    const auto number = textinput::ParseInteger(text);
+    if (!number || *number < low || *number > high || textinput::Trim(text) != text)
         return false;
     value = *number;
     return true;
@@ -45,7 +45,7 @@ constexpr char kSourceHelp[] = "where readings come from:\n"
 const OptionEntry Options[] = {
     {"source", "SOURCE", kSourceHelp,
      [](ServerOptions &options, const std::string &value) {
-         std::string problem = SourceFactory::CheckSourceName(value);
+         std::string problem = sourcefactory::CheckSourceName(value);
          if (problem.empty())
              options.source = value;
          return problem;

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace temperd::SourceFactory {
+namespace temperd::sourcefactory {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::unique_ptr<Source> Make(const ServerOptions &options)
     return nullptr;
 }
 
-} // namespace temperd::SourceFactory
+} // namespace temperd::sourcefactory

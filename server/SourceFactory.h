@@ -9,7 +9,7 @@
 #include <vector>
 
 // Turns a --source text ("sim", "w1:PATH", ...) into the source it names.
-namespace temperd::SourceFactory {
+namespace temperd::sourcefactory {
 
 // Empty when the text names a known kind of source with what it needs, else why not.
 std::string CheckSourceName(const std::string &name);
@@ -18,4 +18,4 @@ std::string CheckSourceName(const std::string &name);
 // command's run time.
 std::unique_ptr<Source> Make(const ServerOptions &options);
 
-} // namespace temperd::SourceFactory
+} // namespace temperd::sourcefactory

@@ -16,7 +16,7 @@ SourcePoller::SourcePoller(Source &source, ReadingStore &store, std::chrono::sec
 {
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0)
-        throw std::runtime_error("eventfd: " + TextInput::ErrorText(errno));
+        throw std::runtime_error("eventfd: " + textinput::ErrorText(errno));
 }
 
 SourcePoller::~SourcePoller()

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace temperd::TextInput {
+namespace temperd::textinput {
 
 std::string_view Trim(std::string_view text)
 {
@@ -126,4 +126,4 @@ FileText ReadSmallFile(const std::string &path, std::size_t limit)
     return result;
 }
 
-} // namespace temperd::TextInput
+} // namespace temperd::textinput

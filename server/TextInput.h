@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Strict reading of the small texts that thermometers leave in files and pipes.
-namespace temperd::TextInput {
+namespace temperd::textinput {
 
 // Text without leading and trailing ASCII blanks, tabs and line ends.
 std::string_view Trim(std::string_view text);
@@ -30,4 +30,4 @@ FileText ReadSmallFile(const std::string &path, std::size_t limit = 4096);
 // The system's text for an errno value.
 std::string ErrorText(int error);
 
-} // namespace temperd::TextInput
+} // namespace temperd::textinput

@@ -32,20 +32,20 @@ std::string UdpResponder::Bind(const std::string &address, std::uint16_t port)
         return "not an IPv4 address: " + address;
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
-        return "socket: " + TextInput::ErrorText(errno);
+        return "socket: " + textinput::ErrorText(errno);
     // Each request tells the address it was sent to, so that its reply leaves from there.
     const int on = 1;
     if (::setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        return "setsockopt IP_PKTINFO: " + TextInput::ErrorText(error);
+        return "setsockopt IP_PKTINFO: " + textinput::ErrorText(error);
     }
     if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        return "cannot listen on " + address + ":" + std::to_string(port) + ": " + TextInput::ErrorText(error);
+        return "cannot listen on " + address + ":" + std::to_string(port) + ": " + textinput::ErrorText(error);
     }
     return {};
 }
@@ -123,7 +123,7 @@ std::string UdpResponder::Run()
         const ssize_t size = ::recvmsg(m_fd, &message, MSG_TRUNC);
         if (size < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM && errno != ENOBUFS
             && errno != ECONNREFUSED)
-            return m_stopping.load() ? std::string() : "receive failed: " + TextInput::ErrorText(errno);
+            return m_stopping.load() ? std::string() : "receive failed: " + textinput::ErrorText(errno);
         if (size <= 0 || static_cast<std::size_t>(size) > sizeof request)
             continue;
         if (message.msg_namelen != sizeof sender || sender.sin_family != AF_INET || sender.sin_port == 0)

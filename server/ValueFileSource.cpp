@@ -12,14 +12,14 @@ namespace temperd {
 
 ValueFileSource::ValueFileSource(std::string path) : m_path(std::move(path)) {}
 
-std::string ValueFileSource::CheckReadable() const { return TextInput::ReadSmallFile(m_path).error; }
+std::string ValueFileSource::CheckReadable() const { return textinput::ReadSmallFile(m_path).error; }
 
 SourceResult ValueFileSource::Read(std::time_t now)
 {
     struct stat info {};
     if (::stat(m_path.c_str(), &info) != 0)
-        return {std::nullopt, TextInput::ErrorText(errno)};
-    const TextInput::FileText file = TextInput::ReadSmallFile(m_path);
+        return {std::nullopt, textinput::ErrorText(errno)};
+    const textinput::FileText file = textinput::ReadSmallFile(m_path);
     if (!file.error.empty())
         return {std::nullopt, file.error};
     // A clock set back, or a file from a machine ahead of ours, must not claim the future.
@@ -28,7 +28,7 @@ SourceResult ValueFileSource::Read(std::time_t now)
 
 SourceResult ValueFileSource::Parse(std::string_view text, std::time_t measuredAt)
 {
-    const auto celsius = TextInput::ParseNumber(text);
+    const auto celsius = textinput::ParseNumber(text);
     if (!celsius)
         return {std::nullopt, "not a number"};
     if (!IsPlausibleCelsius(*celsius))

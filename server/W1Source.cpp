@@ -6,18 +6,18 @@ namespace temperd {
 
 W1Source::W1Source(std::string path) : m_path(std::move(path)) {}
 
-std::string W1Source::CheckReadable() const { return TextInput::ReadSmallFile(m_path).error; }
+std::string W1Source::CheckReadable() const { return textinput::ReadSmallFile(m_path).error; }
 
 SourceResult W1Source::Parse(std::string_view text, std::time_t now)
 {
-    text = TextInput::Trim(text);
+    text = textinput::Trim(text);
     if (text.empty())
         return {std::nullopt, "empty read"};
     const auto lineEnd = text.find('\n');
     if (lineEnd == std::string_view::npos)
         return {std::nullopt, "second line missing"};
-    const std::string_view crcLine = TextInput::Trim(text.substr(0, lineEnd));
-    const std::string_view valueLine = TextInput::Trim(text.substr(lineEnd + 1));
+    const std::string_view crcLine = textinput::Trim(text.substr(0, lineEnd));
+    const std::string_view valueLine = textinput::Trim(text.substr(lineEnd + 1));
     if (valueLine.find('\n') != std::string_view::npos)
         return {std::nullopt, "more than two lines"};
     if (!crcLine.ends_with("YES"))
@@ -25,7 +25,7 @@ SourceResult W1Source::Parse(std::string_view text, std::time_t now)
     const auto marker = valueLine.rfind("t=");
     if (marker == std::string_view::npos)
         return {std::nullopt, "no t= value"};
-    const auto milli = TextInput::ParseInteger(valueLine.substr(marker + 2));
+    const auto milli = textinput::ParseInteger(valueLine.substr(marker + 2));
     if (!milli)
         return {std::nullopt, "t= value is not a number"};
     if (*milli == 85000)
@@ -37,7 +37,7 @@ SourceResult W1Source::Parse(std::string_view text, std::time_t now)
 
 SourceResult W1Source::Read(std::time_t now)
 {
-    const TextInput::FileText file = TextInput::ReadSmallFile(m_path);
+    const textinput::FileText file = textinput::ReadSmallFile(m_path);
     if (!file.error.empty())
         return {std::nullopt, file.error};
     return Parse(file.text, now);

@@ -37,7 +37,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const ServerOptions &options = parsed.options;
-    const auto source = SourceFactory::Make(options);
+    const auto source = sourcefactory::Make(options);
     if (const std::string problem = source->CheckReadable(); !problem.empty()) {
         LogLine("cannot read source " + source->Describe() + ": " + problem);
         return 2;

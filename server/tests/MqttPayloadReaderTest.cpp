@@ -273,7 +273,7 @@ TEST(MqttPayloadReader, Rtl433EventsReadAsJsonLines)
         const std::string line = generator.Next().text;
         std::string error;
         const auto flat = FlatJsonLine::Parse(line, error);
-        if (!flat || TextInput::ParseNumber(line))
+        if (!flat || textinput::ParseNumber(line))
             continue; // not an rtl_433 event: other shapes' rules apply
         ++compared;
         for (const auto &[reader, matches] :
