@@ -12,7 +12,7 @@ ColorBox::ColorBox(QWidget *parent) : QFrame(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void ColorBox::setColor(std::int32_t color)
+void ColorBox::SetColor(std::int32_t color)
 {
     m_color = color;
     update();

@@ -11,8 +11,8 @@ class ColorBox : public QFrame {
 public:
     explicit ColorBox(QWidget *parent = nullptr);
 
-    std::int32_t color() const { return m_color; }
-    void setColor(std::int32_t color);
+    std::int32_t Color() const { return m_color; }
+    void SetColor(std::int32_t color);
 
 signals:
     void clicked();

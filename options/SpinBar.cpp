@@ -9,16 +9,16 @@ SpinBar::SpinBar(int top, int bottom, int pageStep, QWidget *parent)
     setRange(0, std::abs(bottom - top));
     setSingleStep(1);
     setPageStep(pageStep);
-    connect(this, &QScrollBar::valueChanged, this, [this](int value) { emit positionChanged(toPosition(value)); });
+    connect(this, &QScrollBar::valueChanged, this, [this](int value) { emit positionChanged(ToPosition(value)); });
 }
 
-int SpinBar::position() const { return toPosition(value()); }
+int SpinBar::Position() const { return ToPosition(value()); }
 
-void SpinBar::setPosition(int position)
+void SpinBar::SetPosition(int position)
 {
-    setValue(toValue(std::clamp(position, std::min(m_top, m_bottom), std::max(m_top, m_bottom))));
+    setValue(ToValue(std::clamp(position, std::min(m_top, m_bottom), std::max(m_top, m_bottom))));
 }
 
-int SpinBar::toPosition(int value) const { return m_top + m_direction * value; }
+int SpinBar::ToPosition(int value) const { return m_top + m_direction * value; }
 
-int SpinBar::toValue(int position) const { return m_direction * (position - m_top); }
+int SpinBar::ToValue(int position) const { return m_direction * (position - m_top); }

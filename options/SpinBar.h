@@ -11,19 +11,19 @@ class SpinBar : public QScrollBar {
 public:
     explicit SpinBar(int top, int bottom, int pageStep, QWidget *parent);
 
-    int position() const;
+    int Position() const;
     // Clamped to the range between the two ends.
-    void setPosition(int position);
+    void SetPosition(int position);
 
-    int topEnd() const { return m_top; }
-    int bottomEnd() const { return m_bottom; }
+    int TopEnd() const { return m_top; }
+    int BottomEnd() const { return m_bottom; }
 
 signals:
     void positionChanged(int position);
 
 private:
-    int toPosition(int value) const;
-    int toValue(int position) const;
+    int ToPosition(int value) const;
+    int ToValue(int position) const;
 
     int m_top;
     int m_bottom;

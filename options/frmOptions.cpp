@@ -233,7 +233,7 @@ void frmOptions::CreateControls()
     m_scrlTimeOpros = MakeSpinBar(Bar::TimeOpros, f2);
     m_scrlTimeOpros->setObjectName(QStringLiteral("scrlTimeOpros"));
     m_scrlTimeOpros->setGeometry(Place(1440, 240, kSpinWidth, kSpinHeight));
-    m_scrlTimeOpros->setPosition(-63);
+    m_scrlTimeOpros->SetPosition(-63);
     MakeUnitLabel(f2, QStringLiteral("lbl(0)"), Text(texts::kLbl0), 1620, 390);
 
     // Correction.
@@ -244,7 +244,7 @@ void frmOptions::CreateControls()
     m_scrlT = MakeSpinBar(Bar::T, f3);
     m_scrlT->setObjectName(QStringLiteral("scrlT"));
     m_scrlT->setGeometry(Place(1020, 240, kSpinWidth, kSpinHeight));
-    m_scrlT->setPosition(-101);
+    m_scrlT->SetPosition(-101);
     QLabel *degrees = MakeUnitLabel(f3, QStringLiteral("lbl(2)"), Text(texts::kLbl2), 1260, 210);
     degrees->setFont(SerifFont(12, true));
     degrees->setGeometry(Place(1260, 210, 225, 225));
@@ -288,7 +288,7 @@ void frmOptions::CreateControls()
     m_scrlMsgPeriod = MakeSpinBar(Bar::MsgPeriod, f4);
     m_scrlMsgPeriod->setObjectName(QStringLiteral("scrlMsgPeriod"));
     m_scrlMsgPeriod->setGeometry(Place(1620, 630, kSpinWidth, kSpinHeight));
-    m_scrlMsgPeriod->setPosition(1);
+    m_scrlMsgPeriod->SetPosition(1);
     MakeUnitLabel(f4, QStringLiteral("lbl(4)"), Text(texts::kLbl4), 1770, 750);
     m_lblMsgTime = MakeValueBox(f4, QStringLiteral("lblMsgTime"), Text(texts::kLblMsgTimeTip));
     m_lblMsgTime->setGeometry(Place(2730, 660, 645, 255));
@@ -296,7 +296,7 @@ void frmOptions::CreateControls()
     m_scrlMsgTOut = MakeSpinBar(Bar::MsgTOut, f4);
     m_scrlMsgTOut->setObjectName(QStringLiteral("scrlMsgTOut"));
     m_scrlMsgTOut->setGeometry(Place(3360, 630, kSpinWidth, kSpinHeight));
-    m_scrlMsgTOut->setPosition(-3);
+    m_scrlMsgTOut->SetPosition(-3);
     QLabel *seconds = MakeUnitLabel(f4, QStringLiteral("lbl(3)"), Text(texts::kLbl3), 3540, 660);
     seconds->setFont(SerifFont(12, false));
     seconds->setGeometry(Place(3540, 660, 345, 255));
@@ -366,7 +366,7 @@ void frmOptions::Load()
     };
     for (const auto &[spinBar, bar] : spinBars) {
         const QSignalBlocker quiet(spinBar);
-        spinBar->setPosition(m_model.Position(bar));
+        spinBar->SetPosition(m_model.Position(bar));
         ShowBarText(bar);
     }
     {
@@ -375,9 +375,9 @@ void frmOptions::Load()
         ShowBarText(Bar::Trans);
     }
 
-    m_picFontColor->setColor(m_model.Color(Box::FontColor));
-    m_picMsgColor->setColor(m_model.Color(Box::MsgColor));
-    m_picBackColor->setColor(m_model.Color(Box::BackColor));
+    m_picFontColor->SetColor(m_model.Color(Box::FontColor));
+    m_picMsgColor->SetColor(m_model.Color(Box::MsgColor));
+    m_picBackColor->SetColor(m_model.Color(Box::BackColor));
     m_chkDiffTime->setChecked(m_model.ShowAge());
     ApplyDiffTimeEnabling();
     m_chkIfNotUpdate->setChecked(m_model.AgeOnlyWhenStale());
@@ -389,7 +389,7 @@ void frmOptions::BarMoved(Bar bar, int position)
     if (taken != position) {
         // The short polling periods need a modifier key; this moves the bar to where the
         // model put it and comes back here.
-        m_scrlTimeOpros->setPosition(taken);
+        m_scrlTimeOpros->SetPosition(taken);
         return;
     }
     ShowBarText(bar);
@@ -422,7 +422,7 @@ void frmOptions::ApplyDiffTimeEnabling()
 void frmOptions::ChooseColor(ColorBox *box, Box which)
 {
     m_model.SetColor(which, mColorSelect::SelectColor(m_model.Color(which), this));
-    box->setColor(m_model.Color(which));
+    box->SetColor(m_model.Color(which));
 }
 
 void frmOptions::OnOk()
