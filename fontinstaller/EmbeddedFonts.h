@@ -15,6 +15,6 @@ struct EmbeddedFont {
     std::span<const unsigned char> data;
 };
 
-std::span<const EmbeddedFont> all();
+std::span<const EmbeddedFont> All();
 
 } // namespace embeddedfonts

@@ -4,20 +4,20 @@
 
 // The message texts are the ones users of the program have always seen, kept
 // letter for letter.
-const std::string FontInstaller::NoFolderMessage = "Не могу получить путь к каталогу Windows";
-const std::string FontInstaller::RefusedMessage = "Не могу установи ть шрифт";
-const std::string FontInstaller::SuccessMessage = "Установка закочилась успешно!";
+const std::string FontInstaller::kNoFolderMessage = "Не могу получить путь к каталогу Windows";
+const std::string FontInstaller::kRefusedMessage = "Не могу установи ть шрифт";
+const std::string FontInstaller::kSuccessMessage = "Установка закочилась успешно!";
 
 FontInstaller::FontInstaller(FontPlatform &platform, std::span<const embeddedfonts::EmbeddedFont> fonts)
     : m_platform(platform), m_fonts(fonts)
 {
 }
 
-FontInstaller::Outcome FontInstaller::run()
+FontInstaller::Outcome FontInstaller::Run()
 {
     const FontPlatform::Folder folder = m_platform.FontsFolder();
     if (folder.path.empty()) {
-        std::string message = NoFolderMessage;
+        std::string message = kNoFolderMessage;
         if (!folder.reason.empty())
             message += '\n' + folder.reason;
         return {message, false};
@@ -30,14 +30,14 @@ FontInstaller::Outcome FontInstaller::run()
         const std::string sFont = m_fonts[index].fileName;
         try {
             if (!AddFont(static_cast<int>(index) + 1, sPath, sFont))
-                return {RefusedMessage + '\n' + sPath + sFont, false};
+                return {kRefusedMessage + '\n' + sPath + sFont, false};
         } catch (const FontWriteError &error) {
             // The same words as a refused font, with the path, and then why: a
             // write-protected folder is told, not a crash.
-            return {RefusedMessage + '\n' + error.path() + '\n' + error.reason(), false};
+            return {kRefusedMessage + '\n' + error.Path() + '\n' + error.Reason(), false};
         }
     }
-    return {SuccessMessage, true};
+    return {kSuccessMessage, true};
 }
 
 bool FontInstaller::AddFont(int iRes, const std::string &sPath, const std::string &sFont)

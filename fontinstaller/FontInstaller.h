@@ -19,16 +19,16 @@ public:
         bool installed = false;
     };
 
-    static const std::string NoFolderMessage;
+    static const std::string kNoFolderMessage;
     // Also the message of a font file that cannot be written, which then names the
     // path and, on a third line, the system's reason.
-    static const std::string RefusedMessage;
-    static const std::string SuccessMessage;
+    static const std::string kRefusedMessage;
+    static const std::string kSuccessMessage;
 
     explicit FontInstaller(FontPlatform &platform, std::span<const embeddedfonts::EmbeddedFont> fonts);
 
     // Installs the fonts in their order; the fonts after a failed one are not tried.
-    Outcome run();
+    Outcome Run();
 
     // Installs one font: iRes is its place in the carried list counted from 1, sPath
     // the destination folder ending in its separator, sFont its file name. True

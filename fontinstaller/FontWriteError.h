@@ -13,8 +13,8 @@ public:
     {
     }
 
-    const std::string &path() const { return m_path; }
-    const std::string &reason() const { return m_reason; }
+    const std::string &Path() const { return m_path; }
+    const std::string &Reason() const { return m_reason; }
 
 private:
     std::string m_path;

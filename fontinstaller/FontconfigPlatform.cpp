@@ -13,7 +13,7 @@
 
 namespace {
 
-QString homeFolder()
+QString HomeFolder()
 {
     if (const char *home = std::getenv("HOME"); home && *home == '/')
         return QString::fromLocal8Bit(home);
@@ -30,11 +30,11 @@ QString homeFolder()
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset; a relative value is ignored,
 // as the XDG base directory rules require.
-QString dataHome()
+QString DataHome()
 {
     if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return QString::fromLocal8Bit(xdg);
-    const QString home = homeFolder();
+    const QString home = HomeFolder();
     return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
 }
 
@@ -42,7 +42,7 @@ QString dataHome()
 
 FontPlatform::Folder FontconfigPlatform::FontsFolder()
 {
-    const QString base = dataHome();
+    const QString base = DataHome();
     if (base.isEmpty())
         return {{}, "HOME is not set and the user has no home folder"};
 

@@ -9,15 +9,15 @@ const QString frmMain::Title = QStringLiteral("Letterfall");
 
 frmMain::frmMain(FontPlatform &platform) : m_platform(platform) {}
 
-int frmMain::load()
+int frmMain::Load()
 {
-    FontInstaller installer(m_platform, embeddedfonts::all());
-    const FontInstaller::Outcome outcome = installer.run();
-    messageBox(QString::fromStdString(outcome.message))->exec();
+    FontInstaller installer(m_platform, embeddedfonts::All());
+    const FontInstaller::Outcome outcome = installer.Run();
+    CreateMessageBox(QString::fromStdString(outcome.message))->exec();
     return outcome.installed ? 0 : 1;
 }
 
-std::unique_ptr<QMessageBox> frmMain::messageBox(const QString &text)
+std::unique_ptr<QMessageBox> frmMain::CreateMessageBox(const QString &text)
 {
     auto box = std::make_unique<QMessageBox>();
     box->setWindowTitle(Title);

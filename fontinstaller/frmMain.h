@@ -19,10 +19,10 @@ public:
 
     // Installs the carried fonts and shows the outcome; returns the process's exit
     // status, 0 when both fonts were installed.
-    int load();
+    int Load();
 
     // The box the outcome is shown in: the text as given, an OK button, no icon.
-    static std::unique_ptr<QMessageBox> messageBox(const QString &text);
+    static std::unique_ptr<QMessageBox> CreateMessageBox(const QString &text);
 
 private:
     FontPlatform &m_platform;

@@ -50,5 +50,5 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(frmMain::Title);
     FontconfigPlatform platform;
-    return frmMain(platform).load();
+    return frmMain(platform).Load();
 }

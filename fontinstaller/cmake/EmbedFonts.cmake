@@ -37,7 +37,7 @@ const embeddedfonts::EmbeddedFont fonts[] = {
 ${rows}};
 }
 
-std::span<const embeddedfonts::EmbeddedFont> embeddedfonts::all()
+std::span<const embeddedfonts::EmbeddedFont> embeddedfonts::All()
 {
     return fonts;
 }

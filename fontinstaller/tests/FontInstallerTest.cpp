@@ -50,7 +50,7 @@ TEST_P(InstallOutcome, StopsAtTheFirstFailureWithItsMessage)
     platform.unwritable = c.unwritable;
     platform.refused = c.refused;
 
-    const FontInstaller::Outcome outcome = FontInstaller(platform, twoFonts).run();
+    const FontInstaller::Outcome outcome = FontInstaller(platform, twoFonts).Run();
 
     EXPECT_EQ(outcome.message, c.message);
     EXPECT_EQ(outcome.installed, c.installed);
@@ -66,33 +66,40 @@ const FontPlatform::Folder fonts{"/fonts/", {}};
 INSTANTIATE_TEST_SUITE_P(
     Letterfall, InstallOutcome,
     ::testing::Values(
-        Case{"BothInstalled", fonts, {}, {}, FontInstaller::SuccessMessage, {first, second}, {first, second}, 2, true},
+        Case{"BothInstalled", fonts, {}, {}, FontInstaller::kSuccessMessage, {first, second}, {first, second}, 2, true},
         Case{"FolderWithoutTrailingSlash",
              {"/fonts", {}},
              {},
              {},
-             FontInstaller::SuccessMessage,
+             FontInstaller::kSuccessMessage,
              {first, second},
              {first, second},
              2,
              true},
-        Case{"NoFolder", {}, {}, {}, FontInstaller::NoFolderMessage, {}, {}, 0, false},
+        Case{"NoFolder", {}, {}, {}, FontInstaller::kNoFolderMessage, {}, {}, 0, false},
         Case{"FolderNotCreated",
              {{}, "/x/fonts: Not a directory"},
              {},
              {},
-             FontInstaller::NoFolderMessage + nl + "/x/fonts: Not a directory",
+             FontInstaller::kNoFolderMessage + nl + "/x/fonts: Not a directory",
              {},
              {},
              0,
              false},
-        Case{
-            "FirstRefused", fonts, {}, {first}, FontInstaller::RefusedMessage + nl + first, {first}, {first}, 0, false},
+        Case{"FirstRefused",
+             fonts,
+             {},
+             {first},
+             FontInstaller::kRefusedMessage + nl + first,
+             {first},
+             {first},
+             0,
+             false},
         Case{"SecondRefused",
              fonts,
              {},
              {second},
-             FontInstaller::RefusedMessage + nl + second,
+             FontInstaller::kRefusedMessage + nl + second,
              {first, second},
              {first, second},
              1,
@@ -101,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
              fonts,
              {first},
              {},
-             FontInstaller::RefusedMessage + nl + first + nl + "Permission denied",
+             FontInstaller::kRefusedMessage + nl + first + nl + "Permission denied",
              {first},
              {},
              0,
@@ -110,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
              fonts,
              {second},
              {},
-             FontInstaller::RefusedMessage + nl + second + nl + "Permission denied",
+             FontInstaller::kRefusedMessage + nl + second + nl + "Permission denied",
              {first, second},
              {first},
              1,
@@ -120,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FontInstaller, WritesEachFontsOwnBytesUnderItsOwnName)
 {
     FakeFontPlatform platform;
-    ASSERT_TRUE(FontInstaller(platform, twoFonts).run().installed);
+    ASSERT_TRUE(FontInstaller(platform, twoFonts).Run().installed);
     EXPECT_EQ(platform.files.at(first), std::vector<unsigned char>(firstBytes.begin(), firstBytes.end()));
     EXPECT_EQ(platform.files.at(second), std::vector<unsigned char>(secondBytes.begin(), secondBytes.end()));
 }
@@ -141,8 +148,8 @@ TEST(LetterfallMessageBox, HasTitleOkOnlyNoIconAndTheTextAsGiven)
 {
     // A path from the environment that looks like markup must show as written.
     const QString text =
-        QString::fromStdString(FontInstaller::RefusedMessage) + QStringLiteral("\n/home/<b>x</b>/fonts/A75.ttf");
-    const auto box = frmMain::messageBox(text);
+        QString::fromStdString(FontInstaller::kRefusedMessage) + QStringLiteral("\n/home/<b>x</b>/fonts/A75.ttf");
+    const auto box = frmMain::CreateMessageBox(text);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Letterfall"));
     EXPECT_EQ(box->text(), text);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);

@@ -17,19 +17,19 @@
 
 namespace {
 
-QByteArray bytes(std::span<const unsigned char> data)
+QByteArray Bytes(std::span<const unsigned char> data)
 {
     return QByteArray(reinterpret_cast<const char *>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
-QByteArray readAll(const QString &path)
+QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Lines "family|style|file" of the fonts fc-list finds in the given folder.
-QStringList fcListIn(const QString &folder)
+QStringList FcListIn(const QString &folder)
 {
     QProcess fcList;
     fcList.start(QStringLiteral("fc-list"),
@@ -49,43 +49,43 @@ using FontconfigInstall = UserFontsFolder;
 TEST_F(FontconfigInstall, BothFontsLandByteForByteAndFontconfigListsThem)
 {
     // An old copy under the same name must be replaced, not appended to or kept.
-    ASSERT_TRUE(QDir().mkpath(fontsDir()));
+    ASSERT_TRUE(QDir().mkpath(FontsDir()));
     {
-        QFile stale(fontsDir() + QStringLiteral("/PTS75F.ttf"));
+        QFile stale(FontsDir() + QStringLiteral("/PTS75F.ttf"));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write(QByteArray(600000, 'x'));
     }
 
     FontconfigPlatform platform;
-    const FontInstaller::Outcome outcome = FontInstaller(platform, embeddedfonts::all()).run();
-    ASSERT_EQ(outcome.message, FontInstaller::SuccessMessage);
+    const FontInstaller::Outcome outcome = FontInstaller(platform, embeddedfonts::All()).Run();
+    ASSERT_EQ(outcome.message, FontInstaller::kSuccessMessage);
     EXPECT_TRUE(outcome.installed);
 
     // The carried data are the package's files unchanged, and what lands is the carried data.
     const std::array<const char *, 2> packageFiles{LETTERFALL_PACKAGE_FONT_BOLD, LETTERFALL_PACKAGE_FONT_BOLD_ITALIC};
-    ASSERT_EQ(embeddedfonts::all().size(), packageFiles.size());
+    ASSERT_EQ(embeddedfonts::All().size(), packageFiles.size());
     for (std::size_t i = 0; i < packageFiles.size(); ++i) {
-        const embeddedfonts::EmbeddedFont &font = embeddedfonts::all()[i];
+        const embeddedfonts::EmbeddedFont &font = embeddedfonts::All()[i];
         SCOPED_TRACE(font.fileName);
-        EXPECT_EQ(bytes(font.data), readAll(QString::fromLocal8Bit(packageFiles[i])));
-        EXPECT_EQ(readAll(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName)), bytes(font.data));
+        EXPECT_EQ(Bytes(font.data), ReadAll(QString::fromLocal8Bit(packageFiles[i])));
+        EXPECT_EQ(ReadAll(FontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName)), Bytes(font.data));
     }
-    EXPECT_EQ(QDir(fontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf", "PTS76F.ttf"}));
+    EXPECT_EQ(QDir(FontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf", "PTS76F.ttf"}));
 
     // The folder's cache was written by the installer (before fc-list, which would
     // write one of its own), so clients find the fonts without scanning.
     FcConfig *config = FcInitLoadConfig();
     ASSERT_NE(config, nullptr);
-    const QByteArray dir = fontsDir().toLocal8Bit();
+    const QByteArray dir = FontsDir().toLocal8Bit();
     FcCache *cache = FcDirCacheLoad(reinterpret_cast<const FcChar8 *>(dir.constData()), config, nullptr);
     ASSERT_NE(cache, nullptr) << "no valid fontconfig cache for " << dir.constData();
     EXPECT_EQ(FcCacheNumFont(cache), 2);
     FcDirCacheUnload(cache);
     FcConfigDestroy(config);
 
-    EXPECT_EQ(fcListIn(fontsDir()),
-              QStringList({QStringLiteral("PT Sans|Bold Italic|") + fontsDir() + QStringLiteral("/PTS76F.ttf"),
-                           QStringLiteral("PT Sans|Bold|") + fontsDir() + QStringLiteral("/PTS75F.ttf")}));
+    EXPECT_EQ(FcListIn(FontsDir()),
+              QStringList({QStringLiteral("PT Sans|Bold Italic|") + FontsDir() + QStringLiteral("/PTS76F.ttf"),
+                           QStringLiteral("PT Sans|Bold|") + FontsDir() + QStringLiteral("/PTS75F.ttf")}));
 }
 
 TEST_F(FontconfigInstall, FontconfigRefusesAFileWithoutAFaceAndTheSecondIsNeverCopied)
@@ -94,19 +94,19 @@ TEST_F(FontconfigInstall, FontconfigRefusesAFileWithoutAFaceAndTheSecondIsNeverC
     const auto *raw = reinterpret_cast<const unsigned char *>(notAFont.constData());
     const std::array<embeddedfonts::EmbeddedFont, 2> fonts{{
         {"PTS75F.ttf", {raw, static_cast<std::size_t>(notAFont.size())}},
-        embeddedfonts::all()[1],
+        embeddedfonts::All()[1],
     }};
 
     FontconfigPlatform platform;
-    const FontInstaller::Outcome outcome = FontInstaller(platform, fonts).run();
+    const FontInstaller::Outcome outcome = FontInstaller(platform, fonts).Run();
 
-    EXPECT_EQ(QString::fromStdString(outcome.message), QString::fromStdString(FontInstaller::RefusedMessage)
-                                                           + QLatin1Char('\n') + fontsDir()
+    EXPECT_EQ(QString::fromStdString(outcome.message), QString::fromStdString(FontInstaller::kRefusedMessage)
+                                                           + QLatin1Char('\n') + FontsDir()
                                                            + QStringLiteral("/PTS75F.ttf"));
     EXPECT_FALSE(outcome.installed);
     // The refused file stays where it was written; the second was not tried.
-    EXPECT_EQ(readAll(fontsDir() + QStringLiteral("/PTS75F.ttf")), notAFont);
-    EXPECT_EQ(QDir(fontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf"}));
+    EXPECT_EQ(ReadAll(FontsDir() + QStringLiteral("/PTS75F.ttf")), notAFont);
+    EXPECT_EQ(QDir(FontsDir()).entryList(QDir::Files), QStringList({"PTS75F.ttf"}));
 }
 
 struct FolderCase {
@@ -122,12 +122,12 @@ TEST_P(FontsFolderChoice, FollowsXdgDataHomeElseHome)
     const FolderCase &c = GetParam();
     std::optional<QByteArray> value = c.xdgDataHome;
     if (value && value->startsWith('/'))
-        value = root().toLocal8Bit() + *value;
-    m_env.set("XDG_DATA_HOME", value);
+        value = Root().toLocal8Bit() + *value;
+    m_env.Set("XDG_DATA_HOME", value);
 
     const FontPlatform::Folder folder = FontconfigPlatform().FontsFolder();
 
-    EXPECT_EQ(QString::fromStdString(folder.path), root() + QString::fromUtf8(c.expected));
+    EXPECT_EQ(QString::fromStdString(folder.path), Root() + QString::fromUtf8(c.expected));
     EXPECT_TRUE(folder.reason.empty()) << folder.reason;
     EXPECT_TRUE(QFileInfo(QString::fromStdString(folder.path)).isDir());
 }
@@ -143,30 +143,30 @@ INSTANTIATE_TEST_SUITE_P(Letterfall, FontsFolderChoice,
 TEST_F(FontconfigInstall, AFolderThatCannotBeCreatedEndsWithTheFolderMessage)
 {
     // Something that is not a folder sits where the fonts folder belongs.
-    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/data")));
-    QFile blocker(fontsDir());
+    ASSERT_TRUE(QDir().mkpath(Root() + QStringLiteral("/data")));
+    QFile blocker(FontsDir());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
     FontconfigPlatform platform;
-    const FontInstaller::Outcome outcome = FontInstaller(platform, embeddedfonts::all()).run();
+    const FontInstaller::Outcome outcome = FontInstaller(platform, embeddedfonts::All()).Run();
 
     EXPECT_FALSE(outcome.installed);
     const QString message = QString::fromStdString(outcome.message);
-    const QString noFolder = QString::fromStdString(FontInstaller::NoFolderMessage);
-    EXPECT_TRUE(message.startsWith(noFolder + QLatin1Char('\n') + fontsDir() + QStringLiteral(": ")))
+    const QString noFolder = QString::fromStdString(FontInstaller::kNoFolderMessage);
+    EXPECT_TRUE(message.startsWith(noFolder + QLatin1Char('\n') + FontsDir() + QStringLiteral(": ")))
         << outcome.message;
-    EXPECT_GT(message.size(), noFolder.size() + fontsDir().size() + 3);
+    EXPECT_GT(message.size(), noFolder.size() + FontsDir().size() + 3);
 }
 
 // Runs the installer as a user without write access to the fonts folder. Root
 // writes anywhere, so when the suite runs as root the installation runs in a child
 // that has become another user.
-QString installWithoutWriteAccess(const QString &root)
+QString InstallWithoutWriteAccess(const QString &root)
 {
     if (geteuid() != 0) {
         FontconfigPlatform platform;
-        return QString::fromStdString(FontInstaller(platform, embeddedfonts::all()).run().message);
+        return QString::fromStdString(FontInstaller(platform, embeddedfonts::All()).Run().message);
     }
     QFile::setPermissions(root, QFile::permissions(root) | QFile::ExeOther | QFile::ReadOther);
     int pipeFds[2];
@@ -178,7 +178,7 @@ QString installWithoutWriteAccess(const QString &root)
         QByteArray message("could not become another user");
         if (testsupport::BecomeOtherUser()) {
             FontconfigPlatform platform;
-            message = QByteArray::fromStdString(FontInstaller(platform, embeddedfonts::all()).run().message);
+            message = QByteArray::fromStdString(FontInstaller(platform, embeddedfonts::All()).Run().message);
         }
         const ssize_t written = write(pipeFds[1], message.constData(), static_cast<size_t>(message.size()));
         _exit(written == message.size() ? 0 : 1);
@@ -198,18 +198,18 @@ TEST_F(FontconfigInstall, AWriteProtectedFolderEndsWithAClearMessageNamingThePat
 {
     if (geteuid() == 0 && !testsupport::WhyNoOtherUser().empty())
         GTEST_SKIP() << testsupport::WhyNoOtherUser();
-    ASSERT_TRUE(QDir().mkpath(fontsDir()));
-    ASSERT_TRUE(QFile::setPermissions(fontsDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+    ASSERT_TRUE(QDir().mkpath(FontsDir()));
+    ASSERT_TRUE(QFile::setPermissions(FontsDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
                                                       | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 
-    const QString message = installWithoutWriteAccess(root());
-    QFile::setPermissions(fontsDir(), QFile::permissions(fontsDir()) | QFile::WriteOwner);
+    const QString message = InstallWithoutWriteAccess(Root());
+    QFile::setPermissions(FontsDir(), QFile::permissions(FontsDir()) | QFile::WriteOwner);
 
-    const QString expectedStart = QString::fromStdString(FontInstaller::RefusedMessage) + QLatin1Char('\n') + fontsDir()
-                                  + QStringLiteral("/PTS75F.ttf\n");
+    const QString expectedStart = QString::fromStdString(FontInstaller::kRefusedMessage) + QLatin1Char('\n')
+                                  + FontsDir() + QStringLiteral("/PTS75F.ttf\n");
     EXPECT_TRUE(message.startsWith(expectedStart)) << message.toStdString();
     EXPECT_GT(message.size(), expectedStart.size()) << "the reason is missing";
-    EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(FontsDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

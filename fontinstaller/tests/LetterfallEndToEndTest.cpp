@@ -15,7 +15,7 @@ namespace {
 using LetterfallProgram = UserFontsFolder;
 
 // Runs a helper to its end; an empty result means it failed or hung.
-QString runTool(const QString &program, const QStringList &arguments, int timeoutMs)
+QString RunTool(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess tool;
     tool.start(program, arguments);
@@ -29,7 +29,7 @@ QString runTool(const QString &program, const QStringList &arguments, int timeou
 
 // How many keys the X server holds down now, or -1 without a server. A key the test
 // leaves down autorepeats into the next program that takes the keyboard.
-int keysHeldDown()
+int KeysHeldDown()
 {
     ::Display *display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -57,7 +57,7 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     letterfall.start(QStringLiteral(LETTERFALL_EXECUTABLE), {});
     ASSERT_TRUE(letterfall.waitForStarted(10000)) << letterfall.errorString().toStdString();
 
-    const QString window = runTool(QStringLiteral("xdotool"),
+    const QString window = RunTool(QStringLiteral("xdotool"),
                                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                     QStringLiteral("--pid"), QString::number(letterfall.processId()),
                                     QStringLiteral("--name"), QStringLiteral("^Letterfall$")},
@@ -77,19 +77,19 @@ TEST_F(LetterfallProgram, InstallsShowsItsBoxAndEndsWhenDismissed)
     // through XTEST without a target window: with "key --window", xdotool looks the window
     // up again before the release, fails once the box has closed, and leaves Return held
     // down on the server, where it autorepeats into whatever test comes next.
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 10000);
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, 10000);
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 10000);
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, 10000);
     if (!letterfall.waitForFinished(15000)) {
         letterfall.kill();
         letterfall.waitForFinished();
         FAIL() << "letterfall did not end after its box was dismissed";
     }
-    EXPECT_EQ(keysHeldDown(), 0) << "the test left a key held down on the server";
+    EXPECT_EQ(KeysHeldDown(), 0) << "the test left a key held down on the server";
     EXPECT_EQ(letterfall.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(letterfall.exitCode(), 0) << letterfall.readAllStandardError().toStdString();
 
-    for (const embeddedfonts::EmbeddedFont &font : embeddedfonts::all()) {
-        QFile installed(fontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName));
+    for (const embeddedfonts::EmbeddedFont &font : embeddedfonts::All()) {
+        QFile installed(FontsDir() + QLatin1Char('/') + QString::fromUtf8(font.fileName));
         ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << font.fileName;
         EXPECT_EQ(installed.readAll(), QByteArray(reinterpret_cast<const char *>(font.data.data()),
                                                   static_cast<qsizetype>(font.data.size())))
@@ -133,7 +133,7 @@ TEST_F(LetterfallProgram, WithoutADisplayOnlyHelpAndVersionSucceedAndNothingIsIn
             EXPECT_TRUE(out.isEmpty()) << args << ": " << out.toStdString();
             EXPECT_TRUE(err.contains("no display")) << args << ": " << err.toStdString();
         }
-        EXPECT_TRUE(QDir(fontsDir()).entryList(QDir::Files).isEmpty()) << args;
+        EXPECT_TRUE(QDir(FontsDir()).entryList(QDir::Files).isEmpty()) << args;
     }
 }
 

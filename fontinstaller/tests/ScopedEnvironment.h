@@ -25,7 +25,7 @@ public:
     }
 
     // An empty optional removes the variable.
-    void set(const char *name, const std::optional<QByteArray> &value)
+    void Set(const char *name, const std::optional<QByteArray> &value)
     {
         m_saved.emplace_back(name,
                              qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);

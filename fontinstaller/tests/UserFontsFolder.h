@@ -17,10 +17,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        m_env.set("HOME", (m_root.path() + QStringLiteral("/home")).toLocal8Bit());
-        m_env.set("XDG_DATA_HOME", (m_root.path() + QStringLiteral("/data")).toLocal8Bit());
-        m_env.set("XDG_CACHE_HOME", (m_root.path() + QStringLiteral("/cache")).toLocal8Bit());
-        m_env.set("XDG_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toLocal8Bit());
+        m_env.Set("HOME", (m_root.path() + QStringLiteral("/home")).toLocal8Bit());
+        m_env.Set("XDG_DATA_HOME", (m_root.path() + QStringLiteral("/data")).toLocal8Bit());
+        m_env.Set("XDG_CACHE_HOME", (m_root.path() + QStringLiteral("/cache")).toLocal8Bit());
+        m_env.Set("XDG_CONFIG_HOME", (m_root.path() + QStringLiteral("/config")).toLocal8Bit());
 
         const QString config = m_root.path() + QStringLiteral("/fonts.conf");
         QFile file(config);
@@ -32,11 +32,11 @@ protected:
                    "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n"
                    "</fontconfig>\n");
         file.close();
-        m_env.set("FONTCONFIG_FILE", config.toLocal8Bit());
+        m_env.Set("FONTCONFIG_FILE", config.toLocal8Bit());
     }
 
-    QString root() const { return m_root.path(); }
-    QString fontsDir() const { return m_root.path() + QStringLiteral("/data/fonts"); }
+    QString Root() const { return m_root.path(); }
+    QString FontsDir() const { return m_root.path() + QStringLiteral("/data/fonts"); }
 
     ScopedEnvironment m_env;
 

@@ -36,7 +36,7 @@ std::vector<embeddedfonts::EmbeddedFont> LoadFonts()
 
 } // namespace
 
-std::span<const embeddedfonts::EmbeddedFont> embeddedfonts::all()
+std::span<const embeddedfonts::EmbeddedFont> embeddedfonts::All()
 {
     static const std::vector<EmbeddedFont> fonts = LoadFonts();
     return fonts;

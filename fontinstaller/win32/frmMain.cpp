@@ -8,10 +8,10 @@
 
 frmMain::frmMain(FontPlatform &platform) : m_platform(platform) {}
 
-int frmMain::load()
+int frmMain::Load()
 {
-    FontInstaller installer(m_platform, embeddedfonts::all());
-    const FontInstaller::Outcome outcome = installer.run();
+    FontInstaller installer(m_platform, embeddedfonts::All());
+    const FontInstaller::Outcome outcome = installer.Run();
     // OK only, no icon, the program's title; the W call keeps the Russian text
     // right on any system code page.
     MessageBoxW(nullptr, BoxText(outcome.message).c_str(), Title, MB_OK | MB_SETFOREGROUND);

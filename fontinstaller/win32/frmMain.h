@@ -15,7 +15,7 @@ public:
 
     // Installs the carried fonts and shows the outcome; returns the process's exit
     // status, 0 when both fonts were installed.
-    int load();
+    int Load();
 
     // The installer's UTF-8 message as the box shows it: UTF-16, with Windows'
     // line break (carriage return and line feed) between the lines.

@@ -6,5 +6,5 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     WindowsFontPlatform platform;
-    return frmMain(platform).load();
+    return frmMain(platform).Load();
 }

@@ -137,14 +137,14 @@ TEST(LetterfallProgram, TellsAFailureThenInstallsForTheUserAndReplacesOnTheNextR
     }
     ProgramOutcome failed = RunLetterfall();
     EXPECT_EQ(failed.status, 1u);
-    const std::wstring expectedStart = Widen(FontInstaller::NoFolderMessage) + L"\r\n" + folder + L": ";
+    const std::wstring expectedStart = Widen(FontInstaller::kNoFolderMessage) + L"\r\n" + folder + L": ";
     EXPECT_EQ(failed.text.substr(0, expectedStart.size()), expectedStart) << Narrow(failed.text);
     EXPECT_GT(failed.text.size(), expectedStart.size()) << "the reason is missing";
     ASSERT_TRUE(DeleteFileW(folder.c_str()));
 
     ProgramOutcome installed = RunLetterfall();
     EXPECT_EQ(installed.title, L"Letterfall");
-    EXPECT_EQ(installed.text, Widen(FontInstaller::SuccessMessage));
+    EXPECT_EQ(installed.text, Widen(FontInstaller::kSuccessMessage));
     EXPECT_TRUE(installed.okOnly);
     EXPECT_EQ(installed.status, 0u);
     const std::vector<char> boldPackage = ReadAll(LETTERFALL_PACKAGE_FONT_BOLD);
@@ -162,7 +162,7 @@ TEST(LetterfallProgram, TellsAFailureThenInstallsForTheUserAndReplacesOnTheNextR
         stale << std::string(600000, 'x');
     }
     ProgramOutcome again = RunLetterfall();
-    EXPECT_EQ(again.text, Widen(FontInstaller::SuccessMessage));
+    EXPECT_EQ(again.text, Widen(FontInstaller::kSuccessMessage));
     EXPECT_EQ(again.status, 0u);
     EXPECT_EQ(ReadAll(bold), boldPackage);
     EXPECT_EQ(ReadAll(boldItalic), boldItalicPackage);

@@ -56,10 +56,10 @@ TEST_F(WindowsFontPlatformTest, AFileThatCannotBeWrittenIsToldWithItsPathAndTheS
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\PTS75F.ttf").c_str(), nullptr));
 
     WindowsFontPlatform platform(folder);
-    const FontInstaller::Outcome outcome = FontInstaller(platform, m_fonts).run();
+    const FontInstaller::Outcome outcome = FontInstaller(platform, m_fonts).Run();
 
     EXPECT_FALSE(outcome.installed);
-    const std::string expectedStart = FontInstaller::RefusedMessage + "\n" + Narrow(folder) + "\\PTS75F.ttf\n";
+    const std::string expectedStart = FontInstaller::kRefusedMessage + "\n" + Narrow(folder) + "\\PTS75F.ttf\n";
     EXPECT_EQ(outcome.message.substr(0, expectedStart.size()), expectedStart) << outcome.message;
     EXPECT_GT(outcome.message.size(), expectedStart.size()) << "the reason is missing";
     EXPECT_EQ(GetFileAttributesW((folder + L"\\PTS76F.ttf").c_str()), INVALID_FILE_ATTRIBUTES);
