@@ -5,11 +5,11 @@
 
 namespace {
 
-constexpr std::uint16_t FullNameId = 4;
-constexpr std::uint16_t PlatformMacintosh = 1;
-constexpr std::uint16_t PlatformWindows = 3;
-constexpr std::uint16_t WindowsUnicodeBmp = 1;
-constexpr std::uint16_t UsEnglish = 0x0409;
+constexpr std::uint16_t kFullNameId = 4;
+constexpr std::uint16_t kPlatformMacintosh = 1;
+constexpr std::uint16_t kPlatformWindows = 3;
+constexpr std::uint16_t kWindowsUnicodeBmp = 1;
+constexpr std::uint16_t kUsEnglish = 0x0409;
 
 // Big-endian reads that say "no" instead of reading past the end: the file may be
 // cut short or not a font at all.
@@ -104,12 +104,12 @@ std::string truetypename::FullName(std::span<const unsigned char> font)
         const auto offset = Read(font, record + 10, 2);
         if (!platform || !encoding || !language || !nameId || !length || !offset)
             return best;
-        if (*nameId != FullNameId)
+        if (*nameId != kFullNameId)
             continue;
         int rank = 0;
-        if (*platform == PlatformWindows && *encoding == WindowsUnicodeBmp)
-            rank = *language == UsEnglish ? 3 : 2;
-        else if (*platform == PlatformMacintosh && *encoding == 0)
+        if (*platform == kPlatformWindows && *encoding == kWindowsUnicodeBmp)
+            rank = *language == kUsEnglish ? 3 : 2;
+        else if (*platform == kPlatformMacintosh && *encoding == 0)
             rank = 1;
         const std::size_t start = *nameTable + *stringsAt + *offset;
         if (rank <= bestRank || start > font.size() || *length > font.size() - start)

@@ -5,7 +5,7 @@
 
 #include <QMessageBox>
 
-const QString frmMain::Title = QStringLiteral("Letterfall");
+const QString frmMain::kTitle = QStringLiteral("Letterfall");
 
 frmMain::frmMain(FontPlatform &platform) : m_platform(platform) {}
 
@@ -20,7 +20,7 @@ int frmMain::Load()
 std::unique_ptr<QMessageBox> frmMain::CreateMessageBox(const QString &text)
 {
     auto box = std::make_unique<QMessageBox>();
-    box->setWindowTitle(Title);
+    box->setWindowTitle(kTitle);
     box->setIcon(QMessageBox::NoIcon);
     // Paths come from the environment; as plain text they are shown, never parsed.
     box->setTextFormat(Qt::PlainText);

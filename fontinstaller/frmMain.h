@@ -13,7 +13,7 @@ class QMessageBox;
 // is the one message box that tells how it went.
 class frmMain {
 public:
-    static const QString Title;
+    static const QString kTitle;
 
     explicit frmMain(FontPlatform &platform);
 

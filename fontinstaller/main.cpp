@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(frmMain::Title);
+    QApplication::setApplicationName(frmMain::kTitle);
     FontconfigPlatform platform;
     return frmMain(platform).Load();
 }

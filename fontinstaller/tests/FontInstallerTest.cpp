@@ -15,16 +15,16 @@
 
 namespace {
 
-const std::array<unsigned char, 4> firstBytes{0x00, 0x01, 0x00, 0x00};
-const std::array<unsigned char, 3> secondBytes{'t', 'r', 'u'};
-const std::array<embeddedfonts::EmbeddedFont, 2> twoFonts{{
-    {"A75.ttf", firstBytes},
-    {"A76.ttf", secondBytes},
+const std::array<unsigned char, 4> kFirstBytes{0x00, 0x01, 0x00, 0x00};
+const std::array<unsigned char, 3> kSecondBytes{'t', 'r', 'u'};
+const std::array<embeddedfonts::EmbeddedFont, 2> kTwoFonts{{
+    {"A75.ttf", kFirstBytes},
+    {"A76.ttf", kSecondBytes},
 }};
 
-const std::string first = "/fonts/A75.ttf";
-const std::string second = "/fonts/A76.ttf";
-const std::string nl = "\n";
+const std::string kFirst = "/fonts/A75.ttf";
+const std::string kSecond = "/fonts/A76.ttf";
+const std::string kNl = "\n";
 
 struct Case {
     const char *name;
@@ -50,7 +50,7 @@ TEST_P(InstallOutcome, StopsAtTheFirstFailureWithItsMessage)
     platform.unwritable = c.unwritable;
     platform.refused = c.refused;
 
-    const FontInstaller::Outcome outcome = FontInstaller(platform, twoFonts).Run();
+    const FontInstaller::Outcome outcome = FontInstaller(platform, kTwoFonts).Run();
 
     EXPECT_EQ(outcome.message, c.message);
     EXPECT_EQ(outcome.installed, c.installed);
@@ -61,81 +61,88 @@ TEST_P(InstallOutcome, StopsAtTheFirstFailureWithItsMessage)
         EXPECT_EQ(announced, "/fonts/");
 }
 
-const FontPlatform::Folder fonts{"/fonts/", {}};
+const FontPlatform::Folder kFonts{"/fonts/", {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Letterfall, InstallOutcome,
-    ::testing::Values(
-        Case{"BothInstalled", fonts, {}, {}, FontInstaller::kSuccessMessage, {first, second}, {first, second}, 2, true},
-        Case{"FolderWithoutTrailingSlash",
-             {"/fonts", {}},
-             {},
-             {},
-             FontInstaller::kSuccessMessage,
-             {first, second},
-             {first, second},
-             2,
-             true},
-        Case{"NoFolder", {}, {}, {}, FontInstaller::kNoFolderMessage, {}, {}, 0, false},
-        Case{"FolderNotCreated",
-             {{}, "/x/fonts: Not a directory"},
-             {},
-             {},
-             FontInstaller::kNoFolderMessage + nl + "/x/fonts: Not a directory",
-             {},
-             {},
-             0,
-             false},
-        Case{"FirstRefused",
-             fonts,
-             {},
-             {first},
-             FontInstaller::kRefusedMessage + nl + first,
-             {first},
-             {first},
-             0,
-             false},
-        Case{"SecondRefused",
-             fonts,
-             {},
-             {second},
-             FontInstaller::kRefusedMessage + nl + second,
-             {first, second},
-             {first, second},
-             1,
-             false},
-        Case{"FirstUnwritable",
-             fonts,
-             {first},
-             {},
-             FontInstaller::kRefusedMessage + nl + first + nl + "Permission denied",
-             {first},
-             {},
-             0,
-             false},
-        Case{"SecondUnwritable",
-             fonts,
-             {second},
-             {},
-             FontInstaller::kRefusedMessage + nl + second + nl + "Permission denied",
-             {first, second},
-             {first},
-             1,
-             false}),
+    ::testing::Values(Case{"BothInstalled",
+                           kFonts,
+                           {},
+                           {},
+                           FontInstaller::kSuccessMessage,
+                           {kFirst, kSecond},
+                           {kFirst, kSecond},
+                           2,
+                           true},
+                      Case{"FolderWithoutTrailingSlash",
+                           {"/fonts", {}},
+                           {},
+                           {},
+                           FontInstaller::kSuccessMessage,
+                           {kFirst, kSecond},
+                           {kFirst, kSecond},
+                           2,
+                           true},
+                      Case{"NoFolder", {}, {}, {}, FontInstaller::kNoFolderMessage, {}, {}, 0, false},
+                      Case{"FolderNotCreated",
+                           {{}, "/x/fonts: Not a directory"},
+                           {},
+                           {},
+                           FontInstaller::kNoFolderMessage + kNl + "/x/fonts: Not a directory",
+                           {},
+                           {},
+                           0,
+                           false},
+                      Case{"FirstRefused",
+                           kFonts,
+                           {},
+                           {kFirst},
+                           FontInstaller::kRefusedMessage + kNl + kFirst,
+                           {kFirst},
+                           {kFirst},
+                           0,
+                           false},
+                      Case{"SecondRefused",
+                           kFonts,
+                           {},
+                           {kSecond},
+                           FontInstaller::kRefusedMessage + kNl + kSecond,
+                           {kFirst, kSecond},
+                           {kFirst, kSecond},
+                           1,
+                           false},
+                      Case{"FirstUnwritable",
+                           kFonts,
+                           {kFirst},
+                           {},
+                           FontInstaller::kRefusedMessage + kNl + kFirst + kNl + "Permission denied",
+                           {kFirst},
+                           {},
+                           0,
+                           false},
+                      Case{"SecondUnwritable",
+                           kFonts,
+                           {kSecond},
+                           {},
+                           FontInstaller::kRefusedMessage + kNl + kSecond + kNl + "Permission denied",
+                           {kFirst, kSecond},
+                           {kFirst},
+                           1,
+                           false}),
     [](const ::testing::TestParamInfo<Case> &info) { return info.param.name; });
 
 TEST(FontInstaller, WritesEachFontsOwnBytesUnderItsOwnName)
 {
     FakeFontPlatform platform;
-    ASSERT_TRUE(FontInstaller(platform, twoFonts).Run().installed);
-    EXPECT_EQ(platform.files.at(first), std::vector<unsigned char>(firstBytes.begin(), firstBytes.end()));
-    EXPECT_EQ(platform.files.at(second), std::vector<unsigned char>(secondBytes.begin(), secondBytes.end()));
+    ASSERT_TRUE(FontInstaller(platform, kTwoFonts).Run().installed);
+    EXPECT_EQ(platform.files.at(kFirst), std::vector<unsigned char>(kFirstBytes.begin(), kFirstBytes.end()));
+    EXPECT_EQ(platform.files.at(kSecond), std::vector<unsigned char>(kSecondBytes.begin(), kSecondBytes.end()));
 }
 
 TEST(FontInstaller, AddFontRejectsAFontItDoesNotCarry)
 {
     FakeFontPlatform platform;
-    FontInstaller installer(platform, twoFonts);
+    FontInstaller installer(platform, kTwoFonts);
     // Place and name must match, as a resource was found by id and type together.
     EXPECT_THROW(installer.AddFont(2, "/fonts/", "A75.ttf"), FontWriteError);
     EXPECT_THROW(installer.AddFont(3, "/fonts/", "A76.ttf"), FontWriteError);

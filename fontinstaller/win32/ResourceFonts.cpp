@@ -14,14 +14,14 @@
 namespace {
 
 // Given by the build from the fonts it compiled into the resource script, in order.
-constexpr std::array<const char *, 2> FontFiles{LETTERFALL_FONT_FILES};
+constexpr std::array<const char *, 2> kFontFiles{LETTERFALL_FONT_FILES};
 
 std::vector<embeddedfonts::EmbeddedFont> LoadFonts()
 {
     std::vector<embeddedfonts::EmbeddedFont> fonts;
     HMODULE module = GetModuleHandleW(nullptr);
-    for (std::size_t index = 0; index < FontFiles.size(); ++index) {
-        const std::wstring type = Widen(FontFiles[index]);
+    for (std::size_t index = 0; index < kFontFiles.size(); ++index) {
+        const std::wstring type = Widen(kFontFiles[index]);
         HRSRC found = FindResourceExW(module, type.c_str(), MAKEINTRESOURCEW(index + 1),
                                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
         HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
@@ -29,7 +29,7 @@ std::vector<embeddedfonts::EmbeddedFont> LoadFonts()
         const DWORD size = found ? SizeofResource(module, found) : 0;
         // A missing resource is a broken build; the font is carried empty and
         // the system refuses it, which the user hears about with its path.
-        fonts.push_back({FontFiles[index], {static_cast<const unsigned char *>(data), data ? size : 0}});
+        fonts.push_back({kFontFiles[index], {static_cast<const unsigned char *>(data), data ? size : 0}});
     }
     return fonts;
 }

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-const wchar_t *const WindowsFontPlatform::FontsKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+const wchar_t *const WindowsFontPlatform::kFontsKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
 namespace {
 
@@ -130,7 +130,7 @@ int WindowsFontPlatform::RegisterFont(const std::string &path)
     // Without its entry the font would be gone after the next sign-in: that is no
     // installation, so the session's copy is given back and the font counts as refused.
     const std::wstring name = RegistryName(file);
-    const LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, FontsKey, name.c_str(), REG_SZ, file.c_str(),
+    const LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, kFontsKey, name.c_str(), REG_SZ, file.c_str(),
                                            static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS) {
         RemoveFontResourceW(file.c_str());

@@ -20,7 +20,7 @@ public:
     void AnnounceFontChange(const std::string &folder) override;
 
     // Where the user's fonts are named for the next sign-in.
-    static const wchar_t *const FontsKey;
+    static const wchar_t *const kFontsKey;
 
 private:
     std::wstring m_fontsFolder;

@@ -14,7 +14,7 @@ int frmMain::Load()
     const FontInstaller::Outcome outcome = installer.Run();
     // OK only, no icon, the program's title; the W call keeps the Russian text
     // right on any system code page.
-    MessageBoxW(nullptr, BoxText(outcome.message).c_str(), Title, MB_OK | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, BoxText(outcome.message).c_str(), kTitle, MB_OK | MB_SETFOREGROUND);
     return outcome.installed ? 0 : 1;
 }
 

@@ -9,7 +9,7 @@
 // sees is the one message box that tells how it went.
 class frmMain {
 public:
-    static constexpr const wchar_t *Title = L"Letterfall";
+    static constexpr const wchar_t *kTitle = L"Letterfall";
 
     explicit frmMain(FontPlatform &platform);
 

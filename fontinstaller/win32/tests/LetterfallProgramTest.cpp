@@ -20,7 +20,7 @@
 namespace {
 
 // The text control of a message box; Windows and Wine give it this id.
-constexpr int MessageBoxTextId = 0xFFFF;
+constexpr int kMessageBoxTextId = 0xFFFF;
 
 std::vector<char> ReadAll(const std::wstring &path)
 {
@@ -42,7 +42,7 @@ std::wstring FontsValue(const wchar_t *name)
 {
     wchar_t data[1024] = {};
     DWORD size = sizeof data;
-    if (RegGetValueW(HKEY_CURRENT_USER, WindowsFontPlatform::FontsKey, name, RRF_RT_REG_SZ, nullptr, data, &size)
+    if (RegGetValueW(HKEY_CURRENT_USER, WindowsFontPlatform::kFontsKey, name, RRF_RT_REG_SZ, nullptr, data, &size)
         != ERROR_SUCCESS)
         return L"<missing>";
     return data;
@@ -98,7 +98,7 @@ ProgramOutcome RunLetterfall()
         wchar_t buffer[2048] = {};
         GetWindowTextW(search.box, buffer, 2048);
         run.title = buffer;
-        GetDlgItemTextW(search.box, MessageBoxTextId, buffer, 2048);
+        GetDlgItemTextW(search.box, kMessageBoxTextId, buffer, 2048);
         run.text = buffer;
         run.okOnly = GetDlgItem(search.box, IDOK) && !GetDlgItem(search.box, IDCANCEL) && !GetDlgItem(search.box, IDYES)
                      && !GetDlgItem(search.box, IDNO);
