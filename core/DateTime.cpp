@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::int64_t MsPerDay = 86'400'000;
+constexpr std::int64_t kMsPerDay = 86'400'000;
 
 // Days from 1 January 1970 of a civil date, and back (Howard Hinnant's algorithms).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
@@ -32,7 +32,7 @@ void CivilFromDays(std::int64_t z, std::int64_t &y, unsigned &m, unsigned &d)
 }
 
 // 30 December 1899 counted from 1 January 1970.
-const std::int64_t SerialEpoch = DaysFromCivil(1899, 12, 30);
+const std::int64_t kSerialEpoch = DaysFromCivil(1899, 12, 30);
 
 } // namespace
 
@@ -54,7 +54,7 @@ std::optional<CalendarDate> CalendarDate::Make(int year, int month, int day)
 
 std::int64_t CalendarDate::DayNumber() const
 {
-    return DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - SerialEpoch;
+    return DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - kSerialEpoch;
 }
 
 CalendarDate CalendarDate::FromDayNumber(std::int64_t days)
@@ -62,7 +62,7 @@ CalendarDate CalendarDate::FromDayNumber(std::int64_t days)
     std::int64_t y = 0;
     unsigned m = 0;
     unsigned d = 0;
-    CivilFromDays(days + SerialEpoch, y, m, d);
+    CivilFromDays(days + kSerialEpoch, y, m, d);
     return CalendarDate{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
@@ -89,7 +89,7 @@ std::int64_t ClockTime::MillisecondOfDay() const
 DateTime::DateTime(const CalendarDate &date, const ClockTime &time)
 {
     const double days = static_cast<double>(date.DayNumber());
-    const double fraction = static_cast<double>(time.MillisecondOfDay()) / MsPerDay;
+    const double fraction = static_cast<double>(time.MillisecondOfDay()) / kMsPerDay;
     m_serial = days < 0 ? days - fraction : days + fraction;
 }
 
@@ -102,10 +102,10 @@ void DateTime::Split(std::int64_t &days, std::int64_t &millisecond) const
     }
     const double whole = std::trunc(m_serial);
     days = static_cast<std::int64_t>(whole);
-    millisecond = std::llround(std::fabs(m_serial - whole) * MsPerDay);
-    if (millisecond >= MsPerDay) {
+    millisecond = std::llround(std::fabs(m_serial - whole) * kMsPerDay);
+    if (millisecond >= kMsPerDay) {
         // Rounded up to the next midnight, which lies a day later on either side of 0.
-        millisecond -= MsPerDay;
+        millisecond -= kMsPerDay;
         ++days;
     }
 }
@@ -132,11 +132,11 @@ DateTime DateTime::AddMilliseconds(std::int64_t milliseconds) const
     std::int64_t days = 0;
     std::int64_t ms = 0;
     Split(days, ms);
-    std::int64_t total = days * MsPerDay + ms + milliseconds;
-    std::int64_t newDays = total / MsPerDay;
-    std::int64_t newMs = total % MsPerDay;
+    std::int64_t total = days * kMsPerDay + ms + milliseconds;
+    std::int64_t newDays = total / kMsPerDay;
+    std::int64_t newMs = total % kMsPerDay;
     if (newMs < 0) {
-        newMs += MsPerDay;
+        newMs += kMsPerDay;
         --newDays;
     }
     return DateTime(CalendarDate::FromDayNumber(newDays),

@@ -74,7 +74,7 @@ LogFont ToLogFont(const FontObject &font, int dpi)
         record.Underline = font.Underline;
         record.StrikeOut = font.Strikethrough;
         StrToFaceBytes(font.Name, record.FaceName);
-        record.Weight = font.Bold ? WeightBold : WeightNormal;
+        record.Weight = font.Bold ? kWeightBold : kWeightNormal;
     }
     record.Height = HeightAt(font.Size, dpi);
     record.PointSizeTenths = static_cast<std::int32_t>(std::nearbyint(10.0 * font.Size));
@@ -83,7 +83,7 @@ LogFont ToLogFont(const FontObject &font, int dpi)
 
 void ApplyChoice(const LogFont &record, FontObject &font)
 {
-    font.Bold = record.Weight == WeightBold;
+    font.Bold = record.Weight == kWeightBold;
     font.Charset = record.CharSet;
     font.Italic = record.Italic;
     font.Name = FaceBytesToStr(record.FaceName);

@@ -18,8 +18,8 @@ namespace mFontSelect {
 inline constexpr int kFaceSize = 32;
 using FaceBuffer = std::array<char16_t, kFaceSize>;
 
-inline constexpr std::int32_t WeightBold = 700;
-inline constexpr std::int32_t WeightNormal = 400;
+inline constexpr std::int32_t kWeightBold = 700;
+inline constexpr std::int32_t kWeightNormal = 400;
 
 // The font as handed to and taken back from the chooser. Effects are carried through;
 // the chooser offers no choice of them.

@@ -17,9 +17,9 @@ namespace {
 using Bar = OptionsDialogModel::Bar;
 
 // Seconds between data-age checks for the positions 1..6 of the frequency bar.
-constexpr std::array<int, 6> AgeIntervals = {3, 5, 10, 15, 30, 60};
+constexpr std::array<int, 6> kAgeIntervals = {3, 5, 10, 15, 30, 60};
 // How often a minute that gives the message, for the same positions.
-constexpr std::array<int, 6> TimesAMinute = {20, 12, 6, 4, 2, 1};
+constexpr std::array<int, 6> kTimesAMinute = {20, 12, 6, 4, 2, 1};
 
 // The polling bar's positions are step - 64.
 constexpr int kPollStepOffset = 64;
@@ -44,8 +44,8 @@ int AgePositionFromMs(int ms)
 {
     const int seconds = RoundEven(ms / 1000.0);
     std::size_t best = 0;
-    for (std::size_t i = 1; i < AgeIntervals.size(); ++i) {
-        if (std::abs(AgeIntervals[i] - seconds) < std::abs(AgeIntervals[best] - seconds))
+    for (std::size_t i = 1; i < kAgeIntervals.size(); ++i) {
+        if (std::abs(kAgeIntervals[i] - seconds) < std::abs(kAgeIntervals[best] - seconds))
             best = i;
     }
     return static_cast<int>(best) + 1;
@@ -127,7 +127,7 @@ std::string OptionsDialogModel::Text(Bar bar) const
         return mPublic::LocRealText(step / 2.0 - 1.5, m_locale);
     }
     case Bar::T: return mPublic::LocRealText(-0.1 * (position + 101), m_locale);
-    case Bar::MsgPeriod: return mPublic::IntegerText(TimesAMinute[static_cast<std::size_t>(position - 1)]);
+    case Bar::MsgPeriod: return mPublic::IntegerText(kTimesAMinute[static_cast<std::size_t>(position - 1)]);
     case Bar::MsgTOut: {
         // Exactly one decimal, in the locale's separator: 3,0 2,5 ... 0,5.
         const int halves = -position;

@@ -6,8 +6,8 @@
 #include <string>
 
 // Colours are 0x00BBGGRR, the order Windows keeps them in and the settings file stores.
-inline constexpr std::int32_t DefaultTemperatureColor = 0x00FF00; // green
-inline constexpr std::int32_t DefaultAgeColor = 0x0000FF;         // red
+inline constexpr std::int32_t kDefaultTemperatureColor = 0x00FF00; // green
+inline constexpr std::int32_t kDefaultAgeColor = 0x0000FF;         // red
 
 // The screen saver's one process-wide record: the settings as read at start-up, the
 // last reading, the run-mode flags, the request text and the poll and data-age state.

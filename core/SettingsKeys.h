@@ -96,7 +96,7 @@ inline constexpr SettingKey<double> Temper{kS, "Temper", "", conv::LocReal, conv
 // Empty means the row is guessed from the computer's address.
 inline constexpr SettingKey<std::int16_t> NumIP{kS, "NumIP", "", conv::LeadInt16, conv::IntegerOut<std::int16_t>};
 
-// Section "SSaver". The colours' texts are DefaultTemperatureColor and DefaultAgeColor
+// Section "SSaver". The colours' texts are kDefaultTemperatureColor and kDefaultAgeColor
 // (SaverState.h) in decimal, as the file stores them.
 inline constexpr SettingKey<std::int32_t> SSTCol{kV, "SSTCol", "65280", conv::LocInt32, conv::IntegerOut<std::int32_t>};
 // Defaults of the five font keys: the font object's own values.

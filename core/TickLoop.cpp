@@ -10,7 +10,7 @@
 namespace {
 
 // A reading exactly this old is still fresh enough to show without its age.
-constexpr std::int64_t StaleAfterSeconds = 1020;
+constexpr std::int64_t kStaleAfterSeconds = 1020;
 
 } // namespace
 
@@ -66,7 +66,7 @@ void TickLoop::MainTick()
 void TickLoop::AgeCheck()
 {
     const std::int64_t age = mPublic::SecondBoundaries(m_state.ReadingTime, m_clock.Now());
-    if (m_state.AgeOnlyWhenStale && age <= StaleAfterSeconds)
+    if (m_state.AgeOnlyWhenStale && age <= kStaleAfterSeconds)
         return;
     m_state.AgeShown = true;
     m_display.ShowDataAge();

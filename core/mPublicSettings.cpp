@@ -15,9 +15,9 @@ namespace mPublic {
 namespace {
 
 constexpr double kDefaultTemperature = -34.6;
-constexpr std::int32_t DefaultPollSeconds = 90;
-constexpr std::int32_t DefaultAgeMessageHalfSeconds = 3;
-constexpr std::int32_t DefaultAgeCheckPosition = 4;
+constexpr std::int32_t kDefaultPollSeconds = 90;
+constexpr std::int32_t kDefaultAgeMessageHalfSeconds = 3;
+constexpr std::int32_t kDefaultAgeCheckPosition = 4;
 
 } // namespace
 
@@ -35,7 +35,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
 
     // Zero is the old way of saying "not set"; a negative period would poll at every tick.
     const std::int32_t timeout = keys::TimeOut.Read(store, locale, 0);
-    state.PollTimeout = timeout > 0 ? timeout : DefaultPollSeconds;
+    state.PollTimeout = timeout > 0 ? timeout : kDefaultPollSeconds;
 
     state.TempCorrection = keys::TCorrect.Read(store, locale, 0.0);
     state.ReadingDate = keys::Date.Read(store, locale, CalendarDate{2012, 12, 7});
@@ -49,18 +49,18 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
 
     state.DisplayFormat = keys::TmprFrmt.Read(store, locale, 0);
     state.AgeOnlyWhenStale = keys::IfNotUpd.Read(store, locale, true);
-    state.AgeColor = keys::TimeColor.Read(store, locale, DefaultAgeColor);
+    state.AgeColor = keys::TimeColor.Read(store, locale, kDefaultAgeColor);
 
     // Half-seconds; a product that does not fit, or a message time that is not positive,
     // is no usable timer interval.
-    const std::int64_t halfSeconds = keys::TOutTime.Read(store, locale, DefaultAgeMessageHalfSeconds);
+    const std::int64_t halfSeconds = keys::TOutTime.Read(store, locale, kDefaultAgeMessageHalfSeconds);
     const std::int64_t messageMs = halfSeconds * 500;
     state.AgeMessageMs = messageMs > 0 && messageMs <= std::numeric_limits<std::int32_t>::max()
                              ? static_cast<std::int32_t>(messageMs)
-                             : DefaultAgeMessageHalfSeconds * 500;
+                             : kDefaultAgeMessageHalfSeconds * 500;
 
-    const std::int32_t position = keys::TViewPeriod.Read(store, locale, DefaultAgeCheckPosition);
-    state.AgeCheckMs = AgeCheckPeriodMs(position).value_or(*AgeCheckPeriodMs(DefaultAgeCheckPosition));
+    const std::int32_t position = keys::TViewPeriod.Read(store, locale, kDefaultAgeCheckPosition);
+    state.AgeCheckMs = AgeCheckPeriodMs(position).value_or(*AgeCheckPeriodMs(kDefaultAgeCheckPosition));
     state.ShowAge = keys::ViewDiffTime.Read(store, locale, 1);
     state.MoveEvery = 10;
 
@@ -75,7 +75,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
         state.ProviderIndex = 0;
     }
 
-    state.TemperatureColor = keys::SSTCol.Read(store, locale, DefaultTemperatureColor);
+    state.TemperatureColor = keys::SSTCol.Read(store, locale, kDefaultTemperatureColor);
 
     font.Bold = keys::SSFBold.ReadWithDefault(store, locale, BoolText(font.Bold), font.Bold);
     font.Name = keys::SSFName.ReadWithDefault(store, locale, font.Name, font.Name);

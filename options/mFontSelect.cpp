@@ -74,7 +74,7 @@ QFont ToQFont(const LogFont &record)
     font.setFamily(face);
     if (record.PointSizeTenths > 0)
         font.setPointSizeF(record.PointSizeTenths / 10.0);
-    font.setWeight(record.Weight == WeightBold ? QFont::Bold : QFont::Normal);
+    font.setWeight(record.Weight == kWeightBold ? QFont::Bold : QFont::Normal);
     font.setItalic(record.Italic);
     font.setUnderline(record.Underline);
     font.setStrikeOut(record.StrikeOut);

@@ -50,7 +50,7 @@ LabelView::LabelView(QWidget &surface, const FontObject &font, std::function<voi
     lblTemper->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblTemper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTemper->setFont(ToQFont(font));
-    SetLabelColor(DefaultTemperatureColor);
+    SetLabelColor(kDefaultTemperatureColor);
     lblTemper->setText(QStringLiteral("+27.5 "));
     lblTemper->adjustSize();
 }

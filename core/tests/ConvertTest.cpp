@@ -10,10 +10,10 @@ using namespace mPublic;
 
 namespace {
 
-const LocaleInfo C = testlocales::C();
-const LocaleInfo Russian = testlocales::Russian();
-const LocaleInfo US = testlocales::US();
-const LocaleInfo German = testlocales::German();
+const LocaleInfo kC = testlocales::C();
+const LocaleInfo kRussian = testlocales::Russian();
+const LocaleInfo kUS = testlocales::US();
+const LocaleInfo kGerman = testlocales::German();
 
 constexpr CalendarDate kDec7{2012, 12, 7};
 
@@ -51,20 +51,20 @@ TEST(LeadConversions, RoundHalvesToEvenAndRefuseWhatDoesNotFit)
 
 TEST(LocaleConversions, TheWholeTextMustBeANumberInTheLocale)
 {
-    EXPECT_EQ(LocReal("-0,5", Russian), -0.5);
-    EXPECT_EQ(LocReal("-0.5", C), -0.5);
-    EXPECT_EQ(LocReal("-0.5", Russian), std::nullopt);
-    EXPECT_EQ(LocReal("12abc", C), std::nullopt);
-    EXPECT_EQ(LocReal("", C), std::nullopt);
-    EXPECT_EQ(LocReal("inf", C), std::nullopt);
-    EXPECT_EQ(LocReal("nan", C), std::nullopt);
-    EXPECT_EQ(LocReal("0x10", C), std::nullopt);
-    EXPECT_EQ(LocInt32("65280", Russian), 65280);
-    EXPECT_EQ(LocInt32("2,5", Russian), 2);
-    EXPECT_EQ(LocInt32("3.5", US), 4);
-    EXPECT_EQ(LocInt32("99999999999", C), std::nullopt);
-    EXPECT_EQ(LocInt16("-32769", C), std::nullopt);
-    EXPECT_EQ(LocInt16("1x", C), std::nullopt);
+    EXPECT_EQ(LocReal("-0,5", kRussian), -0.5);
+    EXPECT_EQ(LocReal("-0.5", kC), -0.5);
+    EXPECT_EQ(LocReal("-0.5", kRussian), std::nullopt);
+    EXPECT_EQ(LocReal("12abc", kC), std::nullopt);
+    EXPECT_EQ(LocReal("", kC), std::nullopt);
+    EXPECT_EQ(LocReal("inf", kC), std::nullopt);
+    EXPECT_EQ(LocReal("nan", kC), std::nullopt);
+    EXPECT_EQ(LocReal("0x10", kC), std::nullopt);
+    EXPECT_EQ(LocInt32("65280", kRussian), 65280);
+    EXPECT_EQ(LocInt32("2,5", kRussian), 2);
+    EXPECT_EQ(LocInt32("3.5", kUS), 4);
+    EXPECT_EQ(LocInt32("99999999999", kC), std::nullopt);
+    EXPECT_EQ(LocInt16("-32769", kC), std::nullopt);
+    EXPECT_EQ(LocInt16("1x", kC), std::nullopt);
 }
 
 // What a user may type by hand: digit groups of three in the whole part, in the locale's
@@ -77,27 +77,27 @@ TEST(LocaleConversions, DigitGroupsOfThreeAreReadInTheLocalesSeparator)
         const LocaleInfo *locale;
         std::optional<double> expected;
     } cases[] = {
-        {"1,234.5", &C, 1234.5},
-        {"1,234,567", &C, 1234567.0},
-        {"-12,345", &US, -12345.0},
-        {"1\u00A0234,5", &Russian, 1234.5},
-        {"1 234,5", &Russian, 1234.5},
-        {"1.234,5", &German, 1234.5},
-        {",5", &Russian, 0.5},
-        {"5,", &German, 5.0},
-        {" 5 ", &C, 5.0},
-        {"+5", &C, 5.0},
-        {"1E3", &C, 1000.0},
-        {"1,23,456", &C, std::nullopt},
-        {"12,34.5", &C, std::nullopt},
-        {"1,2345", &C, std::nullopt},
-        {"5,", &C, std::nullopt},
-        {",5", &C, std::nullopt},
-        {"1,234.5", &Russian, std::nullopt},
-        {"1 234,5", &German, std::nullopt},
-        {"1.2,5", &German, std::nullopt},
-        {"--5", &C, std::nullopt},
-        {"1,234e,1", &C, std::nullopt},
+        {"1,234.5", &kC, 1234.5},
+        {"1,234,567", &kC, 1234567.0},
+        {"-12,345", &kUS, -12345.0},
+        {"1\u00A0234,5", &kRussian, 1234.5},
+        {"1 234,5", &kRussian, 1234.5},
+        {"1.234,5", &kGerman, 1234.5},
+        {",5", &kRussian, 0.5},
+        {"5,", &kGerman, 5.0},
+        {" 5 ", &kC, 5.0},
+        {"+5", &kC, 5.0},
+        {"1E3", &kC, 1000.0},
+        {"1,23,456", &kC, std::nullopt},
+        {"12,34.5", &kC, std::nullopt},
+        {"1,2345", &kC, std::nullopt},
+        {"5,", &kC, std::nullopt},
+        {",5", &kC, std::nullopt},
+        {"1,234.5", &kRussian, std::nullopt},
+        {"1 234,5", &kGerman, std::nullopt},
+        {"1.2,5", &kGerman, std::nullopt},
+        {"--5", &kC, std::nullopt},
+        {"1,234e,1", &kC, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LocReal(c.text, *c.locale), c.expected) << c.text;
@@ -113,27 +113,27 @@ TEST(BoolConversion, AcceptsWordsInAnyCaseAndNumbers)
         {"-1", true},   {"0,0", false}, {"0.0", false},     {"yes", std::nullopt}, {"", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ToBool(c.text, Russian), c.expected) << c.text;
+        EXPECT_EQ(ToBool(c.text, kRussian), c.expected) << c.text;
 }
 
 TEST(DateConversion, ReadsDayMonthYearBeforeTheLocaleOrder)
 {
     // A US locale would read 07.12.2012 as July 12 if it were asked first.
-    for (const LocaleInfo *locale : {&C, &Russian, &US}) {
+    for (const LocaleInfo *locale : {&kC, &kRussian, &kUS}) {
         EXPECT_EQ(ToDate("07.12.2012", *locale), kDec7);
         EXPECT_EQ(ToDate(" 7.12.2012 ", *locale), kDec7);
     }
-    EXPECT_EQ(ToDate("12/7/2012", US), kDec7);
+    EXPECT_EQ(ToDate("12/7/2012", kUS), kDec7);
     // Old texts written in a locale's two-digit short date do not land in 1912.
-    EXPECT_EQ(ToDate("12/7/12", US), kDec7);
+    EXPECT_EQ(ToDate("12/7/12", kUS), kDec7);
     // A dotted two-digit year is no four-digit day.month.year, so it too takes the
     // locale's way and its century window, not year 12.
-    EXPECT_EQ(ToDate("07.12.12", German), kDec7);
-    EXPECT_EQ(ToDate("07.12.29", German), (CalendarDate{2029, 12, 7}));
-    EXPECT_EQ(ToDate("07.12.30", German), (CalendarDate{1930, 12, 7}));
-    EXPECT_EQ(ToDate("31.02.2012", Russian), std::nullopt);
-    EXPECT_EQ(ToDate("29.02.2012", Russian), (CalendarDate{2012, 2, 29}));
-    EXPECT_EQ(ToDate("someday", Russian), std::nullopt);
+    EXPECT_EQ(ToDate("07.12.12", kGerman), kDec7);
+    EXPECT_EQ(ToDate("07.12.29", kGerman), (CalendarDate{2029, 12, 7}));
+    EXPECT_EQ(ToDate("07.12.30", kGerman), (CalendarDate{1930, 12, 7}));
+    EXPECT_EQ(ToDate("31.02.2012", kRussian), std::nullopt);
+    EXPECT_EQ(ToDate("29.02.2012", kRussian), (CalendarDate{2012, 2, 29}));
+    EXPECT_EQ(ToDate("someday", kRussian), std::nullopt);
 }
 
 // The locales' long forms, with month and day names in any letter case. A day name that
@@ -145,17 +145,17 @@ TEST(DateConversion, LongFormsWithNames)
         const LocaleInfo *locale;
         std::optional<CalendarDate> expected;
     } cases[] = {
-        {"Friday, 7 December 2012", &C, kDec7},
-        {"friday, 7 december 2012", &C, kDec7},
-        {"7 Dec 2012", &C, kDec7},
-        {"Friday, December 7, 2012", &US, kDec7},
-        {"пятница, 7 декабря 2012 г.", &Russian, kDec7},
-        {"Пятница, 7 ДЕКАБРЯ 2012 г.", &Russian, kDec7},
-        {"Freitag, 7. Dezember 2012", &German, kDec7},
-        {"Monday, 7 December 2012", &C, std::nullopt},
-        {"пятница, 7 декабрь 2012 г.", &Russian, std::nullopt},
-        {"7 December 2012", &C, std::nullopt},
-        {"Friday,  7 December 2012", &C, std::nullopt},
+        {"Friday, 7 December 2012", &kC, kDec7},
+        {"friday, 7 december 2012", &kC, kDec7},
+        {"7 Dec 2012", &kC, kDec7},
+        {"Friday, December 7, 2012", &kUS, kDec7},
+        {"пятница, 7 декабря 2012 г.", &kRussian, kDec7},
+        {"Пятница, 7 ДЕКАБРЯ 2012 г.", &kRussian, kDec7},
+        {"Freitag, 7. Dezember 2012", &kGerman, kDec7},
+        {"Monday, 7 December 2012", &kC, std::nullopt},
+        {"пятница, 7 декабрь 2012 г.", &kRussian, std::nullopt},
+        {"7 December 2012", &kC, std::nullopt},
+        {"Friday,  7 December 2012", &kC, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ToDate(c.text, *c.locale), c.expected) << c.text;
@@ -182,7 +182,7 @@ TEST(DateConversion, FieldSizesFollowTheFormat)
         {"7 г. 12 2012", "d 'г.' M yyyy", kDec7},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(DateFromFormat(c.text, c.format, C), c.expected) << c.text << " in " << c.format;
+        EXPECT_EQ(DateFromFormat(c.text, c.format, kC), c.expected) << c.text << " in " << c.format;
 }
 
 TEST(TimeConversion, ReadsHoursMinutesAndOptionalSeconds)
@@ -192,24 +192,24 @@ TEST(TimeConversion, ReadsHoursMinutesAndOptionalSeconds)
         const LocaleInfo *locale;
         std::optional<ClockTime> expected;
     } cases[] = {
-        {"09:24:00", &Russian, ClockTime{9, 24}},
-        {"9:24", &US, ClockTime{9, 24}},
-        {"23:59:59", &C, ClockTime{23, 59, 59}},
-        {"9:24 PM", &US, ClockTime{21, 24}},
-        {"9:24 pm", &US, ClockTime{21, 24}},
-        {"12:00 AM", &US, ClockTime{0, 0}},
-        {"12:00 PM", &US, ClockTime{12, 0}},
-        {"0:30 AM", &US, ClockTime{0, 30}},
-        {"13:00 PM", &US, std::nullopt},
-        {"9:24PM", &US, std::nullopt},
-        {"25:00", &C, std::nullopt},
-        {"24:00", &C, std::nullopt},
-        {"9:4", &C, std::nullopt},
-        {"9:24:5", &C, std::nullopt},
-        {"009:24", &C, std::nullopt},
-        {"noon", &C, std::nullopt},
+        {"09:24:00", &kRussian, ClockTime{9, 24}},
+        {"9:24", &kUS, ClockTime{9, 24}},
+        {"23:59:59", &kC, ClockTime{23, 59, 59}},
+        {"9:24 PM", &kUS, ClockTime{21, 24}},
+        {"9:24 pm", &kUS, ClockTime{21, 24}},
+        {"12:00 AM", &kUS, ClockTime{0, 0}},
+        {"12:00 PM", &kUS, ClockTime{12, 0}},
+        {"0:30 AM", &kUS, ClockTime{0, 30}},
+        {"13:00 PM", &kUS, std::nullopt},
+        {"9:24PM", &kUS, std::nullopt},
+        {"25:00", &kC, std::nullopt},
+        {"24:00", &kC, std::nullopt},
+        {"9:4", &kC, std::nullopt},
+        {"9:24:5", &kC, std::nullopt},
+        {"009:24", &kC, std::nullopt},
+        {"noon", &kC, std::nullopt},
         // A time zone is never read: the stored times are the wall clock's.
-        {"09:24:00 UTC", &Russian, std::nullopt},
+        {"09:24:00 UTC", &kRussian, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ToTime(c.text, *c.locale), c.expected) << c.text;
@@ -217,11 +217,11 @@ TEST(TimeConversion, ReadsHoursMinutesAndOptionalSeconds)
 
 TEST(WritingSide, TextsReadBackThroughTheirConversion)
 {
-    EXPECT_EQ(LocRealText(-0.5, Russian), "-0,5");
-    EXPECT_EQ(LocRealText(-34.6, C), "-34.6");
-    EXPECT_EQ(LocRealText(0.1 + 0.2, C), "0.3");
-    EXPECT_EQ(LocRealText(-0.0, C), "0");
-    EXPECT_EQ(LocRealText(12345678.5, US), "12345678.5");
+    EXPECT_EQ(LocRealText(-0.5, kRussian), "-0,5");
+    EXPECT_EQ(LocRealText(-34.6, kC), "-34.6");
+    EXPECT_EQ(LocRealText(0.1 + 0.2, kC), "0.3");
+    EXPECT_EQ(LocRealText(-0.0, kC), "0");
+    EXPECT_EQ(LocRealText(12345678.5, kUS), "12345678.5");
     for (const double v : {-36.1, 1.0 / 3.0, 1e20, 1e-7, 123456789012.25})
         for (const auto &[name, locale] : testlocales::RoundTripLocales()) {
             const auto back = LocReal(LocRealText(v, locale), locale);
@@ -234,9 +234,9 @@ TEST(WritingSide, TextsReadBackThroughTheirConversion)
     EXPECT_EQ(ClockText(ClockTime{23, 5}), "23:05");
     EXPECT_EQ(BoolText(true), "True");
     EXPECT_EQ(IntegerText(-2147483648LL), "-2147483648");
-    EXPECT_EQ(FontSizeText(13.5, Russian), "13,5");
-    EXPECT_EQ(FontSizeText(120.0, C), "120");
-    EXPECT_EQ(FontSizeText(9.123456, C), "9.1235");
+    EXPECT_EQ(FontSizeText(13.5, kRussian), "13,5");
+    EXPECT_EQ(FontSizeText(120.0, kC), "120");
+    EXPECT_EQ(FontSizeText(9.123456, kC), "9.1235");
     EXPECT_EQ(FontSizeText(13.5, testlocales::Arabic()), "13\u066B5");
 }
 

@@ -6,15 +6,15 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const std::string ServerHost = NIVALIS_SERVER_HOST;
-const std::string ServerHostAddress = "198.51.100.7";
-const std::string GoodReply = "07.12.2012 09:24:00 -2.5\r";
+const std::string kServerHost = NIVALIS_SERVER_HOST;
+const std::string kServerHostAddress = "198.51.100.7";
+const std::string kGoodReply = "07.12.2012 09:24:00 -2.5\r";
 
 class ExchangeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.socket.names[ServerHost] = ServerHostAddress;
+        h.socket.names[kServerHost] = kServerHostAddress;
         h.socket.onSent = [this] { sendTimes.push_back(h.clock.Elapsed()); };
     }
     void LoadRow(int row)
@@ -37,7 +37,7 @@ TEST_F(ExchangeTest, RowWithoutAnswerIsWalkedEveryTwoSecondsThenRestsUntilThePer
 {
     LoadRow(0);
     h.clock.Advance(6000);
-    EXPECT_EQ(Hosts(), (Strings{"10.17.32.16", ServerHost, "10.22.25.2"}));
+    EXPECT_EQ(Hosts(), (Strings{"10.17.32.16", kServerHost, "10.22.25.2"}));
     EXPECT_EQ(sendTimes, (std::vector<std::int64_t>{0, 2000, 4000}));
     EXPECT_FALSE(h.engine.Exchange().CycleWaiting());
     EXPECT_EQ(h.engine.Directory().Row(0).CurrentIndex, 0);
@@ -60,7 +60,7 @@ TEST_F(ExchangeTest, ReplyFromTheSecondAddressEndsTheCycleAndIsStored)
 {
     LoadRow(0);
     h.clock.Advance(2500);
-    h.socket.Deliver(GoodReply, ServerHostAddress);
+    h.socket.Deliver(kGoodReply, kServerHostAddress);
 
     EXPECT_FALSE(h.engine.Exchange().CycleWaiting());
     EXPECT_EQ(h.engine.Directory().Row(0).CurrentIndex, 0);
@@ -112,15 +112,15 @@ TEST_P(DatagramTest, OnlyRepliesFromAPolledServerCount)
 
 INSTANTIATE_TEST_SUITE_P(
     Datagrams, DatagramTest,
-    ::testing::Values(DatagramCase{"Accepted", GoodReply, "10.17.32.16", 25002, true, true},
-                      DatagramCase{"FromResolvedName", GoodReply, "198.51.100.7", 25002, true, true},
+    ::testing::Values(DatagramCase{"Accepted", kGoodReply, "10.17.32.16", 25002, true, true},
+                      DatagramCase{"FromResolvedName", kGoodReply, "198.51.100.7", 25002, true, true},
                       DatagramCase{"ThirtyOneBytes", std::string(31, '1'), "10.17.32.16", 25002, false, false},
                       DatagramCase{"Empty", std::string(), "10.17.32.16", 25002, false, false},
                       DatagramCase{"FiveBytes", "12345", "10.17.32.16", 25002, true, false},
                       DatagramCase{"TimeWithoutLeadingZero", "07.12.2012 9:24 -2.5", "10.17.32.16", 25002, true, false},
-                      DatagramCase{"NotPolledYet", GoodReply, "10.22.25.2", 25002, false, false},
-                      DatagramCase{"Stranger", GoodReply, "127.0.0.1", 25002, false, false},
-                      DatagramCase{"WrongPort", GoodReply, "10.17.32.16", 40000, false, false}),
+                      DatagramCase{"NotPolledYet", kGoodReply, "10.22.25.2", 25002, false, false},
+                      DatagramCase{"Stranger", kGoodReply, "127.0.0.1", 25002, false, false},
+                      DatagramCase{"WrongPort", kGoodReply, "10.17.32.16", 40000, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeTest, DateThatConvertsIsKeptWhenTheTimeDoesNot)

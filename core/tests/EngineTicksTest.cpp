@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr std::int32_t Green = 65280;
-constexpr std::int32_t Red = 255;
+constexpr std::int32_t kGreen = 65280;
+constexpr std::int32_t kRed = 255;
 
 // Advances the fake clock to the given milliseconds since the start.
 void AdvanceTo(SaverHarness &h, std::int64_t at) { h.clock.Advance(at - h.clock.Elapsed()); }
@@ -15,7 +15,7 @@ TEST(SaverFirstStart, ShowsTheBuiltInReadingAndItsAgeInRedForASecondAndAHalfEver
     SaverHarness h;
     h.Load();
     EXPECT_EQ(h.view.text, "-34.6 ");
-    EXPECT_EQ(h.view.color, Green);
+    EXPECT_EQ(h.view.color, kGreen);
     EXPECT_EQ(h.view.background, 0);
     EXPECT_EQ(h.view.font.Name, "Times New Roman");
     EXPECT_EQ(h.state.PollTimeout, 90);
@@ -26,12 +26,12 @@ TEST(SaverFirstStart, ShowsTheBuiltInReadingAndItsAgeInRedForASecondAndAHalfEver
         AdvanceTo(h, check);
         EXPECT_TRUE(h.view.text.ends_with(' '));
         EXPECT_NE(h.view.text.find(':'), std::string::npos) << h.view.text;
-        EXPECT_EQ(h.view.color, Red);
+        EXPECT_EQ(h.view.color, kRed);
         AdvanceTo(h, check + 1499);
-        EXPECT_EQ(h.view.color, Red);
+        EXPECT_EQ(h.view.color, kRed);
         AdvanceTo(h, check + 1500);
         EXPECT_EQ(h.view.text, "-34.6 ");
-        EXPECT_EQ(h.view.color, Green);
+        EXPECT_EQ(h.view.color, kGreen);
         EXPECT_FALSE(h.state.AgeShown);
     }
 }
@@ -54,7 +54,7 @@ TEST_P(AgeMessageTest, ShownOnlyPastSeventeenMinutesUnlessAlwaysAsked)
     h.Load();
     AdvanceTo(h, 15000);
     EXPECT_EQ(h.state.AgeShown, c.shown) << h.view.text;
-    EXPECT_EQ(h.view.color, c.shown ? Red : Green);
+    EXPECT_EQ(h.view.color, c.shown ? kRed : kGreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ages, AgeMessageTest,
@@ -78,7 +78,7 @@ TEST(SaverAgeMessage, ReplyDuringTheMessageReachesTheLabelWhenItEnds)
 
     AdvanceTo(h, 16500);
     EXPECT_EQ(h.view.text, "-2.5 ");
-    EXPECT_EQ(h.view.color, Green);
+    EXPECT_EQ(h.view.color, kGreen);
 }
 
 TEST(SaverAgeMessage, ChecksAsOftenAsTheMessageLastsKeepItUp)

@@ -86,11 +86,11 @@ TEST(SettingsKeys, DefaultTextsConvertToTheFirstStartValues)
     EXPECT_EQ(keys::Time.Convert(keys::Time.DefaultText, c), (ClockTime{9, 24}));
     EXPECT_EQ(keys::TmprFrmt.Convert(keys::TmprFrmt.DefaultText, c), 0);
     EXPECT_EQ(keys::IfNotUpd.Convert(keys::IfNotUpd.DefaultText, c), true);
-    EXPECT_EQ(keys::TimeColor.Convert(keys::TimeColor.DefaultText, c), DefaultAgeColor);
+    EXPECT_EQ(keys::TimeColor.Convert(keys::TimeColor.DefaultText, c), kDefaultAgeColor);
     EXPECT_EQ(keys::TOutTime.Convert(keys::TOutTime.DefaultText, c), 3);
     EXPECT_EQ(keys::TViewPeriod.Convert(keys::TViewPeriod.DefaultText, c), 4);
     EXPECT_EQ(keys::ViewDiffTime.Convert(keys::ViewDiffTime.DefaultText, c), 1);
-    EXPECT_EQ(keys::SSTCol.Convert(keys::SSTCol.DefaultText, c), DefaultTemperatureColor);
+    EXPECT_EQ(keys::SSTCol.Convert(keys::SSTCol.DefaultText, c), kDefaultTemperatureColor);
     EXPECT_EQ(keys::SSTrans.Convert(keys::SSTrans.DefaultText, c), 0);
     EXPECT_EQ(keys::SSBCol.Convert(keys::SSBCol.DefaultText, c), 0);
     const FontObject design;

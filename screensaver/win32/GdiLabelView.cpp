@@ -31,7 +31,7 @@ int ScreenDpi()
 
 GdiLabelView::GdiLabelView(const FontObject &font) : m_font(font), m_dpi(ScreenDpi())
 {
-    m_color = DefaultTemperatureColor;
+    m_color = kDefaultTemperatureColor;
     m_text = L"+27.5 ";
     MakeFont();
     Resize();

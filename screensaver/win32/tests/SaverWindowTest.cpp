@@ -154,7 +154,7 @@ TEST_F(SaverWindow, PreviewFillsTheHostsClientAreaWithAScaledFigureAndEndsWithIt
     EXPECT_LE(label.Top + label.Height, 240);
     const PaintedSurface surface(form->View(), 320, 240);
     const RECT all{0, 0, 320, 240};
-    EXPECT_GT(surface.Count(DefaultTemperatureColor, all, true), 20);
+    EXPECT_GT(surface.Count(kDefaultTemperatureColor, all, true), 20);
     surface.Save(SHOT_DIR L"/preview-" + std::to_wstring(form->View().Dpi()) + L"dpi.ppm");
 
     // Input belongs to the host.
