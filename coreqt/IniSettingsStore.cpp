@@ -22,7 +22,7 @@ QString IniSettingsStore::DefaultFilePath()
 SettingsSnapshot IniSettingsStore::ReadAll() const
 {
     SettingsSnapshot snapshot;
-    if (QFileInfo(m_filePath).size() > MaxFileBytes)
+    if (QFileInfo(m_filePath).size() > kMaxFileBytes)
         return snapshot;
     const QSettings settings(m_filePath, QSettings::IniFormat);
     for (const QString &key : settings.allKeys()) {
@@ -51,7 +51,7 @@ bool IniSettingsStore::Write(std::string_view section, const KeyTexts &keyTexts)
         m_lastError = QStringLiteral("cannot create the folder %1").arg(dir).toStdString();
         return false;
     }
-    if (QFileInfo(m_filePath).size() > MaxFileBytes) {
+    if (QFileInfo(m_filePath).size() > kMaxFileBytes) {
         // Left alone: it is not ours to cut down, and rewriting it would mean parsing it.
         m_lastError = QStringLiteral("%1 is too large to be a settings file").arg(m_filePath).toStdString();
         return false;

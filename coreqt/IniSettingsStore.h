@@ -13,7 +13,7 @@ public:
 
     // The program's file holds a few hundred bytes. One far larger is no settings file of
     // ours, and parsing it would hold up the start and every reply for seconds.
-    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     // The per-user file; tests pass a file of their own.
     IniSettingsStore();

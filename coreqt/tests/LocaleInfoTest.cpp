@@ -15,7 +15,7 @@ using namespace mPublic;
 
 namespace {
 
-const QLocale Locales[] = {
+const QLocale kLocales[] = {
     QLocale::c(),
     QLocale(QLocale::Russian, QLocale::Russia),
     QLocale(QLocale::English, QLocale::UnitedStates),
@@ -32,7 +32,7 @@ const QLocale Locales[] = {
 TEST(LocaleInfo, NumbersTheLocaleWritesReadAsQtReadsThem)
 {
     const double values[] = {0.0, -0.5, 1.5, -34.6, 1234.5, -1234567.25, 12345678.5, 1e-7, 1e20, -36.1};
-    for (const QLocale &qt : Locales) {
+    for (const QLocale &qt : kLocales) {
         const LocaleInfo locale = coreqt::ToLocaleInfo(qt);
         for (const double v : values) {
             // Grouped and plain, in the locale's own digits and signs.
@@ -57,7 +57,7 @@ TEST(LocaleInfo, DatesAndTimesTheLocaleWritesReadAsQtReadsThem)
     const QDate dates[] = {QDate(2012, 12, 7), QDate(2026, 3, 1), QDate(1999, 1, 31),
                            QDate(2024, 2, 29), QDate(2012, 5, 5), QDate(2030, 9, 17)};
     const QTime times[] = {QTime(9, 24), QTime(0, 0), QTime(12, 30, 15), QTime(23, 59, 59), QTime(21, 5)};
-    for (const QLocale &qt : Locales) {
+    for (const QLocale &qt : kLocales) {
         const LocaleInfo locale = coreqt::ToLocaleInfo(qt);
         for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
             const QString dateFormat = qt.dateFormat(type);
