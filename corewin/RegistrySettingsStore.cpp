@@ -63,7 +63,7 @@ void ReadSection(HKEY key, const std::string &section, SettingsSnapshot &snapsho
     // Value names are at most 16383 characters; the data buffer holds the longest text
     // we take and its NUL, so anything longer comes back as ERROR_MORE_DATA and is left.
     std::vector<wchar_t> name(16384);
-    std::vector<BYTE> data((RegistrySettingsStore::MaxValueChars + 1) * sizeof(wchar_t));
+    std::vector<BYTE> data((RegistrySettingsStore::kMaxValueChars + 1) * sizeof(wchar_t));
     for (DWORD index = 0;; ++index) {
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD type = 0;
@@ -78,7 +78,7 @@ void ReadSection(HKEY key, const std::string &section, SettingsSnapshot &snapsho
         if (type != REG_SZ)
             continue;
         const std::wstring text = ValueText(data, bytes);
-        if (text.size() > RegistrySettingsStore::MaxValueChars)
+        if (text.size() > RegistrySettingsStore::kMaxValueChars)
             continue;
         snapshot.Set(section, Narrow(std::wstring_view(name.data(), nameLength)), Narrow(text));
     }
@@ -119,10 +119,10 @@ bool RegistrySettingsStore::Write(std::string_view section, const KeyTexts &keyT
     // Texts that would not read back as written are refused, before anything is written.
     for (const auto &[name, text] : keyTexts) {
         const std::size_t length = Widen(text).size();
-        if (text.find('\0') != std::string::npos || length > MaxValueChars) {
+        if (text.find('\0') != std::string::npos || length > kMaxValueChars) {
             m_lastError = "the text of " + where + "\\" + name + " cannot be stored: "
-                          + (length > MaxValueChars ? "longer than " + std::to_string(MaxValueChars) + " characters"
-                                                    : std::string("it holds a NUL character"));
+                          + (length > kMaxValueChars ? "longer than " + std::to_string(kMaxValueChars) + " characters"
+                                                     : std::string("it holds a NUL character"));
             return false;
         }
     }

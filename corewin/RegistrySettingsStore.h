@@ -16,7 +16,7 @@ public:
 
     // The longest text a value may hold, in UTF-16 units: far beyond a host name or a
     // face name, the longest texts the program writes.
-    static constexpr std::size_t MaxValueChars = 1024;
+    static constexpr std::size_t kMaxValueChars = 1024;
 
     // HKEY_CURRENT_USER\Software\Temper.
     RegistrySettingsStore();

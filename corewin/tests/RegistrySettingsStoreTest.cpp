@@ -97,7 +97,7 @@ TEST_F(RegistryStoreTest, ValuesOfTheWrongTypeOrLengthReadAsTheDefault)
     const wchar_t multi[] = L"45\0\0";
     const wchar_t expand[] = L"45";
     const unsigned char binary[] = {'4', 0, '5', 0, 0, 0};
-    const std::wstring longText = L"45" + std::wstring(RegistrySettingsStore::MaxValueChars, L' ');
+    const std::wstring longText = L"45" + std::wstring(RegistrySettingsStore::kMaxValueChars, L' ');
     const std::wstring hugeText(1024 * 1024, L'4');
     const struct {
         const char *name;
@@ -160,13 +160,13 @@ TEST_F(RegistryStoreTest, WriteFailuresAreReportedWithAReason)
     const std::string refused[] = {std::string("4\0"
                                                "5",
                                                3),
-                                   std::string(RegistrySettingsStore::MaxValueChars + 1, 'x')};
+                                   std::string(RegistrySettingsStore::kMaxValueChars + 1, 'x')};
     for (const std::string &text : refused) {
         EXPECT_FALSE(store.Write(kSectionSSaver, {{"SSTrans", "25"}, {"SSFName", text}}));
         EXPECT_FALSE(store.LastError().empty());
         EXPECT_EQ(store.Read(kSectionSSaver, "SSTrans", "absent"), "absent");
     }
-    EXPECT_TRUE(store.Write(kSectionSSaver, "SSFName", std::string(RegistrySettingsStore::MaxValueChars, 'x')))
+    EXPECT_TRUE(store.Write(kSectionSSaver, "SSFName", std::string(RegistrySettingsStore::kMaxValueChars, 'x')))
         << store.LastError();
     EXPECT_TRUE(store.LastError().empty());
 

@@ -15,7 +15,7 @@ using namespace mPublic;
 
 namespace {
 
-const wchar_t *const Locales[] = {L"ru-RU", L"en-US", L"de-DE", L"fr-FR", L"uk-UA", L"he-IL", L"ar-EG", L"fa-IR"};
+const wchar_t *const kLocales[] = {L"ru-RU", L"en-US", L"de-DE", L"fr-FR", L"uk-UA", L"he-IL", L"ar-EG", L"fa-IR"};
 
 std::string DateText(const wchar_t *locale, DWORD flags, const SYSTEMTIME &when)
 {
@@ -82,7 +82,7 @@ TEST(UserLocale, TextsWindowsWritesReadBack)
         const wchar_t *text;
         double value;
     } numbers[] = {{L"0", 0.0}, {L"0.5", 0.5}, {L"34.6", 34.6}, {L"1234.5", 1234.5}, {L"98765.25", 98765.25}};
-    for (const wchar_t *name : Locales) {
+    for (const wchar_t *name : kLocales) {
         SCOPED_TRACE(Narrow(name));
         const LocaleInfo locale = userlocale::InfoOf(name);
         for (SYSTEMTIME when : dates) {
