@@ -8,10 +8,10 @@
 
 namespace {
 
-const QString Service = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString Path = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 // A desktop that hangs on the bus must not hold the saver's start for long.
-constexpr int CallTimeoutMs = 1000;
+constexpr int kCallTimeoutMs = 1000;
 
 } // namespace
 
@@ -38,14 +38,14 @@ void ScreenSaverFlag::Inhibit()
     QDBusMessage ask =
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    ask << Service;
-    const QDBusMessage owned = bus.call(ask, QDBus::Block, CallTimeoutMs);
+    ask << kService;
+    const QDBusMessage owned = bus.call(ask, QDBus::Block, kCallTimeoutMs);
     if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty()
         || !owned.arguments().constFirst().toBool())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Inhibit"));
     call << QStringLiteral("nivalis") << QStringLiteral("Showing the outdoor temperature");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return;
     m_cookie = reply.arguments().constFirst().toUInt();
@@ -56,8 +56,8 @@ void ScreenSaverFlag::UnInhibit()
 {
     if (!m_inhibited)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("UnInhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"));
     call << m_cookie;
-    QDBusConnection::sessionBus().call(call, QDBus::Block, CallTimeoutMs);
+    QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
     m_inhibited = false;
 }

@@ -32,7 +32,7 @@ using testsupport::WaitUntil;
 
 namespace {
 
-const std::string ServerAddress = "10.17.32.16";
+const std::string kServerAddress = "10.17.32.16";
 
 struct Program {
     const char *name;
@@ -55,8 +55,8 @@ protected:
     {
         // Inside the namespace the address can be put on loopback; it may be there from
         // an earlier test already.
-        RunCommand("ip addr add " + ServerAddress + "/32 dev lo 2>/dev/null");
-        ASSERT_TRUE(server.Start(ServerAddress, 25002)) << "cannot stand up the fake server";
+        RunCommand("ip addr add " + kServerAddress + "/32 dev lo 2>/dev/null");
+        ASSERT_TRUE(server.Start(kServerAddress, 25002)) << "cannot stand up the fake server";
         ASSERT_TRUE(display.Ok()) << "Xvfb did not start";
         setenv("DISPLAY", display.Name().c_str(), 1); // for xdotool
         x = XOpenDisplay(display.Name().c_str());

@@ -31,7 +31,7 @@ namespace {
 // How long a saver may take to end once asked. Ending takes a few tens of milliseconds;
 // the bound leaves room for a loaded machine and still tells a saver that waits for a
 // name server (two seconds and more) from one that does not.
-constexpr auto EndBound = 1000ms;
+constexpr auto kEndBound = 1000ms;
 
 struct Program {
     const char *name;
@@ -183,7 +183,7 @@ TEST_F(SaverOnALan, ANameServerThatNeverAnswersDoesNotHoldUpTheEnd)
             saver->Signal(SIGTERM);
             const std::optional<long> ms = MillisecondsToEnd(*saver);
             ASSERT_TRUE(ms) << "SIGTERM did not end it";
-            EXPECT_LT(*ms, EndBound.count()) << "SIGTERM took " << *ms << " ms";
+            EXPECT_LT(*ms, kEndBound.count()) << "SIGTERM took " << *ms << " ms";
             std::printf("%s: SIGTERM to end %ld ms\n", program.name, *ms);
         }
         {
@@ -195,7 +195,7 @@ TEST_F(SaverOnALan, ANameServerThatNeverAnswersDoesNotHoldUpTheEnd)
             ASSERT_EQ(std::system("xdotool mousemove --sync 600 400 >/dev/null 2>&1"), 0);
             const std::optional<long> ms = MillisecondsToEnd(*saver);
             ASSERT_TRUE(ms) << "the pointer move did not end it";
-            EXPECT_LT(*ms, EndBound.count()) << "the pointer move took " << *ms << " ms to end it";
+            EXPECT_LT(*ms, kEndBound.count()) << "the pointer move took " << *ms << " ms to end it";
             std::printf("%s: pointer move to end %ld ms\n", program.name, *ms);
         }
     }

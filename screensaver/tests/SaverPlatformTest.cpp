@@ -34,7 +34,7 @@ using testsupport::WaitUntil;
 
 namespace {
 
-const QString ServiceName = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kServiceName = QStringLiteral("org.freedesktop.ScreenSaver");
 
 // What a desktop's screen-saver service would do with the calls: hand out a cookie for
 // each Inhibit and take it back with UnInhibit. Lives on a thread of its own so that the
@@ -183,7 +183,7 @@ TEST_F(Platform, SessionServiceIsInhibitedWhileRunningAndReleasedAfter)
     // No desktop service on the bus: nothing to call, and nothing waits for one.
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
-    ASSERT_FALSE(bus.interface()->isServiceRegistered(ServiceName));
+    ASSERT_FALSE(bus.interface()->isServiceRegistered(kServiceName));
     const auto before = std::chrono::steady_clock::now();
     flag.SetActive(false);
     flag.SetActive(true);
@@ -199,7 +199,7 @@ TEST_F(Platform, SessionServiceIsInhibitedWhileRunningAndReleasedAfter)
         QDBusConnection::connectToBus(QString::fromStdString(s_bus->Address()), QStringLiteral("desktop"));
     ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), service,
                                        QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(desktop.registerService(ServiceName));
+    ASSERT_TRUE(desktop.registerService(kServiceName));
 
     flag.SetActive(false);
     flag.SetActive(false); // already inhibited: no second cookie
@@ -213,7 +213,7 @@ TEST_F(Platform, SessionServiceIsInhibitedWhileRunningAndReleasedAfter)
     EXPECT_EQ(calls[1].member, "UnInhibit");
     EXPECT_EQ(calls[1].cookie, 4711u) << "the cookie of the Inhibit was not handed back";
 
-    desktop.unregisterService(ServiceName);
+    desktop.unregisterService(kServiceName);
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
     QMetaObject::invokeMethod(service, &QObject::deleteLater);
     serviceThread.quit();
