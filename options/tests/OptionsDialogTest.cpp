@@ -36,7 +36,7 @@
 
 namespace {
 
-const QStringList AllKeys = {
+const QStringList kAllKeys = {
     "Settings/NumIP",     "Settings/TimeOut", "Settings/TCorrect",   "SSaver/SSTCol",   "SSaver/SSFBold",
     "SSaver/SSFName",     "SSaver/SSFItal",   "SSaver/SSFSize",      "SSaver/SSFChar",  "SSaver/TimeColor",
     "SSaver/TViewPeriod", "SSaver/TOutTime",  "SSaver/ViewDiffTime", "SSaver/IfNotUpd", "SSaver/TmprFrmt",
@@ -133,7 +133,7 @@ TEST_F(OptionsDialog, OkWithoutChangeWritesAllSeventeenKeys)
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     QStringList keys = StoredKeys();
     keys.sort();
-    QStringList expected = AllKeys;
+    QStringList expected = kAllKeys;
     expected.sort();
     EXPECT_EQ(keys, expected);
     const std::pair<const char *, const char *> values[] = {
