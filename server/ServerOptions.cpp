@@ -42,7 +42,7 @@ constexpr char kSourceHelp[] = "where readings come from:\n"
                                "                       messages of an MQTT topic: a number, Zigbee2MQTT,\n"
                                "                       Tasmota or rtl_433 JSON (mqtts:// for TLS)";
 
-const OptionEntry Options[] = {
+const OptionEntry kOptions[] = {
     {"source", "SOURCE", kSourceHelp,
      [](ServerOptions &options, const std::string &value) {
          std::string problem = sourcefactory::CheckSourceName(value);
@@ -110,7 +110,7 @@ const OptionEntry Options[] = {
     {"help", nullptr, "show this help and exit", nullptr},
     {"version", nullptr, "show the version and exit", nullptr},
 };
-constexpr int kOptionCount = sizeof Options / sizeof Options[0];
+constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 constexpr int kHelpIndex = kOptionCount - 2;
 constexpr int kVersionIndex = kOptionCount - 1;
 
@@ -146,7 +146,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
     ParsedOptions parsed;
     std::vector<option> longOptions;
     for (int i = 0; i < kOptionCount; ++i)
-        longOptions.push_back({Options[i].name, Options[i].value ? required_argument : no_argument, nullptr, i});
+        longOptions.push_back({kOptions[i].name, kOptions[i].value ? required_argument : no_argument, nullptr, i});
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     std::vector<std::string> words{"temperd"};
@@ -181,7 +181,7 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
             parsed.error = "unknown option '" + word.substr(0, word.find('=')) + "'";
             return parsed;
         }
-        parsed.error = Options[found].apply(parsed.options, optarg);
+        parsed.error = kOptions[found].apply(parsed.options, optarg);
         if (!parsed.error.empty())
             return parsed;
     }
@@ -200,7 +200,7 @@ std::string UsageText()
 {
     std::string text = "Usage: temperd --source SOURCE [OPTION]...\n"
                        "Answers the Nivalis screen saver's UDP requests with the latest outdoor reading.\n\n";
-    for (const OptionEntry &option : Options) {
+    for (const OptionEntry &option : kOptions) {
         std::string head = std::string("  --") + option.name + (option.value ? std::string(" ") + option.value : "");
         head.resize(std::max<std::size_t>(head.size() + 2, 23), ' ');
         std::string help = option.help;

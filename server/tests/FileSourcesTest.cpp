@@ -30,28 +30,28 @@ void ExpectCase(const SourceResult &result, const TextCase &c)
     }
 }
 
-const std::string Crc = "72 01 4b 46 7f ff 0e 10 57 : crc=57 ";
-const std::string Raw = "72 01 4b 46 7f ff 0e 10 57 ";
+const std::string kCrc = "72 01 4b 46 7f ff 0e 10 57 : crc=57 ";
+const std::string kRaw = "72 01 4b 46 7f ff 0e 10 57 ";
 
 } // namespace
 
 TEST(W1Source, ParsesTheDriversTwoLines)
 {
     const TextCase cases[] = {
-        {"good", Crc + "YES\n" + Raw + "t=23125\n", 23.125},
-        {"negative", Crc + "YES\n" + Raw + "t=-1250\n", -1.25},
-        {"zero", Crc + "YES\n" + Raw + "t=0\n", 0.0},
-        {"lowest", Crc + "YES\n" + Raw + "t=-55000\n", -55.0},
-        {"highest", Crc + "YES\n" + Raw + "t=125000\n", 125.0},
-        {"crc failed", Crc + "NO\n" + Raw + "t=23125\n", std::nullopt},
+        {"good", kCrc + "YES\n" + kRaw + "t=23125\n", 23.125},
+        {"negative", kCrc + "YES\n" + kRaw + "t=-1250\n", -1.25},
+        {"zero", kCrc + "YES\n" + kRaw + "t=0\n", 0.0},
+        {"lowest", kCrc + "YES\n" + kRaw + "t=-55000\n", -55.0},
+        {"highest", kCrc + "YES\n" + kRaw + "t=125000\n", 125.0},
+        {"crc failed", kCrc + "NO\n" + kRaw + "t=23125\n", std::nullopt},
         {"empty read", "", std::nullopt},
-        {"power-on value", Crc + "YES\n" + Raw + "t=85000\n", std::nullopt},
-        {"below range", Crc + "YES\n" + Raw + "t=-55001\n", std::nullopt},
-        {"above range", Crc + "YES\n" + Raw + "t=125001\n", std::nullopt},
-        {"no value", Crc + "YES\n" + Raw + "\n", std::nullopt},
-        {"value not a number", Crc + "YES\n" + Raw + "t=2x\n", std::nullopt},
-        {"first line only", Crc + "YES\n", std::nullopt},
-        {"three lines", Crc + "YES\n" + Raw + "t=1000\nmore\n", std::nullopt},
+        {"power-on value", kCrc + "YES\n" + kRaw + "t=85000\n", std::nullopt},
+        {"below range", kCrc + "YES\n" + kRaw + "t=-55001\n", std::nullopt},
+        {"above range", kCrc + "YES\n" + kRaw + "t=125001\n", std::nullopt},
+        {"no value", kCrc + "YES\n" + kRaw + "\n", std::nullopt},
+        {"value not a number", kCrc + "YES\n" + kRaw + "t=2x\n", std::nullopt},
+        {"first line only", kCrc + "YES\n", std::nullopt},
+        {"three lines", kCrc + "YES\n" + kRaw + "t=1000\nmore\n", std::nullopt},
     };
     for (const TextCase &c : cases)
         ExpectCase(W1Source::Parse(c.text, kNow), c);
@@ -61,14 +61,14 @@ class FileSources : public TempDir {};
 
 TEST_F(FileSources, W1ReadsItsFileEachTime)
 {
-    const std::string path = Write("w1_slave", Crc + "YES\n" + Raw + "t=-7500\n");
+    const std::string path = Write("w1_slave", kCrc + "YES\n" + kRaw + "t=-7500\n");
     W1Source source(path);
     EXPECT_EQ(source.CheckReadable(), "");
     const SourceResult first = source.Read(kNow);
     ASSERT_TRUE(first.reading);
     EXPECT_DOUBLE_EQ(first.reading->celsius, -7.5);
     EXPECT_EQ(first.reading->measuredAt, kNow);
-    Write("w1_slave", Crc + "NO\n" + Raw + "t=-7500\n");
+    Write("w1_slave", kCrc + "NO\n" + kRaw + "t=-7500\n");
     const SourceResult second = source.Read(kNow + 10);
     EXPECT_FALSE(second.reading);
     EXPECT_EQ(second.error, "CRC check failed");
