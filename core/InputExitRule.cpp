@@ -2,14 +2,14 @@
 
 bool InputExitRule::OnMouseMove(float x, float y)
 {
-    if (IsPreview)
+    if (isPreview)
         return false;
     // Exact comparisons on purpose: the event positions are whole pixels, and one pixel
     // of movement is meant to end the run.
-    if (LastMouseX == 0.0f && LastMouseY == 0.0f) {
-        LastMouseX = x;
-        LastMouseY = y;
+    if (lastMouseX == 0.0f && lastMouseY == 0.0f) {
+        lastMouseX = x;
+        lastMouseY = y;
         return false;
     }
-    return x != LastMouseX || y != LastMouseY;
+    return x != lastMouseX || y != lastMouseY;
 }

@@ -6,13 +6,13 @@
 // differs from it, by however little, ends the run. A preview ignores all input.
 class InputExitRule {
 public:
-    bool IsPreview = false;
+    bool isPreview = false;
     // The first position seen; (0, 0) until one is recorded.
-    float LastMouseX = 0.0f;
-    float LastMouseY = 0.0f;
+    float lastMouseX = 0.0f;
+    float lastMouseY = 0.0f;
 
     // Each returns true when the run is to end.
-    bool OnKeyDown() const { return !IsPreview; }
-    bool OnMouseDown() const { return !IsPreview; }
+    bool OnKeyDown() const { return !isPreview; }
+    bool OnMouseDown() const { return !isPreview; }
     bool OnMouseMove(float x, float y);
 };

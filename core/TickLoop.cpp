@@ -48,17 +48,17 @@ void TickLoop::MainTick()
     if (mPublic::SecondBoundaries(m_state.LastPollTime, m_clock.Now()) >= m_state.PollTimeout)
         m_exchange.Opros();
 
-    ++MoveTicks;
-    if (MoveTicks >= m_state.MoveEvery) {
+    ++moveTicks;
+    if (moveTicks >= m_state.MoveEvery) {
         m_display.MoveLabel();
-        MoveTicks = 0;
+        moveTicks = 0;
     }
 
-    if (NoRefocus)
+    if (noRefocus)
         return;
-    ++FocusTicks;
-    if (FocusTicks > 5) {
-        FocusTicks = 0;
+    ++focusTicks;
+    if (focusTicks > 5) {
+        focusTicks = 0;
         m_view.TakeFocus();
     }
 }

@@ -24,9 +24,9 @@ public:
     void StartAgeCheck();
 
     // Set for previews and the settings dialog: the window must not steal the focus.
-    bool NoRefocus = false;
-    std::int16_t MoveTicks = 0;
-    std::int16_t FocusTicks = 0;
+    bool noRefocus = false;
+    std::int16_t moveTicks = 0;
+    std::int16_t focusTicks = 0;
 
     // The timer handlers, public so that the tests can call them one by one.
     void MainTick();

@@ -67,7 +67,7 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
     switch (options.Mode) {
     case commandline::RunMode::FullScreen: RunFullScreen(); break;
     case commandline::RunMode::Preview: {
-        m_engine.Ticks().NoRefocus = true;
+        m_engine.Ticks().noRefocus = true;
         const std::uint32_t window = options.RootWindow ? m_x11.RootWindowId() : options.WindowId;
         const QString error = RunPreview(window);
         if (!error.isEmpty()) {
@@ -77,7 +77,7 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
         break;
     }
     case commandline::RunMode::Settings:
-        m_engine.Ticks().NoRefocus = true;
+        m_engine.Ticks().noRefocus = true;
         ShowSettings();
         Unload();
     }
@@ -88,7 +88,7 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
 void frmSS::RunFullScreen()
 {
     m_state.IsPreview = false;
-    m_input.IsPreview = false;
+    m_input.isPreview = false;
     m_systemFlag.SetActive(false);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -133,7 +133,7 @@ void frmSS::RunFullScreen()
 QString frmSS::RunPreview(std::uint32_t window)
 {
     m_state.IsPreview = true;
-    m_input.IsPreview = true;
+    m_input.isPreview = true;
     if (!m_x11.IsOpen())
         return QStringLiteral("cannot open the X display to find window 0x%1").arg(window, 0, 16);
     const std::optional<QRect> parentRect = m_x11.WindowGeometry(window);

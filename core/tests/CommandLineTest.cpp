@@ -140,7 +140,7 @@ TEST(InputExit, FirstPositionIsRecordedAndAnyOtherEndsTheRun)
 TEST(InputExit, PreviewIgnoresEverything)
 {
     InputExitRule rule;
-    rule.IsPreview = true;
+    rule.isPreview = true;
     EXPECT_FALSE(rule.OnMouseMove(10, 10));
     EXPECT_FALSE(rule.OnMouseMove(20, 20));
     EXPECT_FALSE(rule.OnKeyDown());

@@ -113,7 +113,7 @@ TEST(SaverMainTick, MovesTheLabelEveryTenthTickAndRefocusesEverySixthInFullScree
         SaverHarness h;
         h.Set(mPublic::kSectionSettings, "NumIP", "1");
         h.Load();
-        h.engine.Ticks().NoRefocus = noRefocus;
+        h.engine.Ticks().noRefocus = noRefocus;
         h.random = 0.25;
         const ViewRect start = h.view.LabelRect();
 

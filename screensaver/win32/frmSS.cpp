@@ -75,7 +75,7 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
         }
         break;
     case commandline::RunMode::Preview: {
-        m_engine.Ticks().NoRefocus = true;
+        m_engine.Ticks().noRefocus = true;
         const std::wstring error = RunPreview(HandleOf(static_cast<std::int32_t>(options.WindowId)));
         if (!error.empty()) {
             std::fwprintf(stderr, L"%ls: %ls\n", m_program.Name.c_str(), error.c_str());
@@ -84,7 +84,7 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
         break;
     }
     case commandline::RunMode::Settings: {
-        m_engine.Ticks().NoRefocus = true;
+        m_engine.Ticks().noRefocus = true;
         // "/c:HWND" names the window the dialog belongs to; anything else, the screen.
         HWND owner = HandleOf(m_state.PreviewParent);
         ShowSettings(owner && IsWindow(owner) ? owner : nullptr);
@@ -110,7 +110,7 @@ bool frmSS::CreateSaverWindow(HWND parent, DWORD style, DWORD exStyle, const REC
 bool frmSS::RunFullScreen()
 {
     m_state.IsPreview = false;
-    m_input.IsPreview = false;
+    m_input.isPreview = false;
     // Every monitor: the virtual screen may start left of or above the primary one.
     const RECT desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
@@ -132,7 +132,7 @@ bool frmSS::RunFullScreen()
 std::wstring frmSS::RunPreview(HWND parent)
 {
     m_state.IsPreview = true;
-    m_input.IsPreview = true;
+    m_input.isPreview = true;
     if (!parent || !IsWindow(parent))
         return L"there is no window " + std::to_wstring(HandleToLong(parent)) + L" to draw in";
     RECT client{};
