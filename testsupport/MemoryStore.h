@@ -13,7 +13,7 @@ public:
 
     SettingsSnapshot ReadAll() const override
     {
-        ++Reads;
+        ++reads;
         SettingsSnapshot snapshot;
         for (const auto &[name, text] : m_texts)
             snapshot.Set(name.first, name.second, text);
@@ -22,11 +22,11 @@ public:
 
     bool Write(std::string_view section, const KeyTexts &keyTexts) override
     {
-        if (Broken) {
+        if (broken) {
             m_error = "the store is broken";
             return false;
         }
-        ++Writes;
+        ++writes;
         for (const auto &[key, text] : keyTexts)
             m_texts[{std::string(section), key}] = text;
         m_error.clear();
@@ -41,9 +41,9 @@ public:
     }
     void Clear() { m_texts.clear(); }
 
-    bool Broken = false;
-    mutable int Reads = 0;
-    int Writes = 0;
+    bool broken = false;
+    mutable int reads = 0;
+    int writes = 0;
 
 private:
     std::map<std::pair<std::string, std::string>, std::string> m_texts;

@@ -34,7 +34,7 @@ protected:
         mPublic::ReadSettings(m_store, locale, m_state, m_directory, m_font, 0);
         m_model = std::make_unique<OptionsDialogModel>(m_state, m_font, m_store, m_directory, locale);
         m_store.Clear(); // what OK writes is all the store holds then
-        m_store.Writes = 0;
+        m_store.writes = 0;
         return *m_model;
     }
 
@@ -72,7 +72,7 @@ TEST_F(OptionsModel, FreshStoreOpensOnTheDefaultsAndOkWritesAllSeventeenKeysInOr
     EXPECT_TRUE(model.ShowAge());
     EXPECT_TRUE(model.MessageControlsEnabled());
     EXPECT_TRUE(model.AgeOnlyWhenStale());
-    EXPECT_EQ(m_store.Writes, 0); // opening writes nothing
+    EXPECT_EQ(m_store.writes, 0); // opening writes nothing
 
     const std::pair<std::string_view, std::string_view> expected[] = {
         {"NumIP", "0"},        {"TimeOut", "90"},    {"TCorrect", "0"},
@@ -90,7 +90,7 @@ TEST_F(OptionsModel, FreshStoreOpensOnTheDefaultsAndOkWritesAllSeventeenKeysInOr
         EXPECT_EQ(writes[i].Section, i < 3 ? mPublic::kSectionSettings : mPublic::kSectionSSaver) << i;
     }
     Ok();
-    EXPECT_EQ(m_store.Writes, 17);
+    EXPECT_EQ(m_store.writes, 17);
     EXPECT_EQ(Stored(mPublic::kSectionSSaver, "SSBCol"), "0");
     EXPECT_EQ(m_state.PollTimeout, 90);
 }
@@ -271,14 +271,14 @@ TEST_F(OptionsModel, RefusedWriteNamesTheKeyAndLeavesTheStateForAnotherTry)
 {
     OptionsDialogModel &model = Open();
     model.Move(Bar::TimeOpros, -54); // 3.5 minutes
-    m_store.Broken = true;
+    m_store.broken = true;
     const auto failure = model.Save();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Key, "NumIP");
     EXPECT_EQ(failure->Message(), "Не удалось записать настройки (NumIP).\nthe store is broken");
     EXPECT_EQ(m_state.PollTimeout, 90);
 
-    m_store.Broken = false;
+    m_store.broken = false;
     Ok();
     EXPECT_EQ(m_state.PollTimeout, 210);
     EXPECT_EQ(Stored(mPublic::kSectionSettings, "TimeOut"), "210");

@@ -72,8 +72,8 @@ TEST_F(SettingsTest, EmptyStoreGivesTheFirstStartValues)
     EXPECT_EQ(font.Charset, 204);
     EXPECT_EQ(directory.Row(3).ServerAddresses.at(0), NIVALIS_SERVER_HOST);
     EXPECT_EQ(FormatTemperature(state.ReadingTemperature + state.TempCorrection, state.DisplayFormat), "-34.6");
-    EXPECT_EQ(store.Writes, 0) << "reading must not write";
-    EXPECT_EQ(store.Reads, 1) << "all keys come from one read of the store";
+    EXPECT_EQ(store.writes, 0) << "reading must not write";
+    EXPECT_EQ(store.reads, 1) << "all keys come from one read of the store";
 }
 
 // The table's default texts are what the read falls back to, and each converts to the
@@ -158,9 +158,9 @@ TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
     state.ReadingDate = CalendarDate{2013, 1, 2};
     state.ReadingClock = ClockTime{9, 24, 59};
     state.ReadingTemperature = -2.5;
-    const int writes = store.Writes;
+    const int writes = store.writes;
     ASSERT_TRUE(SaveTemper2Reg(store, state, LocaleInfo::C()));
-    EXPECT_EQ(store.Writes, writes + 1) << "the three keys are one write";
+    EXPECT_EQ(store.writes, writes + 1) << "the three keys are one write";
     EXPECT_EQ(store.Read(kSectionSettings, "Date", {}), "02.01.2013");
     EXPECT_EQ(store.Read(kSectionSettings, "Time", {}), "9:24");
     EXPECT_EQ(store.Read(kSectionSettings, "Temper", {}), "-2.5");
@@ -170,7 +170,7 @@ TEST_F(SettingsTest, LastReadingRoundTripDropsSecondsAndKeepsTheRawTemperature)
     EXPECT_DOUBLE_EQ(state.ReadingTemperature, -2.5);
     EXPECT_DOUBLE_EQ(state.TempCorrection, 1.5);
 
-    store.Broken = true;
+    store.broken = true;
     EXPECT_FALSE(SaveTemper2Reg(store, state, LocaleInfo::C()));
     EXPECT_FALSE(store.LastError().empty());
 }

@@ -74,7 +74,7 @@ protected:
         mPublic::ReadSettings(m_store, locale, m_state, m_directory, m_font, 0);
         m_dialog = std::make_unique<frmOptions>(m_state, m_font, m_store, m_directory, locale);
         m_store.Clear(); // what OK writes is all the store holds then
-        m_store.Writes = 0;
+        m_store.writes = 0;
         EXPECT_TRUE(m_dialog->Create(owner));
         return *m_dialog;
     }
@@ -155,7 +155,7 @@ TEST_F(Win32OptionsDialog, BarsMoveByArrowsAndPagesAndOkWritesWhatTheyShow)
 
     Press(Id::CmdOk);
     EXPECT_TRUE(m_dialog->RunModal());
-    EXPECT_EQ(m_store.Writes, 17);
+    EXPECT_EQ(m_store.writes, 17);
     const std::pair<std::string_view, std::string_view> settings[] = {
         {"NumIP", "2"}, {"TimeOut", "120"}, {"TCorrect", "-0.4"}};
     for (const auto &[key, text] : settings)
@@ -174,7 +174,7 @@ TEST_F(Win32OptionsDialog, CancelWritesNothing)
     Scroll(Id::ScrlT, SB_LINEUP);
     Press(Id::CmdCancel);
     EXPECT_FALSE(m_dialog->RunModal());
-    EXPECT_EQ(m_store.Writes, 0);
+    EXPECT_EQ(m_store.writes, 0);
     EXPECT_EQ(m_state.TempCorrection, 0.0);
 }
 
@@ -185,12 +185,12 @@ TEST_F(Win32OptionsDialog, KeysEscEnterAndModifiers)
     Open();
     Post(Id::CmbProv, WM_KEYDOWN, VK_ESCAPE);
     EXPECT_FALSE(m_dialog->RunModal());
-    EXPECT_EQ(m_store.Writes, 0);
+    EXPECT_EQ(m_store.writes, 0);
 
     Open();
     Post(Id::CmbProv, WM_KEYDOWN, VK_RETURN);
     EXPECT_TRUE(m_dialog->RunModal());
-    EXPECT_EQ(m_store.Writes, 17);
+    EXPECT_EQ(m_store.writes, 17);
 
     const struct {
         bool shift;
@@ -239,7 +239,7 @@ TEST_F(Win32OptionsDialog, DiffTimeCheckEnablesTheMessageControlsAndKeepsTheirVa
 TEST_F(Win32OptionsDialog, RefusedWriteIsShownAndTheDialogStaysOpen)
 {
     Open();
-    m_store.Broken = true;
+    m_store.broken = true;
     std::wstring shown;
     WhenOwnedWindow(m_dialog->Window(), [&shown](HWND box) {
         shown = TextOf(GetDlgItem(box, 0xFFFF));
@@ -251,10 +251,10 @@ TEST_F(Win32OptionsDialog, RefusedWriteIsShownAndTheDialogStaysOpen)
     EXPECT_TRUE(IsWindow(m_dialog->Window()));
     EXPECT_EQ(m_state.PollTimeout, 90);
 
-    m_store.Broken = false;
+    m_store.broken = false;
     Press(Id::CmdOk);
     EXPECT_TRUE(m_dialog->RunModal());
-    EXPECT_EQ(m_store.Writes, 17);
+    EXPECT_EQ(m_store.writes, 17);
 }
 
 // All ten formats show in the dropped list without scrolling.
@@ -347,7 +347,7 @@ TEST_F(Win32OptionsDialog, CentredOnTheOwner)
     PostMessageW(owner, WM_CLOSE, 0, 0);
     EXPECT_FALSE(m_dialog->RunModal());
     EXPECT_FALSE(IsWindow(owner));
-    EXPECT_EQ(m_store.Writes, 0);
+    EXPECT_EQ(m_store.writes, 0);
 }
 
 } // namespace

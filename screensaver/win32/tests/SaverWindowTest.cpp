@@ -240,7 +240,7 @@ TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
     EXPECT_EQ(g_boxTitle, c.title);
     EXPECT_EQ(g_boxText, c.text);
     EXPECT_TRUE(ws.sent.empty());
-    EXPECT_EQ(store.Writes, 0) << "the store was written";
+    EXPECT_EQ(store.writes, 0) << "the store was written";
     EXPECT_EQ(form->Window(), nullptr);
     EXPECT_EQ(ScreenSaverActive(), saverActive) << "the system's saver flag was touched";
 }
