@@ -34,7 +34,7 @@ void ReadingExchange::CreateReplyTimer()
     m_replyWait = m_clock.CreateTimer();
     m_replyWait->SetEnabled(false);
     m_replyWait->SetInterval(2000);
-    m_replyWait->OnTimer = [this] { OnReplyWaitExpired(); };
+    m_replyWait->onTimer = [this] { OnReplyWaitExpired(); };
 }
 
 bool ReadingExchange::CycleWaiting() const { return m_replyWait && m_replyWait->Enabled(); }

@@ -16,5 +16,5 @@ public:
     virtual bool Enabled() const = 0;
 
     // Runs on every expiry while the timer is enabled.
-    std::function<void()> OnTimer;
+    std::function<void()> onTimer;
 };

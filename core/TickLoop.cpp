@@ -26,7 +26,7 @@ void TickLoop::StartMainTick()
 {
     m_mainTick = m_clock.CreateTimer();
     m_mainTick->SetInterval(1000);
-    m_mainTick->OnTimer = [this] { MainTick(); };
+    m_mainTick->onTimer = [this] { MainTick(); };
     m_mainTick->SetEnabled(true);
 }
 
@@ -37,7 +37,7 @@ void TickLoop::StartAgeCheck()
     m_ageCheck = m_clock.CreateTimer();
     m_ageCheck->SetEnabled(false);
     m_ageCheck->SetInterval(m_state.AgeCheckMs);
-    m_ageCheck->OnTimer = [this] { AgeCheck(); };
+    m_ageCheck->onTimer = [this] { AgeCheck(); };
     m_ageCheck->SetEnabled(true);
 }
 
@@ -72,7 +72,7 @@ void TickLoop::AgeCheck()
     m_display.ShowDataAge();
     if (!m_state.AgeTimerLoaded) {
         m_ageMessage = m_clock.CreateTimer();
-        m_ageMessage->OnTimer = [this] { AgeMessageEnd(); };
+        m_ageMessage->onTimer = [this] { AgeMessageEnd(); };
         m_state.AgeTimerLoaded = true;
     }
     // Restarting the message time here lets a check that comes while the message is

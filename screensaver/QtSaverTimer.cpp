@@ -4,8 +4,8 @@ QtSaverTimer::QtSaverTimer()
 {
     m_timer.setInterval(1000);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        if (OnTimer)
-            OnTimer();
+        if (onTimer)
+            onTimer();
     });
 }
 

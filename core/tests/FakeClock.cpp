@@ -18,8 +18,8 @@ void FakeClock::Advance(std::int64_t milliseconds)
         m_now = m_now.AddMilliseconds(next->m_due - m_elapsed);
         m_elapsed = next->m_due;
         next->m_due += std::max(next->m_interval, 1);
-        if (next->OnTimer)
-            next->OnTimer();
+        if (next->onTimer)
+            next->onTimer();
     }
     m_now = m_now.AddMilliseconds(target - m_elapsed);
     m_elapsed = target;

@@ -44,6 +44,6 @@ void Win32SaverTimer::Start()
 void Win32SaverTimer::Fire()
 {
     // A WM_TIMER already queued when the timer was stopped must not count.
-    if (m_enabled && OnTimer)
-        OnTimer();
+    if (m_enabled && onTimer)
+        onTimer();
 }

@@ -15,7 +15,7 @@ TEST(SaverTimer, TicksOnlyWhileEnabled)
     Win32SaverClock clock(GetModuleHandleW(nullptr));
     std::unique_ptr<SaverTimer> timer = clock.CreateTimer();
     int ticks = 0;
-    timer->OnTimer = [&] { ++ticks; };
+    timer->onTimer = [&] { ++ticks; };
     EXPECT_EQ(timer->Interval(), 1000);
     timer->SetInterval(20);
 
@@ -38,11 +38,11 @@ TEST(SaverTimer, MayBeDestroyedByItsOwnHandler)
     std::unique_ptr<SaverTimer> other = clock.CreateTimer();
     int onceTicks = 0;
     int otherTicks = 0;
-    once->OnTimer = [&] {
+    once->onTimer = [&] {
         ++onceTicks;
         once.reset();
     };
-    other->OnTimer = [&] { ++otherTicks; };
+    other->onTimer = [&] { ++otherTicks; };
     once->SetInterval(10);
     other->SetInterval(30);
     once->SetEnabled(true);
@@ -60,7 +60,7 @@ TEST(SaverTimer, TicksInsideAModalLoop)
     Win32SaverClock clock(GetModuleHandleW(nullptr));
     std::unique_ptr<SaverTimer> timer = clock.CreateTimer();
     int ticks = 0;
-    timer->OnTimer = [&] {
+    timer->onTimer = [&] {
         if (++ticks == 3) {
             // Closes the box, wherever it is, from inside its loop.
             EnumThreadWindows(
