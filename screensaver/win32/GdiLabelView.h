@@ -46,7 +46,7 @@ public:
     int FontPixelHeight() const;
 
     // Asked for every sixth tick of a full-screen run; the window's business.
-    std::function<void()> OnTakeFocus;
+    std::function<void()> onTakeFocus;
 
     // SaverView
     void SetLabelText(const std::string &text) override;
@@ -59,8 +59,8 @@ public:
     void ClearSurface() override;
     void TakeFocus() override
     {
-        if (OnTakeFocus)
-            OnTakeFocus();
+        if (onTakeFocus)
+            onTakeFocus();
     }
 
 private:

@@ -46,7 +46,7 @@ frmSS::frmSS(SaverSocket &ws, SettingsStore &store, const LocaleInfo &locale, Pr
       m_view(m_font), m_engine(m_state, m_font, m_view, ws, m_clock, m_store,
                                {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); }, m_locale})
 {
-    m_view.OnTakeFocus = [this] { TakeFocus(); };
+    m_view.onTakeFocus = [this] { TakeFocus(); };
     RegisterSaverClass(m_program.Instance, &frmSS::WindowProc);
 }
 

@@ -46,7 +46,7 @@ public:
         EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
         EXPECT_EQ(::getsockname(m_socket, reinterpret_cast<sockaddr *>(&local), &length), 0);
         EXPECT_EQ(::ioctlsocket(m_socket, FIONBIO, &nonBlocking), 0);
-        Port = ntohs(local.sin_port);
+        port = ntohs(local.sin_port);
     }
     ~FakeServer() { ::closesocket(m_socket); }
     FakeServer(const FakeServer &) = delete;
@@ -75,7 +75,7 @@ public:
                   static_cast<int>(bytes.size()));
     }
 
-    int Port = 0;
+    int port = 0;
 
 private:
     SOCKET m_socket = INVALID_SOCKET;
@@ -100,7 +100,7 @@ protected:
         socket = MakeSocket<T>();
         socket->SetProtocol(SaverSocket::ProtocolUdp);
         socket->Bind();
-        socket->SetRemotePort(server.Port);
+        socket->SetRemotePort(server.port);
         socket->Sent = [this](const std::string &address) { sent.push_back(address); };
         socket->Error = [this](int number, const std::string &, bool *cancel) {
             errors.push_back(number);
@@ -157,7 +157,7 @@ TYPED_TEST(SaverSocketTest, RequestGoesOutAndTheReplyComesBack)
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !arrived.empty(); }, 5000, PumpMessages));
     EXPECT_EQ(arrived.front(), std::make_pair(25, reply));
     EXPECT_EQ(this->socket->RemoteHostIP(), "127.0.0.1");
-    EXPECT_EQ(this->socket->RemotePort(), this->server.Port);
+    EXPECT_EQ(this->socket->RemotePort(), this->server.port);
     EXPECT_TRUE(this->errors.empty());
 }
 
@@ -236,7 +236,7 @@ TEST(WsaSaverSocket, ClosedSocketBindsAgainAndSends)
     EXPECT_THROW(socket.Bind(), SaverSocket::Failure);
     socket.CloseSck();
     socket.SetRemoteHost("127.0.0.1");
-    socket.SetRemotePort(server.Port);
+    socket.SetRemotePort(server.port);
     EXPECT_THROW(socket.SendData("closed"), SaverSocket::Failure);
     socket.Bind();
     socket.SendData("open again");
