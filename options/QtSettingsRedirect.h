@@ -14,7 +14,7 @@ public:
     QtSettingsRedirect(const QtSettingsRedirect &) = delete;
     QtSettingsRedirect &operator=(const QtSettingsRedirect &) = delete;
 
-    bool valid() const { return m_dir.isValid(); }
+    bool Valid() const { return m_dir.isValid(); }
 
 private:
     QTemporaryDir m_dir;

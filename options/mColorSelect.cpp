@@ -40,7 +40,7 @@ std::int32_t SelectColor(std::int32_t startColor, QWidget *form)
     const QtSettingsRedirect redirect;
     // Without the redirection Qt would save the custom colours for good: better to
     // show no dialog, which reads as a cancel.
-    if (!redirect.valid())
+    if (!redirect.Valid())
         return startColor;
 
     auto &customSlots = Slots();
