@@ -15,7 +15,7 @@ COLORREF ToColorRef(std::int32_t color) { return static_cast<COLORREF>(color) & 
 
 RECT ToRect(const ViewRect &rect) { return {rect.Left, rect.Top, rect.Left + rect.Width, rect.Top + rect.Height}; }
 
-constexpr UINT TextFormat = DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX;
+constexpr UINT kTextFormat = DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX;
 
 // The dpi GDI measures the screen at before there is a window to ask.
 int ScreenDpi()
@@ -100,7 +100,7 @@ void GdiLabelView::Resize()
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, m_hfont);
     RECT size{0, 0, 0, 0};
-    DrawTextW(dc, m_text.c_str(), static_cast<int>(m_text.size()), &size, TextFormat | DT_CALCRECT);
+    DrawTextW(dc, m_text.c_str(), static_cast<int>(m_text.size()), &size, kTextFormat | DT_CALCRECT);
     SelectObject(dc, old);
     DeleteDC(dc);
     const int right = m_rect.Left + m_rect.Width;
@@ -189,7 +189,7 @@ void GdiLabelView::Paint(HDC dc, const RECT &area) const
     SelectObject(dc, m_hfont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(m_color));
-    DrawTextW(dc, m_text.c_str(), static_cast<int>(m_text.size()), &label, TextFormat);
+    DrawTextW(dc, m_text.c_str(), static_cast<int>(m_text.size()), &label, kTextFormat);
     RestoreDC(dc, saved);
 }
 

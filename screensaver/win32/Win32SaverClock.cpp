@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr wchar_t ClassName[] = L"NivalisSaverClock";
+constexpr wchar_t kClassName[] = L"NivalisSaverClock";
 
 } // namespace
 
@@ -16,10 +16,10 @@ Win32SaverClock::Win32SaverClock(HINSTANCE instance)
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &Win32SaverClock::WindowProc;
     windowClass.hInstance = instance;
-    windowClass.lpszClassName = ClassName;
+    windowClass.lpszClassName = kClassName;
     // A second clock in the process finds the class registered already.
     RegisterClassExW(&windowClass);
-    m_window = CreateWindowExW(0, ClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    m_window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     if (!m_window)
         throw std::runtime_error("cannot create the timers' window");
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

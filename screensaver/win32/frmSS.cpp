@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr wchar_t ClassName[] = L"NivalisSaver";
+constexpr wchar_t kClassName[] = L"NivalisSaver";
 // How often a preview looks whether its host's window still exists, for hosts whose
 // window goes without taking its children along first.
-constexpr UINT_PTR ParentWatchTimer = 1;
-constexpr UINT ParentWatchMs = 250;
+constexpr UINT_PTR kParentWatchTimer = 1;
+constexpr UINT kParentWatchMs = 250;
 
 // Windows passes a window handle in decimal. Handles carry 32 significant bits even in
 // 64-bit programs and widen with their sign, as LongToHandle does.
@@ -34,7 +34,7 @@ void RegisterSaverClass(HINSTANCE instance, WNDPROC procedure)
     // The programs carry their icon as resource 1; tests have none.
     windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.lpszClassName = ClassName;
+    windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
 }
 
@@ -99,7 +99,7 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
 bool frmSS::CreateSaverWindow(HWND parent, DWORD style, DWORD exStyle, const RECT &place)
 {
     m_window =
-        CreateWindowExW(exStyle, ClassName, m_program.Name.c_str(), style, place.left, place.top,
+        CreateWindowExW(exStyle, kClassName, m_program.Name.c_str(), style, place.left, place.top,
                         place.right - place.left, place.bottom - place.top, parent, nullptr, m_program.Instance, this);
     if (!m_window)
         return false;
@@ -143,7 +143,7 @@ std::wstring frmSS::RunPreview(HWND parent)
     m_previewParent = parent;
     m_view.FitFontToSurface(m_font, GetSystemMetrics(SM_CXSCREEN));
     SetWindowPos(m_window, nullptr, 0, 0, client.right, client.bottom, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
-    SetTimer(m_window, ParentWatchTimer, ParentWatchMs, nullptr);
+    SetTimer(m_window, kParentWatchTimer, kParentWatchMs, nullptr);
     return {};
 }
 
@@ -257,7 +257,7 @@ LRESULT frmSS::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         m_view.SetDpi(HIWORD(wParam));
         return 0;
     case WM_TIMER:
-        if (wParam == ParentWatchTimer && m_previewParent && !IsWindow(m_previewParent))
+        if (wParam == kParentWatchTimer && m_previewParent && !IsWindow(m_previewParent))
             Unload();
         return 0;
     case WM_CLOSE: Unload(); return 0;
