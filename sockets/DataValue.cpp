@@ -13,21 +13,21 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-template <typename T> void appendRaw(DataValue::Bytes &out, T v)
+template <typename T> void AppendRaw(DataValue::Bytes &out, T v)
 {
     uint8_t raw[sizeof(T)];
     std::memcpy(raw, &v, sizeof(T));
     out.insert(out.end(), raw, raw + sizeof(T));
 }
 
-template <typename T> T readRaw(const uint8_t *data)
+template <typename T> T ReadRaw(const uint8_t *data)
 {
     T v;
     std::memcpy(&v, data, sizeof(T));
     return v;
 }
 
-bool parseDecimal(const std::string &text, double &out)
+bool ParseDecimal(const std::string &text, double &out)
 {
     std::string_view rest(text);
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -105,7 +105,7 @@ bool DataValue::IsNumeric() const
     case Byte: return true;
     case String: {
         double ignored;
-        return parseDecimal(StringValue(), ignored);
+        return ParseDecimal(StringValue(), ignored);
     }
     default: return false;
     }
@@ -124,7 +124,7 @@ double DataValue::ToNumber() const
     case Date: return std::get<double>(m_storage);
     case String: {
         double v = 0;
-        parseDecimal(StringValue(), v);
+        ParseDecimal(StringValue(), v);
         return v;
     }
     default: return 0;
@@ -165,12 +165,12 @@ std::optional<DataValue::Bytes> DataValue::ToBytes() const
     Bytes out;
     switch (m_kind) {
     case Integer:
-    case Boolean: appendRaw(out, IntegerValue()); break;
-    case Long: appendRaw(out, LongValue()); break;
-    case Single: appendRaw(out, SingleValue()); break;
-    case Double: appendRaw(out, DoubleValue()); break;
-    case Date: appendRaw(out, DateValue()); break;
-    case Currency: appendRaw(out, CurrencyScaled()); break;
+    case Boolean: AppendRaw(out, IntegerValue()); break;
+    case Long: AppendRaw(out, LongValue()); break;
+    case Single: AppendRaw(out, SingleValue()); break;
+    case Double: AppendRaw(out, DoubleValue()); break;
+    case Date: AppendRaw(out, DateValue()); break;
+    case Currency: AppendRaw(out, CurrencyScaled()); break;
     case Byte: out.push_back(ByteValue()); break;
     case String: out.assign(StringValue().begin(), StringValue().end()); break;
     case ByteArray: out = BytesValue(); break;
@@ -216,12 +216,12 @@ std::optional<DataValue> DataValue::FromImage(int32_t kind, const uint8_t *data,
         return std::nullopt;
     switch (kind) {
     case Byte: return FromByte(data[0]);
-    case Integer: return FromInteger(readRaw<int16_t>(data));
-    case Boolean: return FromBoolean(readRaw<int16_t>(data) != 0);
-    case Long: return FromLong(readRaw<int32_t>(data));
-    case Single: return FromSingle(readRaw<float>(data));
-    case Double: return FromDouble(readRaw<double>(data));
-    case Date: return FromDate(readRaw<double>(data));
-    default: return FromCurrencyScaled(readRaw<int64_t>(data));
+    case Integer: return FromInteger(ReadRaw<int16_t>(data));
+    case Boolean: return FromBoolean(ReadRaw<int16_t>(data) != 0);
+    case Long: return FromLong(ReadRaw<int32_t>(data));
+    case Single: return FromSingle(ReadRaw<float>(data));
+    case Double: return FromDouble(ReadRaw<double>(data));
+    case Date: return FromDate(ReadRaw<double>(data));
+    default: return FromCurrencyScaled(ReadRaw<int64_t>(data));
     }
 }
