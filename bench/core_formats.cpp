@@ -15,13 +15,13 @@
 
 namespace {
 
-const double Values[] = {-34.6, 2.25, 0.0, -0.04, 17.35, 99.95, -12.5, 3.14159};
+const double kValues[] = {-34.6, 2.25, 0.0, -0.04, 17.35, 99.95, -12.5, 3.14159};
 
 void FormatTemperature(benchmark::State &state)
 {
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(mPublic::FormatTemperature(Values[i++ % std::size(Values)], 4));
+        benchmark::DoNotOptimize(mPublic::FormatTemperature(kValues[i++ % std::size(kValues)], 4));
     }
 }
 BENCHMARK(FormatTemperature);
@@ -33,7 +33,7 @@ void QLocaleFixedPoint(benchmark::State &state)
     const QLocale locale(QLocale::Russian);
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(locale.toString(Values[i++ % std::size(Values)], 'f', 1));
+        benchmark::DoNotOptimize(locale.toString(kValues[i++ % std::size(kValues)], 'f', 1));
     }
 }
 BENCHMARK(QLocaleFixedPoint);

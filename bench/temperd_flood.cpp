@@ -30,8 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t Port = 25009;
-constexpr unsigned Rate = 20;
+constexpr std::uint16_t kPort = 25009;
+constexpr unsigned kRate = 20;
 
 sockaddr_in Address(std::uint32_t hostOrder, std::uint16_t port)
 {
@@ -57,33 +57,33 @@ std::string Request()
 // A UDP socket bound to one sender address, connected to temperd.
 class Sender {
 public:
-    explicit Sender(std::uint32_t address) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    explicit Sender(std::uint32_t address) : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
     {
         const sockaddr_in local = Address(address, 0);
-        const sockaddr_in server = Address(0x7F000001u, Port);
-        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0
-              && ::connect(fd_, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0;
+        const sockaddr_in server = Address(0x7F000001u, kPort);
+        m_ok = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0
+               && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0;
     }
-    ~Sender() { ::close(fd_); }
+    ~Sender() { ::close(m_fd); }
     Sender(const Sender &) = delete;
     Sender &operator=(const Sender &) = delete;
 
-    bool Ok() const { return ok_; }
-    void Send(const std::string &datagram) { ::send(fd_, datagram.data(), datagram.size(), 0); }
+    bool Ok() const { return m_ok; }
+    void Send(const std::string &datagram) { ::send(m_fd, datagram.data(), datagram.size(), 0); }
     // Replies waiting now or arriving within waitMs, then any that follow close behind.
     int Replies(int waitMs)
     {
         int count = 0;
         char buffer[64];
-        pollfd watch{fd_, POLLIN, 0};
-        while (::poll(&watch, 1, count == 0 ? waitMs : 2) == 1 && ::recv(fd_, buffer, sizeof buffer, 0) > 0)
+        pollfd watch{m_fd, POLLIN, 0};
+        while (::poll(&watch, 1, count == 0 ? waitMs : 2) == 1 && ::recv(m_fd, buffer, sizeof buffer, 0) > 0)
             ++count;
         return count;
     }
 
 private:
-    int fd_;
-    bool ok_ = false;
+    int m_fd;
+    bool m_ok = false;
 };
 
 long ResidentKiB(pid_t pid, const char *field)
@@ -108,8 +108,8 @@ int main()
         return 1;
     ::close(valueFd);
     const std::string source = std::string("value:") + valueFile;
-    const std::string port = std::to_string(Port);
-    const std::string rate = std::to_string(Rate);
+    const std::string port = std::to_string(kPort);
+    const std::string rate = std::to_string(kRate);
     const char *argv[] = {TEMPERD_BINARY, "--listen",     "127.0.0.1", "--port",     port.c_str(),
                           "--source",     source.c_str(), "--rate",    rate.c_str(), nullptr};
     pid_t temperd = 0;
@@ -148,10 +148,10 @@ int main()
     // 1. Many senders, one request each: 200000 addresses, three times the table's 65536.
     const auto floodStart = std::chrono::steady_clock::now();
     const std::string request = Request();
-    constexpr std::uint32_t ManySenders = 200000;
+    constexpr std::uint32_t kManySenders = 200000;
     std::uint32_t sent = 0, manyAnswered = 0;
     long rssMany[4] = {};
-    for (std::uint32_t i = 0; i < ManySenders; ++i) {
+    for (std::uint32_t i = 0; i < kManySenders; ++i) {
         Sender sender(SenderAddress(i));
         if (!sender.Ok())
             continue;
@@ -159,8 +159,8 @@ int main()
         ++sent;
         if (i % 8 == 0) // wait for the answer of one in eight; the rest are fire and forget
             manyAnswered += sender.Replies(20) > 0;
-        if ((i + 1) % (ManySenders / 4) == 0)
-            rssMany[(i + 1) / (ManySenders / 4) - 1] = ResidentKiB(temperd, "VmRSS:");
+        if ((i + 1) % (kManySenders / 4) == 0)
+            rssMany[(i + 1) / (kManySenders / 4) - 1] = ResidentKiB(temperd, "VmRSS:");
     }
     const double manySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
     std::printf("many senders: %u addresses, one request each, in %.1f s; 1 in 8 waited for: %u of %u answered\n", sent,
@@ -173,7 +173,7 @@ int main()
     phase.store(1);
     std::vector<int> greedyReplies;
     for (std::uint32_t g = 0; g < 20; ++g) {
-        Sender greedy(SenderAddress(ManySenders + g));
+        Sender greedy(SenderAddress(kManySenders + g));
         const auto start = std::chrono::steady_clock::now();
         int replies = 0;
         for (int i = 0; i < 2000; ++i) {
@@ -188,7 +188,7 @@ int main()
         greedyReplies.push_back(replies);
         if (g == 0)
             std::printf("greedy sender: 2000 requests over %.2f s -> %d replies (rate %u/s, burst %u: at most %.0f)\n",
-                        seconds, replies, Rate, Rate, Rate + Rate * seconds);
+                        seconds, replies, kRate, kRate, kRate + kRate * seconds);
     }
     int most = 0;
     for (const int replies : greedyReplies)
@@ -201,7 +201,7 @@ int main()
     std::mt19937 random(1);
     int garbageReplies = 0;
     for (std::uint32_t s = 0; s < 1000; ++s) {
-        Sender bad(SenderAddress(ManySenders + 100 + s));
+        Sender bad(SenderAddress(kManySenders + 100 + s));
         for (int i = 0; i < 100; ++i) {
             std::string datagram;
             if (i % 2 == 0) {
@@ -236,7 +236,7 @@ int main()
     int status = 0;
     ::waitpid(temperd, &status, 0);
     ::unlink(valueFile);
-    const bool good = garbageReplies == 0 && most <= static_cast<int>(3 * Rate) && allAnswered * 10 >= allPolls * 9;
+    const bool good = garbageReplies == 0 && most <= static_cast<int>(3 * kRate) && allAnswered * 10 >= allPolls * 9;
     std::printf("%s\n", good ? "flood: as expected" : "flood: NOT as expected");
     return good ? 0 : 1;
 }

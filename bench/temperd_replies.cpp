@@ -49,64 +49,64 @@ std::string Request()
 // The baseline: receive a datagram, send it back, nothing else.
 class EchoServer {
 public:
-    EchoServer() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    EchoServer() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
         const sockaddr_in local = Loopback(0);
-        if (::bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
             throw std::runtime_error("echo bind failed");
-        port_ = PortOf(fd_);
-        thread_ = std::thread([this] {
+        m_port = PortOf(m_fd);
+        m_thread = std::thread([this] {
             char buffer[64];
             for (;;) {
                 sockaddr_in peer{};
                 socklen_t size = sizeof peer;
                 const ssize_t got =
-                    ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&peer), &size);
+                    ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&peer), &size);
                 if (got <= 0)
                     return; // the empty datagram from the destructor
-                ::sendto(fd_, buffer, static_cast<std::size_t>(got), 0, reinterpret_cast<sockaddr *>(&peer), size);
+                ::sendto(m_fd, buffer, static_cast<std::size_t>(got), 0, reinterpret_cast<sockaddr *>(&peer), size);
             }
         });
     }
     ~EchoServer()
     {
         const int stopper = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in to = Loopback(port_);
+        const sockaddr_in to = Loopback(m_port);
         ::sendto(stopper, "", 0, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
         ::close(stopper);
-        thread_.join();
-        ::close(fd_);
+        m_thread.join();
+        ::close(m_fd);
     }
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return m_port; }
 
 private:
-    int fd_;
-    std::uint16_t port_ = 0;
-    std::thread thread_;
+    int m_fd;
+    std::uint16_t m_port = 0;
+    std::thread m_thread;
 };
 
 // temperd's own answering loop with a reading in place, as the daemon runs it.
 class TemperdServer {
 public:
-    explicit TemperdServer(unsigned rate) : responder_(store_, rate)
+    explicit TemperdServer(unsigned rate) : m_responder(m_store, rate)
     {
-        store_.Publish({-12.3, std::time(nullptr)});
-        const std::string error = responder_.Bind("127.0.0.1", 0);
+        m_store.Publish({-12.3, std::time(nullptr)});
+        const std::string error = m_responder.Bind("127.0.0.1", 0);
         if (!error.empty())
             throw std::runtime_error(error);
-        thread_ = std::thread([this] { responder_.Run(); });
+        m_thread = std::thread([this] { m_responder.Run(); });
     }
     ~TemperdServer()
     {
-        responder_.Stop();
-        thread_.join();
+        m_responder.Stop();
+        m_thread.join();
     }
-    std::uint16_t Port() const { return responder_.LocalPort(); }
+    std::uint16_t Port() const { return m_responder.LocalPort(); }
 
 private:
-    temperd::ReadingStore store_;
-    temperd::UdpResponder responder_;
-    std::thread thread_;
+    temperd::ReadingStore m_store;
+    temperd::UdpResponder m_responder;
+    std::thread m_thread;
 };
 
 // Sends window requests, then takes window replies, per iteration.
