@@ -46,16 +46,16 @@ public:
     }
     DescriptorHog(const DescriptorHog &) = delete;
     DescriptorHog &operator=(const DescriptorHog &) = delete;
-    ~DescriptorHog() { release(); }
+    ~DescriptorHog() { Release(); }
 
-    void release()
+    void Release()
     {
         for (int fd : m_taken)
             ::close(fd);
         m_taken.clear();
         ::setrlimit(RLIMIT_NOFILE, &m_saved);
     }
-    bool exhausted() const { return !m_taken.empty() && m_error == EMFILE; }
+    bool Exhausted() const { return !m_taken.empty() && m_error == EMFILE; }
 
 private:
     rlimit m_saved{};
@@ -88,7 +88,7 @@ TEST(AcceptLimit, ListenerBacksOffTellsOnceAndAcceptsWhenADescriptorIsFree)
     a.sin_port = htons(static_cast<uint16_t>(listener.LocalPort()));
 
     DescriptorHog hog;
-    ASSERT_TRUE(hog.exhausted());
+    ASSERT_TRUE(hog.Exhausted());
     // The handshake completes in the kernel; the connection waits to be accepted.
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
     acceptCalls = 0;
@@ -103,7 +103,7 @@ TEST(AcceptLimit, ListenerBacksOffTellsOnceAndAcceptsWhenADescriptorIsFree)
     EXPECT_EQ(listener.State(), CSocketDriver::StateListening) << "still listening";
     EXPECT_TRUE(events.requests.empty());
 
-    hog.release();
+    hog.Release();
     ASSERT_TRUE(PumpUntil([&] { return server != nullptr; }, 3000));
     EXPECT_EQ(server->State(), CSocketDriver::StateConnected);
     EXPECT_EQ(events.errors.size(), 1u);

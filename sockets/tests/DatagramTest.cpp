@@ -38,7 +38,7 @@ TEST(DatagramBind, ExplicitPortIsKeptAndATakenPortFails)
     int32_t port = 0;
     {
         BoundUdp probe;
-        port = probe.port();
+        port = probe.Port();
     }
     CSocketDriver first;
     first.SetProtocol(CSocketDriver::ProtocolUdp);
@@ -110,7 +110,7 @@ TEST(DatagramSend, ByteImagesOnTheWire)
     };
     for (const auto &[value, image] : cases) {
         udp.sock.SendData(value);
-        const auto got = peer.receive();
+        const auto got = peer.Receive();
         ASSERT_TRUE(got) << "kind " << value.ValueKind();
         EXPECT_EQ(*got, image) << "kind " << value.ValueKind();
     }
@@ -128,7 +128,7 @@ TEST(DatagramSend, EmptyTextOnFreshObjectBindsAndSendsNothing)
     EXPECT_EQ(sock.State(), CSocketDriver::StateOpen);
     EXPECT_NE(sock.SocketHandle(), -1);
     EXPECT_EQ(sock.LocalIP(), "0.0.0.0");
-    EXPECT_FALSE(peer.receive(200));
+    EXPECT_FALSE(peer.Receive(200));
 }
 
 TEST(DatagramSend, UnusableDestinationsRaiseAndKeepTheSocket)
@@ -166,7 +166,7 @@ TEST(DatagramSend, FailedSendtoIsAnErrorEventAndState9)
     udp.sock.CloseSck();
     udp.sock.Bind();
     udp.sock.SendData(Text("ok"));
-    EXPECT_EQ(AsText(peer.receive().value_or(std::vector<uint8_t>{})), "ok");
+    EXPECT_EQ(AsText(peer.Receive().value_or(std::vector<uint8_t>{})), "ok");
 }
 
 // The saver's recovery: its Error handler closes the socket and binds again.
@@ -191,7 +191,7 @@ TEST(DatagramSend, ErrorHandlerMayCloseAndBindAgain)
     EXPECT_EQ(recover.errors.size(), 1u);
     EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
     udp.sock.SendData(Text("again"));
-    EXPECT_EQ(AsText(peer.receive().value_or(std::vector<uint8_t>{})), "again");
+    EXPECT_EQ(AsText(peer.Receive().value_or(std::vector<uint8_t>{})), "again");
 }
 
 TEST(DatagramArrival, FetchSetsSenderAndRepliesGoBackToIt)
@@ -204,7 +204,7 @@ TEST(DatagramArrival, FetchSetsSenderAndRepliesGoBackToIt)
         udp.sock.GetData(text);
         got = text.StringValue();
     };
-    peer.sendTo(udp.port(), "hello");
+    peer.SendTo(udp.Port(), "hello");
     ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
     EXPECT_EQ(got, "hello");
     EXPECT_EQ(udp.events.arrivals, std::vector<int32_t>{5});
@@ -213,7 +213,7 @@ TEST(DatagramArrival, FetchSetsSenderAndRepliesGoBackToIt)
     EXPECT_EQ(udp.sock.RemoteHost(), "127.0.0.1") << "receiving never changes RemoteHost";
 
     udp.sock.SendData(Text("reply"));
-    EXPECT_EQ(AsText(peer.receive().value_or(std::vector<uint8_t>{})), "reply");
+    EXPECT_EQ(AsText(peer.Receive().value_or(std::vector<uint8_t>{})), "reply");
 }
 
 TEST(DatagramArrival, UnfetchedDatagramIsGoneAfterTheHandler)
@@ -229,10 +229,10 @@ TEST(DatagramArrival, UnfetchedDatagramIsGoneAfterTheHandler)
         udp.sock.GetData(text);
         fetched.push_back(text.StringValue());
     };
-    peer.sendTo(udp.port(), "ignored");
+    peer.SendTo(udp.Port(), "ignored");
     ASSERT_TRUE(PumpUntil([&] { return udp.events.arrivals.size() == 1; }));
     fetch = true;
-    peer.sendTo(udp.port(), "second");
+    peer.SendTo(udp.Port(), "second");
     ASSERT_TRUE(PumpUntil([&] { return fetched.size() == 1; }));
     testsupport::Pump(100);
     EXPECT_EQ(fetched, std::vector<std::string>{"second"});
@@ -251,7 +251,7 @@ TEST(DatagramArrival, FetchedDatagramDoesNotDropTheNextOne)
         fetched.push_back(text.StringValue());
     };
     for (const char *s : {"one", "two", "three"})
-        peer.sendTo(udp.port(), s);
+        peer.SendTo(udp.Port(), s);
     ASSERT_TRUE(PumpUntil([&] { return fetched.size() == 3; }));
     EXPECT_EQ(fetched, (std::vector<std::string>{"one", "two", "three"}));
 }
@@ -268,7 +268,7 @@ TEST(DatagramArrival, NestedLoopInTheHandlerKeepsItsDatagram)
         ++depth;
         if (fetched.empty() && depth == 1) {
             // As a modal box would: the loop runs while the next datagram arrives.
-            peer.sendTo(udp.port(), "second");
+            peer.SendTo(udp.Port(), "second");
             testsupport::Pump(300);
         }
         DataValue text = Text("");
@@ -276,7 +276,7 @@ TEST(DatagramArrival, NestedLoopInTheHandlerKeepsItsDatagram)
         fetched.push_back(text.StringValue());
         --depth;
     };
-    peer.sendTo(udp.port(), "first");
+    peer.SendTo(udp.Port(), "first");
     ASSERT_TRUE(PumpUntil([&] { return fetched.size() == 2; })) << fetched.size();
     EXPECT_EQ(fetched, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(udp.events.arrivals, (std::vector<int32_t>{5, 6}));
@@ -291,7 +291,7 @@ TEST(DatagramArrival, PeekThenGetGiveTheSameBytes)
         udp.sock.PeekData(peeked);
         udp.sock.GetData(taken, DataValue::FromLong(DataValue::ByteArray));
     };
-    peer.sendTo(udp.port(), std::string("\x01\x00\x02", 3));
+    peer.SendTo(udp.Port(), std::string("\x01\x00\x02", 3));
     ASSERT_TRUE(PumpUntil([&] { return !taken.IsEmpty(); }));
     EXPECT_EQ(peeked.ValueKind(), DataValue::ByteArray);
     EXPECT_EQ(peeked, taken);
@@ -308,7 +308,7 @@ TEST(DatagramArrival, LongFetchWithThreeBytesTakesNothing)
         udp.sock.GetData(number);
         udp.sock.GetData(rest);
     };
-    peer.sendTo(udp.port(), "xyz");
+    peer.SendTo(udp.Port(), "xyz");
     ASSERT_TRUE(PumpUntil([&] { return !udp.events.arrivals.empty(); }));
     EXPECT_EQ(number, DataValue::FromLong(77)) << "untouched";
     EXPECT_EQ(rest.StringValue(), "xyz") << "and nothing taken";
@@ -327,7 +327,7 @@ TEST(DatagramArrival, ShortFetchCutsTheDatagramAndRaises10040)
             raised = e;
         }
     };
-    peer.sendTo(udp.port(), "0123456789abcdefghij");
+    peer.SendTo(udp.Port(), "0123456789abcdefghij");
     ASSERT_TRUE(PumpUntil([&] { return raised.has_value(); }));
     EXPECT_EQ(text.StringValue(), "01234");
     EXPECT_EQ(raised->Number, 10040);
@@ -351,7 +351,7 @@ TEST(DatagramArrival, MaxLenZeroDropsAndNegativeIsRefused)
             }
         }
     };
-    peer.sendTo(udp.port(), "abc");
+    peer.SendTo(udp.Port(), "abc");
     ASSERT_TRUE(PumpUntil([&] { return raised.size() == 2; }));
     EXPECT_EQ(raised[0].Number, 40014);
     EXPECT_EQ(raised[0].Source, "CSocketDriver.GetData");

@@ -73,7 +73,7 @@ struct Recorder : CSocketDriverEvents {
         progress.emplace_back(bytesSent, bytesRemaining);
     }
 
-    int count(const std::string &event) const
+    int Count(const std::string &event) const
     {
         int n = 0;
         for (const auto &e : log)
@@ -100,9 +100,9 @@ struct BoxRecorder : CSocketDriverMessageBox {
 // A plain UDP socket bound to 127.0.0.1 on a port of the system's choice.
 class RawUdp {
 public:
-    void sendTo(uint16_t toPort, const std::string &bytes) { peer.socket.SendTo(toPort, bytes); }
+    void SendTo(uint16_t toPort, const std::string &bytes) { peer.socket.SendTo(toPort, bytes); }
     // The next datagram, waiting for it through the event loop; empty optional if none came.
-    std::optional<std::vector<uint8_t>> receive(int timeoutMs = 2000)
+    std::optional<std::vector<uint8_t>> Receive(int timeoutMs = 2000)
     {
         std::vector<uint8_t> buf(70000);
         long long n = -1;
@@ -131,7 +131,7 @@ struct BoundUdp {
         sock.Bind();
         sock.SetRemoteHost("127.0.0.1");
     }
-    uint16_t port() const { return static_cast<uint16_t>(sock.LocalPort()); }
+    uint16_t Port() const { return static_cast<uint16_t>(sock.LocalPort()); }
 
     Recorder events;
     CSocketDriver sock{&events};

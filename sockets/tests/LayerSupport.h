@@ -43,7 +43,7 @@ struct RecordingSink {
         });
     }
 
-    int count(int32_t handle, int32_t event) const
+    int Count(int32_t handle, int32_t event) const
     {
         int n = 0;
         for (const auto &m : records)
@@ -53,7 +53,7 @@ struct RecordingSink {
     }
 
     // Error carried by the first record of that event for the handle, -1 if none.
-    int32_t errorOf(int32_t handle, int32_t event) const
+    int32_t ErrorOf(int32_t handle, int32_t event) const
     {
         for (const auto &m : records)
             if (m.wParam == handle && (m.lParam & 0xFFFF) == event)
@@ -61,7 +61,7 @@ struct RecordingSink {
         return -1;
     }
 
-    int select(int32_t h)
+    int Select(int32_t h)
     {
         return socklayer::AsyncSelect(h, loop, sink->Poster(), socklayer::kSocketEventMessage,
                                       socklayer::FD_ALL_EVENTS);

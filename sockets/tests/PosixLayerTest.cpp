@@ -41,12 +41,12 @@ struct StreamPair {
     explicit StreamPair(RecordingSink &sink)
     {
         listener = MakeListener();
-        EXPECT_EQ(sink.select(listener), 0);
+        EXPECT_EQ(sink.Select(listener), 0);
         client = CreateSocket(SocketKind::Stream);
-        EXPECT_EQ(sink.select(client), 0);
+        EXPECT_EQ(sink.Select(client), 0);
         EXPECT_EQ(Connect(client, Loopback(PortOf(listener))), kSocketError);
         EXPECT_EQ(LastError(), 10035);
-        EXPECT_TRUE(PumpUntil([&] { return sink.count(client, FD_CONNECT) && sink.count(listener, FD_ACCEPT); }));
+        EXPECT_TRUE(PumpUntil([&] { return sink.Count(client, FD_CONNECT) && sink.Count(listener, FD_ACCEPT); }));
         server = Accept(listener, nullptr);
         EXPECT_GE(server, 0);
     }
@@ -196,21 +196,21 @@ TEST(PosixReadiness, DatagramReadIsReportedAgainOnlyAfterAReceive)
     RecordingSink sink;
     const int32_t u = CreateSocket(SocketKind::Datagram);
     ASSERT_EQ(Bind(u, Loopback(0)), 0);
-    ASSERT_EQ(sink.select(u), 0);
+    ASSERT_EQ(sink.Select(u), 0);
     const int32_t s = CreateSocket(SocketKind::Datagram);
     SendTo(s, "one", 3, Loopback(PortOf(u)));
     SendTo(s, "two", 3, Loopback(PortOf(u)));
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(u, FD_READ) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(u, FD_READ) == 1; }));
     testsupport::Pump();
-    EXPECT_EQ(sink.count(u, FD_READ), 1) << "two datagrams waiting, but no receive yet";
+    EXPECT_EQ(sink.Count(u, FD_READ), 1) << "two datagrams waiting, but no receive yet";
 
     char buffer[8];
     ASSERT_EQ(RecvFrom(u, buffer, sizeof buffer, false, nullptr), 3);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(u, FD_READ) == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(u, FD_READ) == 2; }));
     ASSERT_EQ(RecvFrom(u, buffer, sizeof buffer, false, nullptr), 3);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(u, FD_READ), 2) << "nothing left to report";
-    EXPECT_EQ(sink.count(u, FD_WRITE), 0);
+    EXPECT_EQ(sink.Count(u, FD_READ), 2) << "nothing left to report";
+    EXPECT_EQ(sink.Count(u, FD_WRITE), 0);
     for (const auto &m : sink.records)
         EXPECT_EQ(m.msg, kSocketEventMessage);
     CloseSocket(u);
@@ -221,43 +221,43 @@ TEST(PosixReadiness, ConnectAcceptWriteReadAndClose)
 {
     RecordingSink sink;
     StreamPair pair(sink);
-    EXPECT_EQ(sink.errorOf(pair.client, FD_CONNECT), 0);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.client, FD_WRITE) && sink.count(pair.server, FD_WRITE); }));
+    EXPECT_EQ(sink.ErrorOf(pair.client, FD_CONNECT), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.client, FD_WRITE) && sink.Count(pair.server, FD_WRITE); }));
 
     // The accept re-armed FD_ACCEPT, so a second connection is offered; a third
     // one waits until the listener accepts again.
     const int32_t second = CreateSocket(SocketKind::Stream);
     Connect(second, Loopback(PortOf(pair.listener)));
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.listener, FD_ACCEPT) == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.listener, FD_ACCEPT) == 2; }));
     const int32_t third = CreateSocket(SocketKind::Stream);
     Connect(third, Loopback(PortOf(pair.listener)));
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.listener, FD_ACCEPT), 2);
+    EXPECT_EQ(sink.Count(pair.listener, FD_ACCEPT), 2);
 
     ASSERT_EQ(Send(pair.client, "hello", 5), 5);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.server, FD_READ) == 1; }));
     ASSERT_EQ(Send(pair.client, "world", 5), 5);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.server, FD_READ), 1) << "FD_READ comes back only after a receive";
+    EXPECT_EQ(sink.Count(pair.server, FD_READ), 1) << "FD_READ comes back only after a receive";
 
     char buffer[16];
     ASSERT_EQ(Recv(pair.server, buffer, 3, false), 3);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.server, FD_READ) == 2; }));
 
     // The peer's close is told once, after the bytes are gone.
     ::shutdown(pair.client, SHUT_WR);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 0) << "bytes still wait";
+    EXPECT_EQ(sink.Count(pair.server, FD_CLOSE), 0) << "bytes still wait";
     ASSERT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 7);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_CLOSE) == 1; }));
-    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.server, FD_CLOSE) == 1; }));
+    EXPECT_EQ(sink.ErrorOf(pair.server, FD_CLOSE), 0);
     EXPECT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 0);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.Count(pair.server, FD_CLOSE), 1);
 
     const int32_t taken = Accept(pair.listener, nullptr);
     ASSERT_GE(taken, 0);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.listener, FD_ACCEPT) == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.listener, FD_ACCEPT) == 3; }));
     for (int32_t h : {second, third, taken})
         CloseSocket(h);
 }
@@ -271,14 +271,14 @@ std::string ReceiveUntilClose(RecordingSink &sink, int32_t h)
     std::string bytes;
     int handled = 0;
     PumpUntil([&] {
-        while (handled < sink.count(h, FD_READ)) {
+        while (handled < sink.Count(h, FD_READ)) {
             ++handled;
             char buffer[64];
             const int32_t n = Recv(h, buffer, sizeof buffer, false);
             if (n > 0)
                 bytes.append(buffer, static_cast<size_t>(n));
         }
-        return sink.count(h, FD_CLOSE) > 0;
+        return sink.Count(h, FD_CLOSE) > 0;
     });
     return bytes;
 }
@@ -291,25 +291,25 @@ TEST(PosixReadiness, CloseIsToldOnceAfterTheOwnerDrainsTheBytesInOneGo)
     StreamPair pair(sink);
     ASSERT_EQ(Send(pair.client, "hello", 5), 5);
     ::shutdown(pair.client, SHUT_WR);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.server, FD_READ) == 1; }));
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 0) << "bytes still wait";
+    EXPECT_EQ(sink.Count(pair.server, FD_CLOSE), 0) << "bytes still wait";
 
     // A receive that takes exactly what waits leaves only the end behind.
     char buffer[5];
     ASSERT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 5);
     EXPECT_EQ(ReceiveUntilClose(sink, pair.server), "");
-    ASSERT_EQ(sink.count(pair.server, FD_CLOSE), 1);
-    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 0);
+    ASSERT_EQ(sink.Count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.ErrorOf(pair.server, FD_CLOSE), 0);
 
     // Nothing is told after the close, however often the owner receives.
     EXPECT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 0);
     EXPECT_EQ(Recv(pair.server, buffer, sizeof buffer, true), 0);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 1);
-    const int reads = sink.count(pair.server, FD_READ);
+    EXPECT_EQ(sink.Count(pair.server, FD_CLOSE), 1);
+    const int reads = sink.Count(pair.server, FD_READ);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.server, FD_READ), reads);
+    EXPECT_EQ(sink.Count(pair.server, FD_READ), reads);
 }
 
 TEST(PosixReadiness, BulkBytesComeBeforeTheSingleClose)
@@ -324,8 +324,8 @@ TEST(PosixReadiness, BulkBytesComeBeforeTheSingleClose)
     ASSERT_EQ(CloseSocket(pair.client), 0);
     pair.client = -1;
     EXPECT_EQ(ReceiveUntilClose(sink, pair.server), sent);
-    ASSERT_EQ(sink.count(pair.server, FD_CLOSE), 1);
-    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 0);
+    ASSERT_EQ(sink.Count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.ErrorOf(pair.server, FD_CLOSE), 0);
     // The close is the last record of the socket.
     int32_t last = 0;
     for (const auto &m : sink.records)
@@ -339,7 +339,7 @@ TEST(PosixReadiness, ResetAfterAFullReceiveIsACloseWith10054)
     RecordingSink sink;
     StreamPair pair(sink);
     ASSERT_EQ(Send(pair.client, "hello", 5), 5);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_READ) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.server, FD_READ) == 1; }));
     char buffer[5];
     ASSERT_EQ(Recv(pair.server, buffer, sizeof buffer, false), 5);
     const linger hard{1, 0};
@@ -347,10 +347,10 @@ TEST(PosixReadiness, ResetAfterAFullReceiveIsACloseWith10054)
     ASSERT_EQ(CloseSocket(pair.client), 0);
     pair.client = -1;
     EXPECT_EQ(ReceiveUntilClose(sink, pair.server), "");
-    ASSERT_EQ(sink.count(pair.server, FD_CLOSE), 1);
-    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 10054);
+    ASSERT_EQ(sink.Count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.ErrorOf(pair.server, FD_CLOSE), 10054);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.server, FD_CLOSE), 1);
+    EXPECT_EQ(sink.Count(pair.server, FD_CLOSE), 1);
 }
 
 TEST(PosixReadiness, ResetIsACloseWith10054)
@@ -361,8 +361,8 @@ TEST(PosixReadiness, ResetIsACloseWith10054)
     ::setsockopt(pair.client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     ASSERT_EQ(CloseSocket(pair.client), 0);
     pair.client = -1;
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.server, FD_CLOSE) == 1; }));
-    EXPECT_EQ(sink.errorOf(pair.server, FD_CLOSE), 10054);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.server, FD_CLOSE) == 1; }));
+    EXPECT_EQ(sink.ErrorOf(pair.server, FD_CLOSE), 10054);
 }
 
 TEST(PosixReadiness, RefusedConnectCompletesWith10061)
@@ -375,14 +375,14 @@ TEST(PosixReadiness, RefusedConnectCompletesWith10061)
     CloseSocket(probe);
 
     const int32_t c = CreateSocket(SocketKind::Stream);
-    ASSERT_EQ(sink.select(c), 0);
+    ASSERT_EQ(sink.Select(c), 0);
     EXPECT_EQ(Connect(c, Loopback(port)), kSocketError);
     EXPECT_EQ(LastError(), 10035) << "a refusal is never synchronous";
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(c, FD_CONNECT) == 1; }));
-    EXPECT_EQ(sink.errorOf(c, FD_CONNECT), 10061);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(c, FD_CONNECT) == 1; }));
+    EXPECT_EQ(sink.ErrorOf(c, FD_CONNECT), 10061);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(c, FD_CONNECT), 1);
-    EXPECT_EQ(sink.count(c, FD_WRITE), 0);
+    EXPECT_EQ(sink.Count(c, FD_CONNECT), 1);
+    EXPECT_EQ(sink.Count(c, FD_WRITE), 0);
     CloseSocket(c);
 }
 
@@ -390,7 +390,7 @@ TEST(PosixReadiness, WriteIsReportedAgainAfterWouldBlock)
 {
     RecordingSink sink;
     StreamPair pair(sink);
-    ASSERT_TRUE(PumpUntil([&] { return sink.count(pair.client, FD_WRITE) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Count(pair.client, FD_WRITE) == 1; }));
     SetOption(pair.client, SocketOption::SendBuffer, 4096);
     SetOption(pair.server, SocketOption::ReceiveBuffer, 4096);
     std::vector<char> chunk(65536, 'x');
@@ -399,17 +399,17 @@ TEST(PosixReadiness, WriteIsReportedAgainAfterWouldBlock)
     }
     ASSERT_EQ(LastError(), 10035);
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.client, FD_WRITE), 1) << "nothing drained yet";
+    EXPECT_EQ(sink.Count(pair.client, FD_WRITE), 1) << "nothing drained yet";
 
     // Drain the peer; space comes free and FD_WRITE is told once.
     std::vector<char> sink_buffer(65536);
     ASSERT_TRUE(PumpUntil([&] {
         while (Recv(pair.server, sink_buffer.data(), static_cast<int32_t>(sink_buffer.size()), false) > 0) {
         }
-        return sink.count(pair.client, FD_WRITE) == 2;
+        return sink.Count(pair.client, FD_WRITE) == 2;
     }));
     testsupport::Pump();
-    EXPECT_EQ(sink.count(pair.client, FD_WRITE), 2);
+    EXPECT_EQ(sink.Count(pair.client, FD_WRITE), 2);
 }
 
 TEST(PosixReadiness, RecordsOfAClosedDescriptorAreNotCurrent)
@@ -417,7 +417,7 @@ TEST(PosixReadiness, RecordsOfAClosedDescriptorAreNotCurrent)
     RecordingSink sink;
     const int32_t u = CreateSocket(SocketKind::Datagram);
     Bind(u, Loopback(0));
-    ASSERT_EQ(sink.select(u), 0);
+    ASSERT_EQ(sink.Select(u), 0);
     const int32_t s = CreateSocket(SocketKind::Datagram);
     SendTo(s, "x", 1, Loopback(PortOf(u)));
     // Let the record be posted but not delivered: the notifier runs, the sink's
@@ -442,7 +442,7 @@ TEST(PosixReadiness, RecordsOfAClosedDescriptorAreNotCurrent)
 TEST(PosixReadiness, SelectingAnUnknownHandleFails)
 {
     RecordingSink sink;
-    EXPECT_EQ(sink.select(987654), kSocketError);
+    EXPECT_EQ(sink.Select(987654), kSocketError);
     EXPECT_EQ(LastError(), 10038);
 }
 
@@ -455,14 +455,14 @@ protected:
     {
         return AsyncGetHostByName(sink.sink->Poster(), kLookupDoneMessage, name, buffer, sizeof buffer);
     }
-    int completions(int32_t handle) const
+    int Completions(int32_t handle) const
     {
         int n = 0;
         for (const auto &m : sink.records)
             n += m.msg == kLookupDoneMessage && m.wParam == handle;
         return n;
     }
-    int32_t errorOf(int32_t handle) const
+    int32_t ErrorOf(int32_t handle) const
     {
         for (const auto &m : sink.records)
             if (m.msg == kLookupDoneMessage && m.wParam == handle)
@@ -475,8 +475,8 @@ TEST_F(PosixLookup, LocalhostCompletesWithItsAddressInTheBlock)
 {
     const int32_t h = Start("localhost");
     ASSERT_NE(h, 0);
-    ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
-    EXPECT_EQ(errorOf(h), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Completions(h) == 1; }));
+    EXPECT_EQ(ErrorOf(h), 0);
     EXPECT_EQ(InetNtoa(FirstHostEntryAddress(buffer)), "127.0.0.1");
     EXPECT_EQ(reinterpret_cast<const hostent *>(buffer)->h_addrtype, AF_INET);
 }
@@ -485,8 +485,8 @@ TEST_F(PosixLookup, UnknownNameCompletesWith11001)
 {
     const int32_t h = Start("no..such..host");
     ASSERT_NE(h, 0);
-    ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
-    EXPECT_EQ(errorOf(h), 11001);
+    ASSERT_TRUE(PumpUntil([&] { return Completions(h) == 1; }));
+    EXPECT_EQ(ErrorOf(h), 11001);
 }
 
 TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
@@ -554,7 +554,7 @@ TEST_F(PosixLookup, CancelledLookUpsNeverComplete)
 TEST_F(PosixLookup, CompletionIsActedOnOnce)
 {
     const int32_t h = Start("localhost");
-    ASSERT_TRUE(PumpUntil([&] { return completions(h) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Completions(h) == 1; }));
     const socklayer::Message copy = sink.records.back();
     EXPECT_FALSE(IsCurrent(copy)) << "a completion is claimed by its first delivery";
 }
@@ -617,7 +617,7 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
     ASSERT_TRUE(PumpUntil(
         [&] {
             for (size_t i = handles.size() / 2; i < handles.size(); ++i)
-                if (completions(handles[i]) != 1)
+                if (Completions(handles[i]) != 1)
                     return false;
             return true;
         },
@@ -625,7 +625,7 @@ TEST_F(PosixLookup, SlowLookUpsShareABoundedPoolAndCancelledOnesAreNeverResolved
     EXPECT_LE(resolving, static_cast<int>(handles.size() / 2 + LookupService::kMaxWorkers))
         << "look-ups cancelled while they waited are not resolved";
     for (size_t i = handles.size() / 2; i < handles.size(); ++i) {
-        EXPECT_EQ(errorOf(handles[i]), 0);
+        EXPECT_EQ(ErrorOf(handles[i]), 0);
         EXPECT_EQ(InetNtoa(FirstHostEntryAddress(blocks[i].data())), "127.0.0.1");
     }
     service.SetResolver(nullptr);

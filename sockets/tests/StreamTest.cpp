@@ -26,7 +26,7 @@ TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
     EXPECT_EQ(Raised([&] { listener.Listen(); }).Number, 40020);
     client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
     EXPECT_EQ(client.State(), CSocketDriver::StateConnecting);
-    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("Connect") == 1 && server; }));
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("Connect") == 1 && server; }));
     EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
     EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
     EXPECT_EQ(client.RemotePort(), port);
@@ -77,7 +77,7 @@ TEST_F(TcpFixture, ConnectByNameGoesThroughTheLookup)
 {
     client.Connect(Text("localhost"), DataValue::FromString(std::to_string(port)));
     EXPECT_EQ(client.State(), CSocketDriver::StateResolvingHost);
-    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("Connect") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("Connect") == 1; }));
     EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
     EXPECT_EQ(client.RemoteHost(), "localhost");
     EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
@@ -109,7 +109,7 @@ TEST_F(TcpFixture, FailedConnectsAreErrorEvents)
             EXPECT_GE(events.errors[0].number, 11001) << "the look-up's own number";
             EXPECT_LE(events.errors[0].number, 11004);
         }
-        EXPECT_EQ(events.count("Connect"), 0);
+        EXPECT_EQ(events.Count("Connect"), 0);
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(TcpFixture, CloseDuringLookupSilencesIt)
     EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
     testsupport::Pump(300);
     EXPECT_TRUE(clientEvents.log.empty());
-    EXPECT_EQ(listenerEvents.count("ConnectionRequest"), 0);
+    EXPECT_EQ(listenerEvents.Count("ConnectionRequest"), 0);
 }
 
 TEST_F(TcpFixture, ConnectArgumentsAndTheAddressThatStartsNothing)
@@ -150,14 +150,14 @@ TEST_F(TcpFixture, LargeSendPushesBackThenCompletes)
     const auto [firstSent, firstLeft] = clientEvents.progress.front();
     EXPECT_GT(firstSent, 0);
     EXPECT_EQ(firstSent + firstLeft, static_cast<int32_t>(total)) << "progress counts sent, then remaining";
-    EXPECT_EQ(clientEvents.count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
+    EXPECT_EQ(clientEvents.Count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
 
     client.SendData(Text("tail")); // queued behind the rest, nothing sent now
     EXPECT_EQ(clientEvents.progress.size(), 1u);
 
     std::string received;
     serverEvents.onData = [&](int32_t) { received += TakeAll(*server); };
-    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("SendComplete") == 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("SendComplete") == 1; }, 20000));
     ASSERT_TRUE(PumpUntil([&] { return received.size() == total + 4; }, 20000));
     EXPECT_TRUE(received == payload + "tail");
     EXPECT_EQ(clientEvents.progress.back().second, 0);
@@ -178,7 +178,7 @@ TEST_F(TcpFixture, SmallSendCompletesInTheCallAndMaySendAgain)
     };
     client.SendData(Text(std::string(20000, 'a')));
     EXPECT_EQ(clientEvents.progress, (std::vector<std::pair<int32_t, int32_t>>{{20000, 0}, {4, 0}}));
-    EXPECT_EQ(clientEvents.count("SendComplete"), 2);
+    EXPECT_EQ(clientEvents.Count("SendComplete"), 2);
     ASSERT_TRUE(PumpUntil([&] { return server->BytesReceived() == 20004; }));
 }
 
@@ -189,7 +189,7 @@ TEST_F(TcpFixture, BytesSentBeforeThePeersCloseCanStillBeFetched)
     ConnectClient();
     server->SendData(Text("bye"));
     server->CloseSck();
-    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("CloseSck") == 1; }));
     EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
     EXPECT_EQ(clientEvents.arrivals, std::vector<int32_t>{3});
     EXPECT_EQ(client.BytesReceived(), 3);
@@ -218,7 +218,7 @@ TEST_F(TcpFixture, SendingAgainFromSendCompleteKeepsTheStackFlat)
     serverEvents.onData = [&](int32_t) { received += TakeAll(*server).size(); };
     client.SendData(Text(piece));
     ASSERT_TRUE(PumpUntil([&] { return received == kSends * piece.size(); }, 60000)) << received;
-    EXPECT_EQ(clientEvents.count("SendComplete"), kSends);
+    EXPECT_EQ(clientEvents.Count("SendComplete"), kSends);
     int64_t progressed = 0;
     for (const auto &p : clientEvents.progress)
         progressed += p.first;
@@ -274,12 +274,12 @@ TEST_F(RawPeerFixture, ShutdownSendEndsTheStreamAfterTheQueuedBytes)
     ASSERT_TRUE(PumpUntil([&] { return !DrainPeer(received); }, 20000)) << received.size();
     EXPECT_TRUE(received == payload);
     EXPECT_EQ(client.BytesToSend(), 0);
-    EXPECT_EQ(clientEvents.count("SendComplete"), 1);
+    EXPECT_EQ(clientEvents.Count("SendComplete"), 1);
     EXPECT_EQ(clientEvents.log.back(), "SendComplete") << "no event of its own";
 
     ASSERT_EQ(peer.Send("answer"), 6);
     peer.ShutdownSend();
-    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("CloseSck") == 1; }));
     EXPECT_EQ(TakeAll(client), "answer");
     EXPECT_TRUE(clientEvents.errors.empty());
 }
@@ -344,7 +344,7 @@ TEST_F(TcpFixture, ConnectByNameFromABusyLocalPortIsAnErrorEvent)
     EXPECT_EQ(clientEvents.errors[0].number, 10048);
     EXPECT_EQ(clientEvents.errors[0].description, "Address already in use.");
     EXPECT_EQ(client.State(), CSocketDriver::StateError);
-    EXPECT_EQ(clientEvents.count("Connect"), 0);
+    EXPECT_EQ(clientEvents.Count("Connect"), 0);
     client.CloseSck();
     EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
 }
@@ -365,9 +365,9 @@ TEST_F(TcpFixture, QueuedBytesStillGoOutAfterThePeerHalfCloses)
     const size_t total = 8u << 20;
     const std::string payload(total, 'h');
     client.SendData(Text(payload));
-    ASSERT_EQ(clientEvents.count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
+    ASSERT_EQ(clientEvents.Count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
     peer.ShutdownSend();
-    ASSERT_TRUE(PumpUntil([&] { return clientEvents.count("CloseSck") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("CloseSck") == 1; }));
     EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
 
     size_t received = 0;
@@ -377,7 +377,7 @@ TEST_F(TcpFixture, QueuedBytesStillGoOutAfterThePeerHalfCloses)
             long long n = 0;
             while ((n = peer.Receive(buffer, sizeof buffer, true)) > 0)
                 received += static_cast<size_t>(n);
-            return received == total && clientEvents.count("SendComplete") == 1;
+            return received == total && clientEvents.Count("SendComplete") == 1;
         },
         20000))
         << received << " of " << total << " bytes arrived";
@@ -519,7 +519,7 @@ TEST_F(TcpFixture, ListenAfterBindAndUdpConnectOnlyBinds)
     EXPECT_EQ(udp.State(), CSocketDriver::StateOpen);
     EXPECT_EQ(udp.RemotePort(), port);
     testsupport::Pump(50);
-    EXPECT_EQ(listenerEvents.count("ConnectionRequest"), 0);
+    EXPECT_EQ(listenerEvents.Count("ConnectionRequest"), 0);
 }
 
 TEST_F(TcpFixture, ListenOnUdpAndTcpDataOutsideConnection)
