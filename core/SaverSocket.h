@@ -14,8 +14,8 @@ public:
     // A failed synchronous call (Bind, SendData): the socket library's error number
     // and its text.
     struct Failure {
-        int Number = 0;
-        std::string Description;
+        int number = 0;
+        std::string description;
     };
 
     virtual ~SaverSocket() = default;

@@ -7,7 +7,7 @@
 
 namespace {
 
-SaverSocket::Failure ToFailure(const SocketError &error) { return {error.Number, error.Description}; }
+SaverSocket::Failure ToFailure(const SocketError &error) { return {error.number, error.description}; }
 
 } // namespace
 

@@ -175,13 +175,13 @@ void frmSS::ShowBindFailure(const SaverSocket::Failure &failure)
 {
     QString text;
     QString title;
-    if (failure.Number == sockerr::InvalidParameter) {
+    if (failure.number == sockerr::InvalidParameter) {
         text = QStringLiteral("Какая-то программа защиты не даёт работать с сетью.\r\n"
                               "Возможно антивирус или фаервол.\r\n"
                               "Работа программы невозможна!");
         title = QStringLiteral("Блокировано открытие порта...");
     } else {
-        text = QStringLiteral("Номер: %1\r\n%2").arg(failure.Number).arg(QString::fromStdString(failure.Description));
+        text = QStringLiteral("Номер: %1\r\n%2").arg(failure.number).arg(QString::fromStdString(failure.description));
         title = QStringLiteral("Ошибка загрузки: Form_Load Error");
     }
     QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);

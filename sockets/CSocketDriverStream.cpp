@@ -118,7 +118,7 @@ void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
     try {
         ConnectToIP(address, 0);
     } catch (const SocketError &e) {
-        ReportError(e.Number, e.Source);
+        ReportError(e.number, e.source);
     }
 }
 

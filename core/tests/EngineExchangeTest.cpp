@@ -172,7 +172,7 @@ TEST(SaverLoad, FailedBindStartsNothing)
     h.socket.failBind = true;
     const auto failure = h.engine.Load();
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->Number, 10048);
+    EXPECT_EQ(failure->number, 10048);
     h.clock.Advance(200000);
     EXPECT_TRUE(h.socket.sent.empty());
     EXPECT_EQ(h.socket.protocol, SaverSocket::ProtocolUdp);

@@ -154,12 +154,12 @@ void frmSS::ShowSettings(HWND owner)
 
 std::pair<std::wstring, std::wstring> frmSS::BindFailureTexts(const SaverSocket::Failure &failure)
 {
-    if (failure.Number == sockerr::InvalidParameter)
+    if (failure.number == sockerr::InvalidParameter)
         return {L"Блокировано открытие порта...", L"Какая-то программа защиты не даёт работать с сетью.\r\n"
                                                   L"Возможно антивирус или фаервол.\r\n"
                                                   L"Работа программы невозможна!"};
     return {L"Ошибка загрузки: Form_Load Error",
-            L"Номер: " + std::to_wstring(failure.Number) + L"\r\n" + Widen(failure.Description)};
+            L"Номер: " + std::to_wstring(failure.number) + L"\r\n" + Widen(failure.description)};
 }
 
 void frmSS::ShowBindFailure(const SaverSocket::Failure &failure)

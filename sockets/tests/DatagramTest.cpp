@@ -24,8 +24,8 @@ TEST(DatagramBind, PortZeroThenLocalPortAndSecondBindRefused)
     EXPECT_NE(sock.LocalPort(), 0);
 
     const SocketError again = Raised([&] { sock.Bind(); });
-    EXPECT_EQ(again.Number, 40020);
-    EXPECT_EQ(again.Source, "CSocketDriver.Bind");
+    EXPECT_EQ(again.number, 40020);
+    EXPECT_EQ(again.source, "CSocketDriver.Bind");
 
     sock.CloseSck();
     EXPECT_EQ(sock.State(), CSocketDriver::StateClosed);
@@ -49,9 +49,9 @@ TEST(DatagramBind, ExplicitPortIsKeptAndATakenPortFails)
     CSocketDriver second;
     second.SetProtocol(CSocketDriver::ProtocolUdp);
     const SocketError inUse = Raised([&] { second.Bind(DataValue::FromLong(port)); });
-    EXPECT_EQ(inUse.Number, 10048);
-    EXPECT_EQ(inUse.Source, "CSocketDriver.BindInternal");
-    EXPECT_EQ(inUse.Description, "Address already in use.");
+    EXPECT_EQ(inUse.number, 10048);
+    EXPECT_EQ(inUse.source, "CSocketDriver.BindInternal");
+    EXPECT_EQ(inUse.description, "Address already in use.");
     EXPECT_NE(second.SocketHandle(), -1) << "the socket stays created";
     EXPECT_EQ(second.State(), CSocketDriver::StateClosed);
 
@@ -83,9 +83,9 @@ TEST(DatagramBind, BadArgumentsCreateNoSocket)
         CSocketDriver sock;
         sock.SetProtocol(CSocketDriver::ProtocolUdp);
         const SocketError e = Raised([&] { sock.Bind(c.port, c.address); });
-        EXPECT_EQ(e.Number, c.number) << c.description;
-        EXPECT_EQ(e.Description, c.description);
-        EXPECT_EQ(e.Source, "CSocketDriver.BindInternal");
+        EXPECT_EQ(e.number, c.number) << c.description;
+        EXPECT_EQ(e.description, c.description);
+        EXPECT_EQ(e.source, "CSocketDriver.BindInternal");
         EXPECT_EQ(sock.SocketHandle(), -1);
         EXPECT_EQ(sock.State(), CSocketDriver::StateClosed);
     }
@@ -114,7 +114,7 @@ TEST(DatagramSend, ByteImagesOnTheWire)
         ASSERT_TRUE(got) << "kind " << value.ValueKind();
         EXPECT_EQ(*got, image) << "kind " << value.ValueKind();
     }
-    EXPECT_EQ(Raised([&] { udp.sock.SendData(DataValue()); }).Number, 40018);
+    EXPECT_EQ(Raised([&] { udp.sock.SendData(DataValue()); }).number, 40018);
 }
 
 TEST(DatagramSend, EmptyTextOnFreshObjectBindsAndSendsNothing)
@@ -137,15 +137,15 @@ TEST(DatagramSend, UnusableDestinationsRaiseAndKeepTheSocket)
     udp.sock.SetRemoteHost("");
     udp.sock.SetRemotePort(9);
     const SocketError noHost = Raised([&] { udp.sock.SendData(Text("x")); });
-    EXPECT_EQ(noHost.Number, 10047);
-    EXPECT_EQ(noHost.Description, "Address family not supported by protocol family.");
-    EXPECT_EQ(noHost.Source, "CSocketDriver.SendBufferedDataUDP");
+    EXPECT_EQ(noHost.number, 10047);
+    EXPECT_EQ(noHost.description, "Address family not supported by protocol family.");
+    EXPECT_EQ(noHost.source, "CSocketDriver.SendBufferedDataUDP");
     EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
 
     udp.sock.SetRemoteHost("no-such-host.invalid");
     const SocketError unknown = Raised([&] { udp.sock.SendData(Text("x")); });
-    EXPECT_EQ(unknown.Number, 40014);
-    EXPECT_EQ(unknown.Description, "Invalid argument");
+    EXPECT_EQ(unknown.number, 40014);
+    EXPECT_EQ(unknown.description, "Invalid argument");
     EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
     EXPECT_TRUE(udp.events.errors.empty());
 }
@@ -162,7 +162,7 @@ TEST(DatagramSend, FailedSendtoIsAnErrorEventAndState9)
     EXPECT_EQ(udp.events.errors[0].source, "CSocketDriver.SendBufferedDataUDP");
     EXPECT_EQ(udp.sock.State(), CSocketDriver::StateError);
     // From 9 only CloseSck and a new Bind bring it back; SendData binds again and fails.
-    EXPECT_EQ(Raised([&] { udp.sock.SendData(Text("x")); }).Number, 10022);
+    EXPECT_EQ(Raised([&] { udp.sock.SendData(Text("x")); }).number, 10022);
     udp.sock.CloseSck();
     udp.sock.Bind();
     udp.sock.SendData(Text("ok"));
@@ -330,9 +330,9 @@ TEST(DatagramArrival, ShortFetchCutsTheDatagramAndRaises10040)
     peer.SendTo(udp.Port(), "0123456789abcdefghij");
     ASSERT_TRUE(PumpUntil([&] { return raised.has_value(); }));
     EXPECT_EQ(text.StringValue(), "01234");
-    EXPECT_EQ(raised->Number, 10040);
-    EXPECT_EQ(raised->Description, "Message too long.");
-    EXPECT_EQ(raised->Source, "CSocketDriver.RecvData");
+    EXPECT_EQ(raised->number, 10040);
+    EXPECT_EQ(raised->description, "Message too long.");
+    EXPECT_EQ(raised->source, "CSocketDriver.RecvData");
     EXPECT_EQ(udp.sock.BytesReceived(), 0) << "the other 15 bytes are gone";
 }
 
@@ -353,10 +353,10 @@ TEST(DatagramArrival, MaxLenZeroDropsAndNegativeIsRefused)
     };
     peer.SendTo(udp.Port(), "abc");
     ASSERT_TRUE(PumpUntil([&] { return raised.size() == 2; }));
-    EXPECT_EQ(raised[0].Number, 40014);
-    EXPECT_EQ(raised[0].Source, "CSocketDriver.GetData");
-    EXPECT_EQ(raised[1].Number, 10040);
-    EXPECT_EQ(raised[1].Source, "CSocketDriver.RecvData");
+    EXPECT_EQ(raised[0].number, 40014);
+    EXPECT_EQ(raised[0].source, "CSocketDriver.GetData");
+    EXPECT_EQ(raised[1].number, 10040);
+    EXPECT_EQ(raised[1].source, "CSocketDriver.RecvData");
     EXPECT_EQ(data, DataValue::FromBytes({}));
     EXPECT_EQ(udp.sock.BytesReceived(), 0);
 }
@@ -370,8 +370,8 @@ TEST(DatagramArrival, GetDataWithNothingWaitingLeavesData)
 
     CSocketDriver closed;
     closed.SetProtocol(CSocketDriver::ProtocolUdp);
-    EXPECT_EQ(Raised([&] { closed.GetData(data); }).Number, 40006);
-    EXPECT_EQ(Raised([&] { closed.PeekData(data); }).Source, "CSocketDriver.PeekData");
+    EXPECT_EQ(Raised([&] { closed.GetData(data); }).number, 40006);
+    EXPECT_EQ(Raised([&] { closed.PeekData(data); }).source, "CSocketDriver.PeekData");
 }
 
 // Entries that bypass the wire: the dispatcher's messages handed in directly.
@@ -431,8 +431,8 @@ TEST(DatagramProperties, RefusalsStateBeforeRange)
     const int32_t localPort = udp.sock.LocalPort();
     for (const auto &c : cases) {
         const SocketError e = Raised(c.write);
-        EXPECT_EQ(e.Number, c.number) << c.source;
-        EXPECT_EQ(e.Source, c.source);
+        EXPECT_EQ(e.number, c.number) << c.source;
+        EXPECT_EQ(e.source, c.source);
     }
     EXPECT_EQ(udp.sock.LocalPort(), localPort);
     EXPECT_EQ(udp.sock.Protocol(), CSocketDriver::ProtocolUdp);
@@ -444,7 +444,7 @@ TEST(DatagramProperties, RefusalsStateBeforeRange)
     CSocketDriver fresh;
     fresh.SetLocalPort(65535);
     fresh.SetLocalPort(0);
-    EXPECT_EQ(Raised([&] { fresh.SetLocalPort(65536); }).Number, 40014);
+    EXPECT_EQ(Raised([&] { fresh.SetLocalPort(65536); }).number, 40014);
     fresh.SetProtocol(7); // no range test; any non-zero value is UDP
     EXPECT_EQ(fresh.Protocol(), 7);
 }

@@ -66,7 +66,7 @@ TEST(DispatchHelpers, WordsAndPortConversions)
             UnsignedToInteger(bad);
             ADD_FAILURE() << bad << " was accepted";
         } catch (const SocketError &e) {
-            EXPECT_EQ(e.Number, 6);
+            EXPECT_EQ(e.number, 6);
         }
     }
     EXPECT_EQ(StringFromPointer("10.17.32.16"), "10.17.32.16");
@@ -206,9 +206,9 @@ TEST_F(Dispatch, FailedReadinessRequestLeavesTheHandleUnregistered)
         RegisterSocket(987654, &owner, true);
         ADD_FAILURE() << "a handle that is no socket was accepted";
     } catch (const SocketError &e) {
-        EXPECT_EQ(e.Number, 10038);
-        EXPECT_EQ(e.Source, "modSocketDriver.RegisterSocket");
-        EXPECT_EQ(e.Description, "Socket operation on nonsocket.");
+        EXPECT_EQ(e.number, 10038);
+        EXPECT_EQ(e.source, "modSocketDriver.RegisterSocket");
+        EXPECT_EQ(e.description, "Socket operation on nonsocket.");
     }
     EXPECT_EQ(SocketTable().SlotOf(987654), 1);
     EXPECT_FALSE(IsSocketRegistered(987654));
@@ -237,9 +237,9 @@ TEST_F(Dispatch, WindowThatCannotBeCreatedIsOutOfMemory)
         RegisterSocket(5, &owner, false);
         ADD_FAILURE() << "registered without a window";
     } catch (const SocketError &e) {
-        EXPECT_EQ(e.Number, 7);
-        EXPECT_EQ(e.Source, "modSocketDriver.RegisterSocket");
-        EXPECT_EQ(e.Description, "Out of memory");
+        EXPECT_EQ(e.number, 7);
+        EXPECT_EQ(e.source, "modSocketDriver.RegisterSocket");
+        EXPECT_EQ(e.description, "Out of memory");
     }
     EXPECT_FALSE(IsSocketRegistered(5));
     // The registry stays, so the next registration does not try again.
@@ -360,7 +360,7 @@ TEST_F(Dispatch, AcceptListOwnsHoldersUntilTaken)
         RegisterAccept(9);
         ADD_FAILURE() << "no factory, yet accepted";
     } catch (const SocketError &e) {
-        EXPECT_EQ(e.Source, "modSocketDriver.RegisterAccept");
+        EXPECT_EQ(e.source, "modSocketDriver.RegisterAccept");
     }
     EXPECT_FALSE(IsAcceptRegistered(9));
     SetAcceptHolderFactory(before);

@@ -23,7 +23,7 @@ namespace {
 TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
 {
     EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
-    EXPECT_EQ(Raised([&] { listener.Listen(); }).Number, 40020);
+    EXPECT_EQ(Raised([&] { listener.Listen(); }).number, 40020);
     client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
     EXPECT_EQ(client.State(), CSocketDriver::StateConnecting);
     ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("Connect") == 1 && server; }));
@@ -36,8 +36,8 @@ TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
     EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
     EXPECT_EQ(listener.RemotePort(), 0) << "the listener's remote fields come back after the offer";
 
-    EXPECT_EQ(Raised([&] { client.SetRemotePort(1); }).Number, 40020);
-    EXPECT_EQ(Raised([&] { client.SetRemoteHost("x"); }).Source, "CSocketDriver.RemoteHost");
+    EXPECT_EQ(Raised([&] { client.SetRemotePort(1); }).number, 40020);
+    EXPECT_EQ(Raised([&] { client.SetRemoteHost("x"); }).source, "CSocketDriver.RemoteHost");
 
     client.SendData(Text("ping"));
     ASSERT_TRUE(PumpUntil([&] { return server->BytesReceived() == 4; }));
@@ -126,9 +126,9 @@ TEST_F(TcpFixture, CloseDuringLookupSilencesIt)
 
 TEST_F(TcpFixture, ConnectArgumentsAndTheAddressThatStartsNothing)
 {
-    EXPECT_EQ(Raised([&] { client.Connect(Text("10.0.0.1"), DataValue::FromLong(0)); }).Number, 40014);
+    EXPECT_EQ(Raised([&] { client.Connect(Text("10.0.0.1"), DataValue::FromLong(0)); }).number, 40014);
     EXPECT_EQ(client.RemoteHost(), "10.0.0.1") << "the host argument is stored before the port is checked";
-    EXPECT_EQ(Raised([&] { client.Connect({}, Text("http")); }).Number, 40018);
+    EXPECT_EQ(Raised([&] { client.Connect({}, Text("http")); }).number, 40018);
     EXPECT_EQ(client.SocketHandle(), -1);
 
     client.Connect(Text("1.0.0.0"), DataValue::FromLong(80));
@@ -269,7 +269,7 @@ TEST_F(RawPeerFixture, ShutdownSendEndsTheStreamAfterTheQueuedBytes)
     client.SendData(Text(payload));
     ASSERT_GT(client.BytesToSend(), 0) << "nobody reads yet, so the socket pushes back";
     client.ShutdownSend();
-    EXPECT_EQ(Raised([&] { client.SendData(Text("late")); }).Number, 10058);
+    EXPECT_EQ(Raised([&] { client.SendData(Text("late")); }).number, 10058);
     std::string received;
     ASSERT_TRUE(PumpUntil([&] { return !DrainPeer(received); }, 20000)) << received.size();
     EXPECT_TRUE(received == payload);
@@ -408,7 +408,7 @@ TEST_F(TcpFixture, ShutdownAfterAnUnhandledResetReportsTheReset)
     server->CloseSck();
     // On loopback the reset has reached the client's socket when close returns; its
     // notice waits on the loop, which nobody pumps here.
-    EXPECT_EQ(Raised([&] { client.ShutdownSend(); }).Number, 10054);
+    EXPECT_EQ(Raised([&] { client.ShutdownSend(); }).number, 10054);
     EXPECT_TRUE(clientEvents.errors.empty());
 }
 
@@ -481,8 +481,8 @@ TEST_F(TcpFixture, AcceptOfAnotherObjectsHandleLeavesBothAlone)
         CSocketDriver thief;
         thief.SetProtocol(CSocketDriver::ProtocolUdp);
         const SocketError e = Raised([&] { thief.Accept(foreign); });
-        EXPECT_EQ(e.Number, 40006);
-        EXPECT_EQ(e.Source, "CSocketDriver.Accept");
+        EXPECT_EQ(e.number, 40006);
+        EXPECT_EQ(e.source, "CSocketDriver.Accept");
         EXPECT_EQ(thief.SocketHandle(), -1);
         EXPECT_EQ(thief.Protocol(), CSocketDriver::ProtocolUdp);
         thief.CloseSck();
@@ -499,7 +499,7 @@ TEST_F(TcpFixture, AcceptOfAHandleNobodyOfferedIsRefused)
     RawSocket stray(RawSocket::Kind::Stream);
     int32_t id = static_cast<int32_t>(stray.Handle());
     CSocketDriver sock;
-    EXPECT_EQ(Raised([&] { sock.Accept(id); }).Number, 40006);
+    EXPECT_EQ(Raised([&] { sock.Accept(id); }).number, 40006);
     EXPECT_EQ(sock.SocketHandle(), -1);
     sock.CloseSck();
     EXPECT_TRUE(stray.Bind(0)) << "the socket is still open and still ours";
@@ -528,13 +528,13 @@ TEST_F(TcpFixture, ListenOnUdpAndTcpDataOutsideConnection)
     udp.SetProtocol(CSocketDriver::ProtocolUdp);
     udp.Bind();
     const SocketError e = Raised([&] { udp.Listen(); });
-    EXPECT_EQ(e.Source, "CSocketDriver.Listen");
-    EXPECT_EQ(e.Number, 10045);
+    EXPECT_EQ(e.source, "CSocketDriver.Listen");
+    EXPECT_EQ(e.number, 10045);
     EXPECT_EQ(udp.State(), CSocketDriver::StateOpen);
 
-    EXPECT_EQ(Raised([&] { client.SendData(Text("x")); }).Number, 40006);
+    EXPECT_EQ(Raised([&] { client.SendData(Text("x")); }).number, 40006);
     DataValue d;
-    EXPECT_EQ(Raised([&] { client.GetData(d); }).Number, 40006);
+    EXPECT_EQ(Raised([&] { client.GetData(d); }).number, 40006);
 }
 
 } // namespace

@@ -307,7 +307,7 @@ void SockCat::ReportUndelivered()
         std::fprintf(stderr, "sockcat: %lld bytes of input were not sent\n", unsent);
 }
 
-void SockCat::Fail(const SocketError &error) { Fail(error.Number, QString::fromStdString(error.Description)); }
+void SockCat::Fail(const SocketError &error) { Fail(error.number, QString::fromStdString(error.description)); }
 
 void SockCat::Fail(int number, const QString &description)
 {

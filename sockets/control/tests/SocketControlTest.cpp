@@ -92,8 +92,8 @@ TEST_F(ControlTest, PropertyStoreRoundTripInOrderWithoutDefaults)
     bad.WriteProperty(QStringLiteral("RemotePort"), 70000, 0);
     Socket refusing;
     const SocketError e = Raised([&] { refusing.ReadProperties(bad); });
-    EXPECT_EQ(e.Number, 40014);
-    EXPECT_EQ(e.Source, "CSocketDriver.RemotePort");
+    EXPECT_EQ(e.number, 40014);
+    EXPECT_EQ(e.source, "CSocketDriver.RemotePort");
 }
 
 TEST_F(ControlTest, ErrorsOfCallsPassUnchanged)
@@ -103,9 +103,9 @@ TEST_F(ControlTest, ErrorsOfCallsPassUnchanged)
     ws.Bind();
     EXPECT_EQ(ws.State(), 1);
     const SocketError e = Raised([&] { ws.Bind(); });
-    EXPECT_EQ(e.Number, 40020);
-    EXPECT_EQ(e.Source, "CSocketDriver.Bind");
-    EXPECT_EQ(e.Description, "Invalid operation at current state");
+    EXPECT_EQ(e.number, 40020);
+    EXPECT_EQ(e.source, "CSocketDriver.Bind");
+    EXPECT_EQ(e.description, "Invalid operation at current state");
 }
 
 // The box is a real QMessageBox, shown only when the handler sets CancelDisplay false.
