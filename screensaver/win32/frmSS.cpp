@@ -195,9 +195,27 @@ void frmSS::Unload()
         ExitProcess(0);
 }
 
+bool frmSS::HoldsTheScreen() const
+{
+    if (GetForegroundWindow() != m_window || GetFocus() != m_window)
+        return false;
+    if (!(GetWindowLongW(m_window, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        return false;
+    // Hidden windows above it cover nothing.
+    for (HWND above = GetWindow(m_window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+        if (IsWindowVisible(above))
+            return false;
+    return true;
+}
+
 void frmSS::TakeFocus()
 {
     if (!m_window || m_state.IsPreview)
+        return;
+    // Mostly nothing has come in front since the last time; raising and activating a
+    // window that is on top and active already would cost Wine a round of window
+    // messages, server calls and an X restack for nothing.
+    if (HoldsTheScreen())
         return;
     SetWindowPos(m_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetForegroundWindow(m_window);

@@ -72,6 +72,9 @@ private:
     void ShowBindFailure(const SaverSocket::Failure &failure);
     void RestoreDesktop();
     void TakeFocus();
+    // The full-screen window is the foreground window, has the focus, and no visible
+    // window stands above it.
+    bool HoldsTheScreen() const;
     void EndOnInput(bool end);
 
     Program m_program;

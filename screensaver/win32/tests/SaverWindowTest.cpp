@@ -121,6 +121,72 @@ TEST_F(SaverWindow, FullScreenEndsOnAnyKeyOrButton)
     }
 }
 
+// How often the window was asked to change its place or its place in the z-order.
+WNDPROC g_saverProc = nullptr;
+int g_placeChanges = 0;
+
+LRESULT CALLBACK CountsPlaceChanges(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_WINDOWPOSCHANGING)
+        ++g_placeChanges;
+    return CallWindowProcW(g_saverProc, window, message, wParam, lParam);
+}
+
+// The refocus of every sixth tick brings the window back in front of whatever came over it
+// and takes the focus back, and leaves a window that is in front and focused alone.
+TEST_F(SaverWindow, RefocusRaisesTheWindowOnlyWhenAnotherStandsInFront)
+{
+    auto form = MakeForm();
+    ASSERT_EQ(form->Load(commandline::Options{}), std::nullopt);
+    HWND window = form->Window();
+    ASSERT_NE(window, nullptr);
+    PumpFor(100);
+    ASSERT_EQ(GetForegroundWindow(), window);
+    ASSERT_EQ(GetFocus(), window);
+    g_saverProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountsPlaceChanges)));
+    g_placeChanges = 0;
+
+    form->View().TakeFocus();
+    EXPECT_EQ(g_placeChanges, 0) << "a window in front and focused was placed again";
+
+    // Another topmost window comes in front and takes the focus.
+    HWND other = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    SetFocus(other);
+    PumpFor(100);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    g_placeChanges = 0;
+
+    form->View().TakeFocus();
+    EXPECT_GT(g_placeChanges, 0);
+    EXPECT_EQ(GetForegroundWindow(), window);
+    EXPECT_EQ(GetFocus(), window);
+    HWND above = GetWindow(window, GW_HWNDPREV);
+    while (above && !IsWindowVisible(above))
+        above = GetWindow(above, GW_HWNDPREV);
+    EXPECT_EQ(above, nullptr) << "a visible window still stands in front";
+
+    // Focused but covered: raised again all the same.
+    SetWindowPos(other, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(GetFocus(), window);
+    g_placeChanges = 0;
+    form->View().TakeFocus();
+    EXPECT_GT(g_placeChanges, 0);
+    bool raised = false;
+    for (HWND below = GetWindow(window, GW_HWNDNEXT); below && !raised; below = GetWindow(below, GW_HWNDNEXT))
+        raised = below == other;
+    EXPECT_TRUE(raised) << "the window was not raised over the other";
+
+    DestroyWindow(other);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_saverProc));
+    // Ended as a user ends it, which gives the cursor and the system's saver back.
+    SendMessageW(window, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(endStatus, 0);
+}
+
 TEST_F(SaverWindow, PreviewFillsTheHostsClientAreaWithAScaledFigureAndEndsWithIt)
 {
     HWND host = MakeHostWindow(320, 240);
