@@ -2,12 +2,16 @@
 // saver makes its own (one topmost layered popup over the virtual screen, black, the
 // cursor hidden), that only paints itself black and waits for its end. With "/tick" it
 // also takes a timer message every second and does nothing with it: the least any
-// program with the saver's one-second tick can cost.
+// program with the saver's one-second tick can cost. With "/figure" its paint also draws
+// "+27.5 " as the saver's first frame shows it (120-point bold italic Times New Roman in
+// green): the least any program whose first frame holds such a text waits for it.
 #include <windows.h>
 
 #include <cwchar>
 
 namespace {
+
+bool g_figure = false;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -16,6 +20,24 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        if (g_figure) {
+            LOGFONTW font{};
+            font.lfHeight = -MulDiv(120, GetDeviceCaps(dc, LOGPIXELSY), 72);
+            font.lfWeight = FW_BOLD;
+            font.lfItalic = TRUE;
+            font.lfCharSet = RUSSIAN_CHARSET;
+            font.lfOutPrecision = OUT_TT_PRECIS;
+            font.lfQuality = ANTIALIASED_QUALITY;
+            wcscpy(font.lfFaceName, L"Times New Roman");
+            HFONT made = CreateFontIndirectW(&font);
+            HGDIOBJ old = SelectObject(dc, made);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0, 255, 0));
+            RECT place{100, 100, 900, 400};
+            DrawTextW(dc, L"+27.5 ", 6, &place, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+            DeleteObject(made);
+        }
         EndPaint(window, &paint);
         return 0;
     }
@@ -32,6 +54,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    g_figure = commandLine && wcsstr(commandLine, L"/figure");
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &WindowProc;

@@ -176,10 +176,10 @@ def main():
         results[name]["first_frame_ms"] = seen[len(seen) // 2] if len(seen) * 2 > len(frames) else None
         results[name]["frames"] = frames
     empty = results.get("empty")
-    print(f"{'program':<10} {'first frame ms':>15} {'steady CPU %':>13} {'working set MiB':>16}")
+    print(f"{'program':<16} {'first frame ms':>15} {'steady CPU %':>13} {'working set MiB':>16}")
     for name, r in results.items():
         frame = "-" if r["first_frame_ms"] is None else f"{r['first_frame_ms']:.0f}"
-        line = f"{name:<10} {frame:>15} {r['cpu_steady_%']:>13.3f} {r['working_set_MiB']:>16.1f}"
+        line = f"{name:<16} {frame:>15} {r['cpu_steady_%']:>13.3f} {r['working_set_MiB']:>16.1f}"
         if empty and name != "empty":
             line += (f"   over the empty window: CPU {r['cpu_steady_%'] - empty['cpu_steady_%']:+.3f} % of a core,"
                      f" working set {r['working_set_MiB'] - empty['working_set_MiB']:+.1f} MiB")
@@ -188,7 +188,7 @@ def main():
         print(line)
     for name, r in results.items():
         frames = ", ".join("-" if f is None else f"{f:.0f}" for f in r["frames"])
-        print(f"{name:<10} first frames of {len(r['frames'])} starts, ms: {frames}")
+        print(f"{name:<16} first frames of {len(r['frames'])} starts, ms: {frames}")
 
 
 main()
