@@ -1,5 +1,6 @@
 // What each of the Windows saver's recurring events costs the program's thread under
-// Wine, in microseconds of CPU: the label moved (its old and new places repainted), a
+// Wine, in microseconds of CPU: the label moved (its old and new places repainted: at
+// random, between far corners, by a few pixels), a
 // reply that shows the same figure, one that shows a new figure, the refocus of the
 // full-screen window, and the reading written to the registry. The window is made as the
 // saver makes its own (one topmost layered popup over the virtual screen) and painted by
@@ -140,6 +141,13 @@ int main(int argc, char **argv)
     std::printf("  move              %8.0f\n", PerEvent(rounds, gap, [&](int) {
                     view.MoveLabelTo(place(width - label.Width), place(height - label.Height));
                 }));
+    // Wine keeps one dirty rectangle per window surface: two places far apart may cost
+    // the flush of everything between them.
+    std::printf("  move, far corners %8.0f\n", PerEvent(rounds, gap, [&](int i) {
+                    view.MoveLabelTo(i % 2 ? 0 : width - label.Width, i % 2 ? 0 : height - label.Height);
+                }));
+    std::printf("  move, 8 px        %8.0f\n",
+                PerEvent(rounds, gap, [&](int i) { view.MoveLabelTo(400 + (i % 2) * 8, 300); }));
     std::printf("  same figure       %8.0f\n", PerEvent(rounds, gap, [&](int) {
                     view.SetLabelText("-12.3 ");
                     view.SetLabelColor(0x00FF00);
