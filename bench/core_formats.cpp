@@ -92,7 +92,7 @@ BENCHMARK(ReadAllSettings);
 void OneQSettingsReadsTwentyOneKeys(benchmark::State &state)
 {
     const SettingsFile file;
-    static const char *const keys[] = {
+    static const char *const kKeys[] = {
         "Settings/InetIP",    "Settings/TimeOut",    "Settings/TCorrect", "Settings/Date",    "Settings/Time",
         "Settings/Temper",    "SSaver/TmprFrmt",     "SSaver/IfNotUpd",   "SSaver/TimeColor", "SSaver/TOutTime",
         "SSaver/TViewPeriod", "SSaver/ViewDiffTime", "Settings/NumIP",    "SSaver/SSTCol",    "SSaver/SSFBold",
@@ -100,7 +100,7 @@ void OneQSettingsReadsTwentyOneKeys(benchmark::State &state)
         "SSaver/SSBCol"};
     for (auto _ : state) {
         const QSettings settings(file.path, QSettings::IniFormat);
-        for (const char *key : keys)
+        for (const char *key : kKeys)
             benchmark::DoNotOptimize(settings.value(QLatin1String(key)).toString());
     }
 }

@@ -103,7 +103,7 @@ void BM_TcpThroughput_CSocketDriverOwnLoop(benchmark::State &state)
         server->Accept(id);
     };
     client.Connect(DataValue::FromString("127.0.0.1"), DataValue::FromLong(listener.LocalPort()));
-    pumpUntil([&] { return client.State() == CSocketDriver::StateConnected && server; });
+    pumpUntil([&] { return client.State() == CSocketDriver::kStateConnected && server; });
 
     int64_t received = 0;
     serverHooks.onData = [&] {
@@ -143,7 +143,7 @@ void BM_TcpThroughput_SocketControls(benchmark::State &state)
         server->Accept(id);
     });
     client.Connect(DataValue::FromString("127.0.0.1"), DataValue::FromLong(listener.LocalPort()));
-    PumpUntil([&] { return client.State() == CSocketDriver::StateConnected && server; });
+    PumpUntil([&] { return client.State() == CSocketDriver::kStateConnected && server; });
 
     int64_t received = 0;
     QObject::connect(server.get(), &Socket::DataArrival, [&](int32_t) {

@@ -82,7 +82,7 @@ void RoundTrips(benchmark::State &state, bool ownLoop)
     server.SetListener(&echo);
     client.SetListener(&waiter);
     for (CSocketDriver *s : {&server, &client}) {
-        s->SetProtocol(CSocketDriver::ProtocolUdp);
+        s->SetProtocol(CSocketDriver::kProtocolUdp);
         s->Bind(DataValue::FromLong(0), DataValue::FromString("127.0.0.1"));
         s->SetRemoteHost("127.0.0.1");
     }

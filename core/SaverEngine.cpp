@@ -32,7 +32,7 @@ std::optional<SaverSocket::Failure> SaverEngine::Load()
     if (loaded.NumIPText.empty())
         m_state.ProviderIndex = ServerDirectory::GuessProvider(m_socket.LocalIP());
 
-    m_socket.SetProtocol(SaverSocket::ProtocolUdp);
+    m_socket.SetProtocol(SaverSocket::kProtocolUdp);
     try {
         m_socket.Bind();
     } catch (const SaverSocket::Failure &failure) {

@@ -9,7 +9,7 @@
 // travel as std::string, addresses as dotted text.
 class SaverSocket {
 public:
-    static constexpr int ProtocolUdp = 1;
+    static constexpr int kProtocolUdp = 1;
 
     // A failed synchronous call (Bind, SendData): the socket library's error number
     // and its text.

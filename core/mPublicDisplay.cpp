@@ -89,9 +89,9 @@ std::string FormatTemperature(double value, std::int16_t code)
         number = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
     }
 
-    static const char *const suffixes[] = {"", "\u00B0", " \u00B0", "\u00B0C", " \u00B0C"};
+    static const char *const kSuffixes[] = {"", "\u00B0", " \u00B0", "\u00B0C", " \u00B0C"};
     if (suffixPosition >= 1 && suffixPosition <= 5)
-        number += suffixes[suffixPosition - 1];
+        number += kSuffixes[suffixPosition - 1];
     return number;
 }
 

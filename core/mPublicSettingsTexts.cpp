@@ -96,10 +96,10 @@ std::string FontSizeText(double points, const LocaleInfo &locale)
 
 std::optional<std::int32_t> AgeCheckPeriodMs(std::int32_t position)
 {
-    static constexpr std::int32_t periods[] = {3000, 5000, 10000, 15000, 30000, 60000};
+    static constexpr std::int32_t kPeriods[] = {3000, 5000, 10000, 15000, 30000, 60000};
     if (position < 1 || position > 6)
         return std::nullopt;
-    return periods[position - 1];
+    return kPeriods[position - 1];
 }
 
 } // namespace mPublic

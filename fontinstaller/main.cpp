@@ -8,17 +8,17 @@
 
 namespace {
 
-constexpr const char *HelpText = "usage: letterfall\n"
-                                 "\n"
-                                 "Installs the fonts PT Sans Bold and PT Sans Bold Italic, which it carries, for\n"
-                                 "the current user (into $XDG_DATA_HOME/fonts, by default ~/.local/share/fonts)\n"
-                                 "and says in a message box whether that worked.\n"
-                                 "\n"
-                                 "  --help     print this text and exit\n"
-                                 "  --version  print the version and exit\n"
-                                 "\n"
-                                 "Exit status: 0 when both fonts were installed, 1 when one failed, 2 without a\n"
-                                 "display. See letterfall(1).\n";
+constexpr const char *kHelpText = "usage: letterfall\n"
+                                  "\n"
+                                  "Installs the fonts PT Sans Bold and PT Sans Bold Italic, which it carries, for\n"
+                                  "the current user (into $XDG_DATA_HOME/fonts, by default ~/.local/share/fonts)\n"
+                                  "and says in a message box whether that worked.\n"
+                                  "\n"
+                                  "  --help     print this text and exit\n"
+                                  "  --version  print the version and exit\n"
+                                  "\n"
+                                  "Exit status: 0 when both fonts were installed, 1 when one failed, 2 without a\n"
+                                  "display. See letterfall(1).\n";
 
 // A text that could not be written (a full disk, a closed pipe) is no success.
 int Print(const char *text)
@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     // The two words users try next to a manual page, taken only as the whole first
     // argument and before anything needs a display; any other argument is ignored.
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0)
-        return Print(HelpText);
+        return Print(kHelpText);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
         return Print("letterfall (Nivalis) " NIVALIS_VERSION "\n");
 

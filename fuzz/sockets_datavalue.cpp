@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    static const std::int32_t kinds[] = {DataValue::Empty,  DataValue::Integer,   DataValue::Long,
-                                         DataValue::Single, DataValue::Double,    DataValue::Currency,
-                                         DataValue::Date,   DataValue::String,    DataValue::Boolean,
-                                         DataValue::Byte,   DataValue::ByteArray, 9999};
-    const std::int32_t kind = kinds[data[0] % (sizeof kinds / sizeof kinds[0])];
+    static const std::int32_t kKinds[] = {DataValue::Empty,  DataValue::Integer,   DataValue::Long,
+                                          DataValue::Single, DataValue::Double,    DataValue::Currency,
+                                          DataValue::Date,   DataValue::String,    DataValue::Boolean,
+                                          DataValue::Byte,   DataValue::ByteArray, 9999};
+    const std::int32_t kind = kKinds[data[0] % (sizeof kKinds / sizeof kKinds[0])];
     if (const auto value = DataValue::FromImage(kind, data + 1, size - 1)) {
         Convert(*value);
         // A fixed-size value sends the very bytes it was read from (a Boolean is sent as

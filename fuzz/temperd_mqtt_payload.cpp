@@ -17,18 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         {{}, {{"model", "Acurite-Tower"}, {"id", "1234"}}},
         {"/temperature_2_C", {{"id", "1234"}}},
     };
-    constexpr std::time_t arrival = 1704164645;
+    constexpr std::time_t kArrival = 1704164645;
     const bool retained = (data[0] & 1) != 0;
     const temperd::MqttPayloadReader &reader = readers[(data[0] >> 1) % 4];
     const std::string_view payload(reinterpret_cast<const char *>(data + 1), size - 1);
     temperd::MqttPayloadReader::Dropped dropped;
-    const auto reading = reader.Read(payload, arrival, retained, &dropped);
+    const auto reading = reader.Read(payload, kArrival, retained, &dropped);
     if (reading && !temperd::IsPlausibleCelsius(reading->celsius))
         __builtin_trap();
     if (reading && !dropped.kind.empty())
         __builtin_trap();
     // A reading is never younger than the message that brought it.
-    if (reading && reading->measuredAt > arrival)
+    if (reading && reading->measuredAt > kArrival)
         __builtin_trap();
     return 0;
 }

@@ -42,7 +42,7 @@ UdpSaverSocket::UdpSaverSocket(QObject *parent) : QObject(parent)
 
 void UdpSaverSocket::Bind()
 {
-    if (m_protocol != ProtocolUdp)
+    if (m_protocol != kProtocolUdp)
         throw Failure{sockerr::ProtocolNotSupported, sockerr::Text(sockerr::ProtocolNotSupported)};
     if (!m_socket.bind(QHostAddress::AnyIPv4, 0))
         throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString().toStdString()};

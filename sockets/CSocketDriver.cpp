@@ -57,7 +57,7 @@ CSocketDriver::~CSocketDriver()
 
 void CSocketDriver::SetRemotePort(int32_t lngPort)
 {
-    if (IsTcp() && m_State != StateClosed)
+    if (IsTcp() && m_State != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.RemotePort", kInvalidOperationText);
     if (lngPort < 0 || lngPort > 65535)
         throw SocketError(kBadArgument, "CSocketDriver.RemotePort", kOutOfRangeText);
@@ -66,7 +66,7 @@ void CSocketDriver::SetRemotePort(int32_t lngPort)
 
 void CSocketDriver::SetRemoteHost(const std::string &strHost)
 {
-    if (IsTcp() && m_State != StateClosed)
+    if (IsTcp() && m_State != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.RemoteHost", kInvalidOperationText);
     m_RemoteHost = strHost;
 }
@@ -75,7 +75,7 @@ int32_t CSocketDriver::LocalPort() const { return m_BoundPort != 0 ? m_BoundPort
 
 void CSocketDriver::SetLocalPort(int32_t lngPort)
 {
-    if (m_State != StateClosed)
+    if (m_State != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.LocalPort", kInvalidOperationText);
     if (lngPort < 0 || lngPort > 65535)
         throw SocketError(kBadArgument, "CSocketDriver.LocalPort", kOutOfRangeText);
@@ -84,7 +84,7 @@ void CSocketDriver::SetLocalPort(int32_t lngPort)
 
 std::string CSocketDriver::LocalIP() const
 {
-    if (m_State == StateOpen || m_State == StateListening)
+    if (m_State == kStateOpen || m_State == kStateListening)
         return m_LocalIP;
     return GetLocalIP();
 }
@@ -93,7 +93,7 @@ std::string CSocketDriver::LocalHostName() const { return GetLocalHostName(); }
 
 void CSocketDriver::SetProtocol(int32_t enmProtocol)
 {
-    if (m_State != StateClosed)
+    if (m_State != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Protocol", kInvalidOperationText);
     m_Protocol = enmProtocol;
 }
@@ -109,7 +109,7 @@ bool CSocketDriver::SocketExists()
     const int32_t handle =
         socklayer::CreateSocket(IsTcp() ? socklayer::SocketKind::Stream : socklayer::SocketKind::Datagram);
     if (handle == socklayer::kInvalidSocket) {
-        m_State = StateError;
+        m_State = kStateError;
         ReportError(socklayer::LastError(), "CSocketDriver.SocketExists");
         return false;
     }
@@ -144,7 +144,7 @@ void CSocketDriver::DestroySocket()
     if (m_SocketHandle == -1)
         return;
     if (socklayer::CloseSocket(m_SocketHandle) == socklayer::kSocketError) {
-        m_State = StateError;
+        m_State = kStateError;
         throw PlatformError(socklayer::LastError(), "CSocketDriver.DestroySocket");
     }
     modSocketDriver::UnregisterSocket(m_SocketHandle);
@@ -156,7 +156,7 @@ void CSocketDriver::CloseSck()
 {
     if (m_SocketHandle == -1)
         return;
-    m_State = StateClosing;
+    m_State = kStateClosing;
     CancelPendingLookups();
     DestroySocket();
     m_BoundPort = 0;
@@ -169,7 +169,7 @@ void CSocketDriver::CloseSck()
     m_sendShutDown = false;
     m_receivePaused = false;
     m_acceptFailing = false;
-    m_State = StateClosed;
+    m_State = kStateClosed;
 }
 
 int32_t CSocketDriver::WndProc(int32_t /*hwnd*/, uint32_t uMsg, int32_t wParam, int32_t lParam)
@@ -189,9 +189,9 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
     }
     switch (event) {
     case socklayer::FD_READ:
-        if (IsTcp() && m_State == StateConnected) {
+        if (IsTcp() && m_State == kStateConnected) {
             OnStreamReadable();
-        } else if (!IsTcp() && m_State == StateOpen) {
+        } else if (!IsTcp() && m_State == kStateOpen) {
             OnDatagramArrival();
         }
         break;
@@ -199,20 +199,20 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
         // After the peer's close (state 8) it may still read: a half-close ends only its
         // sending side. Bytes already queued for it go out, or they would be lost and the
         // send would never complete.
-        if ((m_State == StateConnected || m_State == StateClosing) && !m_SendBuffer.empty())
+        if ((m_State == kStateConnected || m_State == kStateClosing) && !m_SendBuffer.empty())
             FlushSendBuffer();
         break;
     case socklayer::FD_ACCEPT:
-        if (m_State == StateListening)
+        if (m_State == kStateListening)
             OnConnectionOffer();
         break;
     case socklayer::FD_CONNECT:
-        if (m_State == StateConnecting)
+        if (m_State == kStateConnecting)
             OnConnected();
         break;
     case socklayer::FD_CLOSE:
-        if (m_State == StateConnected) {
-            m_State = StateClosing;
+        if (m_State == kStateConnected) {
+            m_State = kStateClosing;
             if (m_listener)
                 m_listener->CloseSck();
         }
@@ -240,7 +240,7 @@ void CSocketDriver::FlushSendBuffer()
 void CSocketDriver::ReportError(int32_t code, const std::string &source, bool enterErrorState)
 {
     if (enterErrorState)
-        m_State = StateError;
+        m_State = kStateError;
     bool cancelDisplay = true;
     std::string description = modSocketDriver::GetErrorDescription(code);
     if (m_listener)

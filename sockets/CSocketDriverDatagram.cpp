@@ -23,15 +23,15 @@ constexpr size_t kDatagramBufferSize = 65536;
 
 void CSocketDriver::Bind(const std::optional<DataValue> &LocalPort, const std::optional<DataValue> &LocalIP)
 {
-    if (m_State != StateClosed)
+    if (m_State != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Bind", kInvalidOperationText);
     if (BindInternal(LocalPort, LocalIP))
-        m_State = StateOpen;
+        m_State = kStateOpen;
 }
 
 bool CSocketDriver::BindInternal(const std::optional<DataValue> &port, const std::optional<DataValue> &address)
 {
-    if (m_State == StateOpen)
+    if (m_State == kStateOpen)
         return true;
 
     int32_t portNumber = m_LocalPort;
@@ -75,7 +75,7 @@ void CSocketDriver::SendData(const DataValue &data)
     if (IsTcp()) {
         // A peer that closed (state 8) may only have ended its own sending: a
         // half-closed connection still carries bytes the other way, so they are sent.
-        if ((m_State != StateConnected && m_State != StateClosing) || m_SocketHandle == -1)
+        if ((m_State != kStateConnected && m_State != kStateClosing) || m_SocketHandle == -1)
             throw SocketError(kWrongState, "CSocketDriver.SendData", kWrongStateText);
         if (m_shutdownWanted)
             throw PlatformError(kShutDown, "CSocketDriver.SendData");
@@ -84,7 +84,7 @@ void CSocketDriver::SendData(const DataValue &data)
             return;
         if (!BindInternal())
             return;
-        m_State = StateOpen;
+        m_State = kStateOpen;
     }
 
     // Texts and byte arrays go out from their own storage, the other kinds as a byte
@@ -196,11 +196,11 @@ void CSocketDriver::Fetch(DataValue &data, bool peek, const std::optional<DataVa
                           const std::optional<DataValue> &maxLen, const char *source)
 {
     if (!IsTcp()) {
-        if (m_State != StateOpen)
+        if (m_State != kStateOpen)
             throw SocketError(kWrongState, source, kWrongStateText);
         if (PendingBytes() == 0)
             return;
-    } else if (m_State != StateConnected && m_State != StateClosing && (peek || !m_AcceptHolder)) {
+    } else if (m_State != kStateConnected && m_State != kStateClosing && (peek || !m_AcceptHolder)) {
         // After the peer's close (state 8) the bytes it sent before are still the
         // listener's to fetch, not lost.
         throw SocketError(kWrongState, source, kWrongStateText);

@@ -30,7 +30,7 @@ constexpr int32_t kListenBacklog = 5;
 
 void CSocketDriver::Connect(const std::optional<DataValue> &RemoteHost, const std::optional<DataValue> &RemotePort)
 {
-    if (m_State != StateClosed)
+    if (m_State != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Connect", kInvalidOperationText);
     if (RemoteHost)
         m_RemoteHost = RemoteHost->ToText();
@@ -47,7 +47,7 @@ void CSocketDriver::Connect(const std::optional<DataValue> &RemoteHost, const st
     if (!IsTcp()) {
         // A datagram "connection" only binds; each SendData names its destination.
         if (BindInternal())
-            m_State = StateOpen;
+            m_State = kStateOpen;
         return;
     }
     const uint32_t address = ResolveIfHostname(m_RemoteHost, kConnectWhenResolved);
@@ -60,9 +60,9 @@ uint32_t CSocketDriver::ResolveIfHostname(const std::string &host, int32_t purpo
     const uint32_t dotted = socklayer::InetAddr(host);
     if (dotted != socklayer::kInaddrNone)
         return dotted;
-    m_State = StateResolvingHost;
+    m_State = kStateResolvingHost;
     if (!AllocateLookupBuffer()) {
-        m_State = StateError;
+        m_State = kStateError;
         throw SocketError(kOutOfMemory, "CSocketDriver.ResolveIfHostname", kOutOfMemoryText);
     }
     const int32_t handle = modSocketDriver::RegisterResolution(host, m_LookupBuffer.get(), this);
@@ -86,7 +86,7 @@ void CSocketDriver::FreeLookupBuffer() { m_LookupBuffer.reset(); }
 
 void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
 {
-    if (m_State != StateResolvingHost)
+    if (m_State != kStateResolvingHost)
         return;
     const auto entry = m_PendingLookups.find(lookupHandle);
     if (entry == m_PendingLookups.end())
@@ -100,7 +100,7 @@ void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
             ConnectToIP(kNoAddressYet, error);
         return;
     }
-    m_State = StateHostResolved;
+    m_State = kStateHostResolved;
     const uint32_t address = socklayer::FirstHostEntryAddress(m_LookupBuffer.get());
     FreeLookupBuffer();
     if (purpose != kConnectWhenResolved)
@@ -140,7 +140,7 @@ void CSocketDriver::ConnectToIP(uint32_t address, int32_t error)
     }
     if (!BindInternal())
         return;
-    m_State = StateConnecting;
+    m_State = kStateConnecting;
     if (socklayer::Connect(m_SocketHandle, {address, static_cast<uint16_t>(m_RemotePort)}) != socklayer::kSocketError)
         return;
     const int32_t failure = socklayer::LastError();
@@ -169,14 +169,14 @@ void CSocketDriver::OnConnected()
         m_RemotePort = port;
         m_RemoteHostIP = address;
     }
-    m_State = StateConnected;
+    m_State = kStateConnected;
     if (m_listener)
         m_listener->Connect();
 }
 
 void CSocketDriver::Listen()
 {
-    if (m_State != StateClosed && m_State != StateOpen)
+    if (m_State != kStateClosed && m_State != kStateOpen)
         throw SocketError(kInvalidOperation, "CSocketDriver.Listen", kInvalidOperationText);
     if (!SocketExists())
         return;
@@ -184,7 +184,7 @@ void CSocketDriver::Listen()
         return;
     if (socklayer::Listen(m_SocketHandle, kListenBacklog) == socklayer::kSocketError)
         throw PlatformError(socklayer::LastError(), "CSocketDriver.Listen");
-    m_State = StateListening;
+    m_State = kStateListening;
 }
 
 void CSocketDriver::OnConnectionOffer()
@@ -212,7 +212,7 @@ void CSocketDriver::OnConnectionOffer()
     GetPeerInfo(handle, m_RemotePort, m_RemoteHostIP, m_RemoteHost);
     if (m_listener)
         m_listener->ConnectionRequest(handle);
-    if (m_State == StateListening) {
+    if (m_State == kStateListening) {
         m_RemotePort = savedPort;
         m_RemoteHost = savedHost;
         m_RemoteHostIP = savedHostIP;
@@ -226,7 +226,7 @@ void CSocketDriver::OnConnectionOffer()
 
 void CSocketDriver::Accept(int32_t &requestID)
 {
-    if (m_State != StateClosed)
+    if (m_State != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Accept", kInvalidOperationText);
     const bool offered = modSocketDriver::IsAcceptRegistered(requestID);
     // Refused before anything is taken: an object that adopted a handle another object
@@ -243,7 +243,7 @@ void CSocketDriver::Accept(int32_t &requestID)
     }
     const int32_t protocol = m_Protocol;
     m_SocketHandle = requestID;
-    m_Protocol = ProtocolTcp;
+    m_Protocol = kProtocolTcp;
     try {
         ProcessOptions();
     } catch (const SocketError &) {
@@ -254,7 +254,7 @@ void CSocketDriver::Accept(int32_t &requestID)
     }
     if (!offered) {
         m_AcceptHolder = true;
-        m_State = StateConnected;
+        m_State = kStateConnected;
         modSocketDriver::RegisterSocket(m_SocketHandle, this, false);
         return;
     }
@@ -278,7 +278,7 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
     m_BoundPort = local.port;
     m_LocalIP = socklayer::InetNtoa(local.address);
     GetPeerInfo(m_SocketHandle, m_RemotePort, m_RemoteHostIP, m_RemoteHost);
-    m_State = StateConnected;
+    m_State = kStateConnected;
     if (holder->BytesReceived() > 0) {
         DataValue bytes;
         holder->GetData(bytes);
@@ -289,8 +289,8 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
     if (!m_ReceiveBuffer.empty() && m_listener)
         m_listener->DataArrival(Count(m_ReceiveBuffer.size()));
     // The DataArrival handler may have closed this object already.
-    if (holder->State() == StateClosing && m_SocketHandle == requestID && m_State == StateConnected) {
-        m_State = StateClosing;
+    if (holder->State() == kStateClosing && m_SocketHandle == requestID && m_State == kStateConnected) {
+        m_State = kStateClosing;
         if (m_listener)
             m_listener->CloseSck();
     }
@@ -353,7 +353,7 @@ int32_t CSocketDriver::RecvDataToBuffer(int32_t wanted)
         // by the receive itself, as FD_CLOSE) is not a failure.
         if (error == kWouldBlock)
             return 0;
-        m_State = StateError;
+        m_State = kStateError;
         throw PlatformError(error, "CSocketDriver.RecvDataToBuffer");
     }
     return count;
@@ -463,7 +463,7 @@ void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uin
 
 void CSocketDriver::ShutdownSend()
 {
-    if (!IsTcp() || (m_State != StateConnected && m_State != StateClosing) || m_SocketHandle == -1)
+    if (!IsTcp() || (m_State != kStateConnected && m_State != kStateClosing) || m_SocketHandle == -1)
         throw SocketError(kWrongState, "CSocketDriver.ShutdownSend", kWrongStateText);
     if (m_shutdownWanted)
         return;
@@ -494,7 +494,7 @@ void CSocketDriver::ShutdownWhenSent()
 int32_t CSocketDriver::StreamFailureCause(int32_t error) const
 {
     const bool followOn = error == sockerr::NotConnected || (error == sockerr::AfterShutdown && !m_sendShutDown);
-    if (!followOn || !IsTcp() || (m_State != StateConnected && m_State != StateClosing) || m_SocketHandle == -1)
+    if (!followOn || !IsTcp() || (m_State != kStateConnected && m_State != kStateClosing) || m_SocketHandle == -1)
         return error;
     int32_t pending = 0;
     if (socklayer::GetOption(m_SocketHandle, socklayer::SocketOption::Error, &pending) != socklayer::kSocketError

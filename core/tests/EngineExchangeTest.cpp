@@ -175,7 +175,7 @@ TEST(SaverLoad, FailedBindStartsNothing)
     EXPECT_EQ(failure->number, 10048);
     h.clock.Advance(200000);
     EXPECT_TRUE(h.socket.sent.empty());
-    EXPECT_EQ(h.socket.protocol, SaverSocket::ProtocolUdp);
+    EXPECT_EQ(h.socket.protocol, SaverSocket::kProtocolUdp);
 }
 
 TEST(SaverLoad, RowIsGuessedFromTheLocalAddressOnlyWithoutAStoredChoice)

@@ -110,61 +110,61 @@ DialogTemplate BuildTemplate()
                     static_cast<short>(DluX(x + w) - DluX(x)), static_cast<short>(DluY(y + h) - DluY(y))});
     };
     // A frame does not paint over the controls laid on its border, which come before it.
-    constexpr DWORD frame = BS_GROUPBOX | WS_GROUP | WS_CLIPSIBLINGS;
-    constexpr DWORD valueBox = SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY | WS_BORDER;
+    constexpr DWORD kFrame = BS_GROUPBOX | WS_GROUP | WS_CLIPSIBLINGS;
+    constexpr DWORD kValueBox = SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY | WS_BORDER;
     // Unit labels take the presses on them, so these never move the window.
-    constexpr DWORD unit = SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
-    constexpr DWORD spin = SBS_VERT | WS_TABSTOP;
-    constexpr DWORD colorBox = BS_OWNERDRAW | WS_TABSTOP;
-    constexpr DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    constexpr DWORD kUnit = SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
+    constexpr DWORD kSpin = SBS_VERT | WS_TABSTOP;
+    constexpr DWORD kColorBox = BS_OWNERDRAW | WS_TABSTOP;
+    constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 
     // The window's places are left, top, width, height in twips of the window's client.
-    add(Id::Fram0, A::Button, WithMnemonic(texts::kFram0, L"п"), frame, 0, 0, 1995, 765);
-    add(Id::CmbProv, A::ComboBox, L"", list, 90, 270, 1845, 1800);
+    add(Id::Fram0, A::Button, WithMnemonic(texts::kFram0, L"п"), kFrame, 0, 0, 1995, 765);
+    add(Id::CmbProv, A::ComboBox, L"", kList, 90, 270, 1845, 1800);
 
-    add(Id::Fram1, A::Button, WithMnemonic(texts::kFram1, L"б"), frame, 1980, 0, 1965, 765);
-    add(Id::PicFontColor, A::Button, L"", colorBox, 1980 + 120, 300, 735, 315);
+    add(Id::Fram1, A::Button, WithMnemonic(texts::kFram1, L"б"), kFrame, 1980, 0, 1965, 765);
+    add(Id::PicFontColor, A::Button, L"", kColorBox, 1980 + 120, 300, 735, 315);
     add(Id::CmdFont, A::Button, WithMnemonic(texts::kCmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
         315);
 
     // The transparency caption lies on the frame's top border; it takes its width from its
     // text. Without SS_NOTIFY a press on it reaches the window, which moves.
     add(Id::LblTrans, A::Static, Widen(texts::kTransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
-    add(Id::Fram6, A::Button, WithMnemonic(texts::kFram6, L"ф"), frame, 0, 780, 3945, 645);
-    add(Id::PicBackColor, A::Button, L"", colorBox, 180, 780 + 240, 735, 315);
+    add(Id::Fram6, A::Button, WithMnemonic(texts::kFram6, L"ф"), kFrame, 0, 780, 3945, 645);
+    add(Id::PicBackColor, A::Button, L"", kColorBox, 180, 780 + 240, 735, 315);
     addClass(Id::ScrlTrans, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 1110, 780 + 210, 2715,
              375);
 
-    add(Id::Fram2, A::Button, WithMnemonic(texts::kFram2, L"р"), frame, 0, 1440, 2205, 675);
-    add(Id::Lbl1, A::Static, Widen(texts::kLbl1), unit, 120, 1440 + 300, 600, 255);
-    add(Id::LblTimeOpros, A::Static, L"1.5", valueBox, 720, 1440 + 270, 735, 255);
-    add(Id::ScrlTimeOpros, A::ScrollBar, L"", spin, 1440, 1440 + 240, kSpinWidth, kSpinHeight);
-    add(Id::Lbl0, A::Static, Widen(texts::kLbl0), unit, 1620, 1440 + 300, 555, 255);
+    add(Id::Fram2, A::Button, WithMnemonic(texts::kFram2, L"р"), kFrame, 0, 1440, 2205, 675);
+    add(Id::Lbl1, A::Static, Widen(texts::kLbl1), kUnit, 120, 1440 + 300, 600, 255);
+    add(Id::LblTimeOpros, A::Static, L"1.5", kValueBox, 720, 1440 + 270, 735, 255);
+    add(Id::ScrlTimeOpros, A::ScrollBar, L"", kSpin, 1440, 1440 + 240, kSpinWidth, kSpinHeight);
+    add(Id::Lbl0, A::Static, Widen(texts::kLbl0), kUnit, 1620, 1440 + 300, 555, 255);
 
-    add(Id::Fram3, A::Button, WithMnemonic(texts::kFram3, L"к"), frame, 2190, 1440, 1755, 675);
-    add(Id::LblTCor, A::Static, L"0.0", valueBox, 2190 + 300, 1440 + 270, 735, 255);
-    add(Id::ScrlT, A::ScrollBar, L"", spin, 2190 + 1020, 1440 + 240, kSpinWidth, kSpinHeight);
-    add(Id::Lbl2, A::Static, Widen(texts::kLbl2), unit, 2190 + 1230, 1440 + 240, 450, 300);
+    add(Id::Fram3, A::Button, WithMnemonic(texts::kFram3, L"к"), kFrame, 2190, 1440, 1755, 675);
+    add(Id::LblTCor, A::Static, L"0.0", kValueBox, 2190 + 300, 1440 + 270, 735, 255);
+    add(Id::ScrlT, A::ScrollBar, L"", kSpin, 2190 + 1020, 1440 + 240, kSpinWidth, kSpinHeight);
+    add(Id::Lbl2, A::Static, Widen(texts::kLbl2), kUnit, 2190 + 1230, 1440 + 240, 450, 300);
 
-    add(Id::Fram5, A::Button, WithMnemonic(texts::kFram5, L"м"), frame, 0, 2130, 3945, 615);
-    add(Id::CmbFormat, A::ComboBox, L"", list, 90, 2340, 3765, 3000);
+    add(Id::Fram5, A::Button, WithMnemonic(texts::kFram5, L"м"), kFrame, 0, 2130, 3945, 615);
+    add(Id::CmbFormat, A::ComboBox, L"", kList, 90, 2340, 3765, 3000);
 
     // The check box sits over the start of the frame's caption, whose leading blanks make
     // room for it; it belongs to the window, so disabling the frame never disables it.
     add(Id::ChkDiffTime, A::Button, L"", BS_AUTOCHECKBOX | WS_TABSTOP, 90, 2760, 195, 255);
-    add(Id::Fram4, A::Button, WithMnemonic(texts::kFram4, L"з"), frame, 0, 2760, 3945, 1125);
+    add(Id::Fram4, A::Button, WithMnemonic(texts::kFram4, L"з"), kFrame, 0, 2760, 3945, 1125);
     add(Id::ChkIfNotUpdate, A::Button, WithMnemonic(texts::kChkIfNotUpdate, L"н"), BS_AUTOCHECKBOX | WS_TABSTOP, 360,
         2760 + 240, 3300, 255);
     add(Id::Line1, A::Static, L"", SS_ETCHEDHORZ, 30, 2760 + 510, 3870, 30);
     add(Id::Lin0, A::Static, L"", SS_ETCHEDVERT, 2610, 2760 + 540, 30, 570);
     add(Id::Lin2, A::Static, L"", SS_ETCHEDVERT, 840, 2760 + 540, 30, 570);
-    add(Id::PicMsgColor, A::Button, L"", colorBox, 60, 2760 + 630, 735, 315);
-    add(Id::LblMsgPeriod, A::Static, L"0", valueBox, 990, 2760 + 660, 645, 255);
-    add(Id::ScrlMsgPeriod, A::ScrollBar, L"", spin, 1620, 2760 + 630, kSpinWidth, kSpinHeight);
-    add(Id::Lbl4, A::Static, Widen(texts::kLbl4), unit, 1770, 2760 + 720, 840, 255);
-    add(Id::LblMsgTime, A::Static, L"0.0", valueBox, 2730, 2760 + 660, 645, 255);
-    add(Id::ScrlMsgTOut, A::ScrollBar, L"", spin, 3360, 2760 + 630, kSpinWidth, kSpinHeight);
-    add(Id::Lbl3, A::Static, Widen(texts::kLbl3), unit, 3525, 2760 + 630, 400, 315);
+    add(Id::PicMsgColor, A::Button, L"", kColorBox, 60, 2760 + 630, 735, 315);
+    add(Id::LblMsgPeriod, A::Static, L"0", kValueBox, 990, 2760 + 660, 645, 255);
+    add(Id::ScrlMsgPeriod, A::ScrollBar, L"", kSpin, 1620, 2760 + 630, kSpinWidth, kSpinHeight);
+    add(Id::Lbl4, A::Static, Widen(texts::kLbl4), kUnit, 1770, 2760 + 720, 840, 255);
+    add(Id::LblMsgTime, A::Static, L"0.0", kValueBox, 2730, 2760 + 660, 645, 255);
+    add(Id::ScrlMsgTOut, A::ScrollBar, L"", kSpin, 3360, 2760 + 630, kSpinWidth, kSpinHeight);
+    add(Id::Lbl3, A::Static, Widen(texts::kLbl3), kUnit, 3525, 2760 + 630, 400, 315);
 
     add(Id::CmdOk, A::Button, WithMnemonic(texts::kCmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
         1065, 375);

@@ -106,24 +106,24 @@ class Platform : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_display = new VirtualDisplay;
-        s_bus = new PrivateBus;
-        if (s_display->Ok())
-            setenv("DISPLAY", s_display->Name().c_str(), 1);
-        if (!s_bus->Address().empty())
-            setenv("DBUS_SESSION_BUS_ADDRESS", s_bus->Address().c_str(), 1);
+        m_display = new VirtualDisplay;
+        m_bus = new PrivateBus;
+        if (m_display->Ok())
+            setenv("DISPLAY", m_display->Name().c_str(), 1);
+        if (!m_bus->Address().empty())
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->Address().c_str(), 1);
     }
     static void TearDownTestSuite()
     {
-        delete s_bus;
-        delete s_display;
+        delete m_bus;
+        delete m_display;
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_display->Ok()) << "Xvfb did not start";
-        ASSERT_FALSE(s_bus->Address().empty()) << "dbus-daemon did not start";
-        m_x = XOpenDisplay(s_display->Name().c_str());
+        ASSERT_TRUE(m_display->Ok()) << "Xvfb did not start";
+        ASSERT_FALSE(m_bus->Address().empty()) << "dbus-daemon did not start";
+        m_x = XOpenDisplay(m_display->Name().c_str());
         ASSERT_NE(m_x, nullptr);
     }
     void TearDown() override
@@ -140,13 +140,13 @@ protected:
         return info.state;
     }
 
-    static VirtualDisplay *s_display;
-    static PrivateBus *s_bus;
+    static VirtualDisplay *m_display;
+    static PrivateBus *m_bus;
     Display *m_x = nullptr;
 };
 
-VirtualDisplay *Platform::s_display = nullptr;
-PrivateBus *Platform::s_bus = nullptr;
+VirtualDisplay *Platform::m_display = nullptr;
+PrivateBus *Platform::m_bus = nullptr;
 
 TEST_F(Platform, XServerSaverIsHeldOffWhileRunningAndStartsAgainAfter)
 {
@@ -196,7 +196,7 @@ TEST_F(Platform, SessionServiceIsInhibitedWhileRunningAndReleasedAfter)
     auto *service = new FakeScreenSaverService;
     service->moveToThread(&serviceThread);
     QDBusConnection desktop =
-        QDBusConnection::connectToBus(QString::fromStdString(s_bus->Address()), QStringLiteral("desktop"));
+        QDBusConnection::connectToBus(QString::fromStdString(m_bus->Address()), QStringLiteral("desktop"));
     ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), service,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(desktop.registerService(kServiceName));

@@ -91,7 +91,7 @@ std::string WsaSaverSocket::ErrorText(int number)
 
 void WsaSaverSocket::Bind()
 {
-    if (m_protocol != ProtocolUdp)
+    if (m_protocol != kProtocolUdp)
         throw Failure{WSAEPROTONOSUPPORT, ErrorText(WSAEPROTONOSUPPORT)};
     if (m_socket != INVALID_SOCKET)
         throw Failure{WSAEINVAL, ErrorText(WSAEINVAL)};

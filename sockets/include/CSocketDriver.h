@@ -28,19 +28,19 @@
 // failed send, a failed look-up) raises the Error event and moves State to 9.
 class CSocketDriver final : public ISocketOwner {
 public:
-    static constexpr int32_t StateClosed = 0;
-    static constexpr int32_t StateOpen = 1;
-    static constexpr int32_t StateListening = 2;
-    static constexpr int32_t StateConnectionPending = 3;
-    static constexpr int32_t StateResolvingHost = 4;
-    static constexpr int32_t StateHostResolved = 5;
-    static constexpr int32_t StateConnecting = 6;
-    static constexpr int32_t StateConnected = 7;
-    static constexpr int32_t StateClosing = 8;
-    static constexpr int32_t StateError = 9;
+    static constexpr int32_t kStateClosed = 0;
+    static constexpr int32_t kStateOpen = 1;
+    static constexpr int32_t kStateListening = 2;
+    static constexpr int32_t kStateConnectionPending = 3;
+    static constexpr int32_t kStateResolvingHost = 4;
+    static constexpr int32_t kStateHostResolved = 5;
+    static constexpr int32_t kStateConnecting = 6;
+    static constexpr int32_t kStateConnected = 7;
+    static constexpr int32_t kStateClosing = 8;
+    static constexpr int32_t kStateError = 9;
 
-    static constexpr int32_t ProtocolTcp = 0;
-    static constexpr int32_t ProtocolUdp = 1;
+    static constexpr int32_t kProtocolTcp = 0;
+    static constexpr int32_t kProtocolUdp = 1;
 
     // Starts the socket library for the first live object; a failed start throws.
     explicit CSocketDriver(CSocketDriverEvents *listener = nullptr);
@@ -96,8 +96,8 @@ public:
     int64_t BytesToSend() const { return static_cast<int64_t>(m_SendBuffer.size()); }
     // While ReceiveBuffer holds this many bytes or more, nothing more is received:
     // the peer is held back by the connection's own flow control until the listener
-    // fetches. At least 1; DefaultReceiveBufferLimit at first.
-    static constexpr int32_t DefaultReceiveBufferLimit = 4 << 20;
+    // fetches. At least 1; kDefaultReceiveBufferLimit at first.
+    static constexpr int32_t kDefaultReceiveBufferLimit = 4 << 20;
     int32_t ReceiveBufferLimit() const { return m_ReceiveBufferLimit; }
     void SetReceiveBufferLimit(int32_t bytes);
 
@@ -113,7 +113,7 @@ private:
         int32_t error = 0;
     };
 
-    bool IsTcp() const { return m_Protocol == ProtocolTcp; }
+    bool IsTcp() const { return m_Protocol == kProtocolTcp; }
     // What the dispatcher calls to make the holder of an incoming connection.
     static std::shared_ptr<ISocketOwner> MakeAcceptHolder(int32_t socketHandle);
 
@@ -173,7 +173,7 @@ private:
     static int32_t Count(int64_t bytes);
 
     int32_t m_SocketHandle = -1;
-    int32_t m_State = StateClosed;
+    int32_t m_State = kStateClosed;
     std::string m_Tag;
     std::string m_RemoteHost;
     int32_t m_RemotePort = 0;
@@ -181,7 +181,7 @@ private:
     int32_t m_LocalPort = 0;
     int32_t m_BoundPort = 0;
     std::string m_LocalIP;
-    int32_t m_Protocol = ProtocolTcp;
+    int32_t m_Protocol = kProtocolTcp;
     std::unique_ptr<uint8_t[]> m_LookupBuffer;
     int32_t m_SendChunkSize = 0;
     int32_t m_ReceiveChunkSize = 0;
@@ -198,7 +198,7 @@ private:
     // ShutdownSend was asked for while bytes were queued, or has been done.
     bool m_shutdownWanted = false;
     bool m_sendShutDown = false;
-    int32_t m_ReceiveBufferLimit = DefaultReceiveBufferLimit;
+    int32_t m_ReceiveBufferLimit = kDefaultReceiveBufferLimit;
     // An FD_READ was left unanswered because ReceiveBuffer was full; a fetch that
     // makes room asks for the next one.
     bool m_receivePaused = false;

@@ -100,12 +100,12 @@ TEST(AcceptLimit, ListenerBacksOffTellsOnceAndAcceptsWhenADescriptorIsFree)
     EXPECT_EQ(events.errors[0].number, 10024);
     EXPECT_EQ(events.errors[0].description, "Too many open files.");
     EXPECT_EQ(events.errors[0].source, "CSocketDriver.PostSocket");
-    EXPECT_EQ(listener.State(), CSocketDriver::StateListening) << "still listening";
+    EXPECT_EQ(listener.State(), CSocketDriver::kStateListening) << "still listening";
     EXPECT_TRUE(events.requests.empty());
 
     hog.Release();
     ASSERT_TRUE(PumpUntil([&] { return server != nullptr; }, 3000));
-    EXPECT_EQ(server->State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(server->State(), CSocketDriver::kStateConnected);
     EXPECT_EQ(events.errors.size(), 1u);
     ::close(client);
 }

@@ -16,9 +16,9 @@ std::string AsText(const std::vector<uint8_t> &bytes) { return {bytes.begin(), b
 TEST(DatagramBind, PortZeroThenLocalPortAndSecondBindRefused)
 {
     CSocketDriver sock;
-    sock.SetProtocol(CSocketDriver::ProtocolUdp);
+    sock.SetProtocol(CSocketDriver::kProtocolUdp);
     sock.Bind();
-    EXPECT_EQ(sock.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(sock.State(), CSocketDriver::kStateOpen);
     EXPECT_EQ(sock.LocalIP(), "0.0.0.0");
     EXPECT_EQ(sock.LocalPort(), testsupport::PortOf(sock.SocketHandle()));
     EXPECT_NE(sock.LocalPort(), 0);
@@ -28,7 +28,7 @@ TEST(DatagramBind, PortZeroThenLocalPortAndSecondBindRefused)
     EXPECT_EQ(again.source, "CSocketDriver.Bind");
 
     sock.CloseSck();
-    EXPECT_EQ(sock.State(), CSocketDriver::StateClosed);
+    EXPECT_EQ(sock.State(), CSocketDriver::kStateClosed);
     EXPECT_EQ(sock.SocketHandle(), -1);
     EXPECT_EQ(sock.LocalPort(), 0) << "the configured port shows again once the chosen one is gone";
 }
@@ -41,19 +41,19 @@ TEST(DatagramBind, ExplicitPortIsKeptAndATakenPortFails)
         port = probe.Port();
     }
     CSocketDriver first;
-    first.SetProtocol(CSocketDriver::ProtocolUdp);
+    first.SetProtocol(CSocketDriver::kProtocolUdp);
     first.Bind(DataValue::FromString(" " + std::to_string(port) + " "), DataValue::FromString("127.0.0.1"));
     EXPECT_EQ(first.LocalIP(), "127.0.0.1");
     EXPECT_EQ(testsupport::PortOf(first.SocketHandle()), port);
 
     CSocketDriver second;
-    second.SetProtocol(CSocketDriver::ProtocolUdp);
+    second.SetProtocol(CSocketDriver::kProtocolUdp);
     const SocketError inUse = Raised([&] { second.Bind(DataValue::FromLong(port)); });
     EXPECT_EQ(inUse.number, 10048);
     EXPECT_EQ(inUse.source, "CSocketDriver.BindInternal");
     EXPECT_EQ(inUse.description, "Address already in use.");
     EXPECT_NE(second.SocketHandle(), -1) << "the socket stays created";
-    EXPECT_EQ(second.State(), CSocketDriver::StateClosed);
+    EXPECT_EQ(second.State(), CSocketDriver::kStateClosed);
 
     first.CloseSck();
     EXPECT_EQ(first.LocalPort(), port) << "a port given to Bind is kept for good";
@@ -81,13 +81,13 @@ TEST(DatagramBind, BadArgumentsCreateNoSocket)
     };
     for (const auto &c : cases) {
         CSocketDriver sock;
-        sock.SetProtocol(CSocketDriver::ProtocolUdp);
+        sock.SetProtocol(CSocketDriver::kProtocolUdp);
         const SocketError e = Raised([&] { sock.Bind(c.port, c.address); });
         EXPECT_EQ(e.number, c.number) << c.description;
         EXPECT_EQ(e.description, c.description);
         EXPECT_EQ(e.source, "CSocketDriver.BindInternal");
         EXPECT_EQ(sock.SocketHandle(), -1);
-        EXPECT_EQ(sock.State(), CSocketDriver::StateClosed);
+        EXPECT_EQ(sock.State(), CSocketDriver::kStateClosed);
     }
 }
 
@@ -121,11 +121,11 @@ TEST(DatagramSend, EmptyTextOnFreshObjectBindsAndSendsNothing)
 {
     RawUdp peer;
     CSocketDriver sock;
-    sock.SetProtocol(CSocketDriver::ProtocolUdp);
+    sock.SetProtocol(CSocketDriver::kProtocolUdp);
     sock.SetRemoteHost("127.0.0.1");
     sock.SetRemotePort(peer.port);
     sock.SendData(Text(""));
-    EXPECT_EQ(sock.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(sock.State(), CSocketDriver::kStateOpen);
     EXPECT_NE(sock.SocketHandle(), -1);
     EXPECT_EQ(sock.LocalIP(), "0.0.0.0");
     EXPECT_FALSE(peer.Receive(200));
@@ -140,13 +140,13 @@ TEST(DatagramSend, UnusableDestinationsRaiseAndKeepTheSocket)
     EXPECT_EQ(noHost.number, 10047);
     EXPECT_EQ(noHost.description, "Address family not supported by protocol family.");
     EXPECT_EQ(noHost.source, "CSocketDriver.SendBufferedDataUDP");
-    EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(udp.sock.State(), CSocketDriver::kStateOpen);
 
     udp.sock.SetRemoteHost("no-such-host.invalid");
     const SocketError unknown = Raised([&] { udp.sock.SendData(Text("x")); });
     EXPECT_EQ(unknown.number, 40014);
     EXPECT_EQ(unknown.description, "Invalid argument");
-    EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(udp.sock.State(), CSocketDriver::kStateOpen);
     EXPECT_TRUE(udp.events.errors.empty());
 }
 
@@ -160,7 +160,7 @@ TEST(DatagramSend, FailedSendtoIsAnErrorEventAndState9)
     ASSERT_EQ(udp.events.errors.size(), 1u);
     EXPECT_EQ(udp.events.errors[0].number, 10040);
     EXPECT_EQ(udp.events.errors[0].source, "CSocketDriver.SendBufferedDataUDP");
-    EXPECT_EQ(udp.sock.State(), CSocketDriver::StateError);
+    EXPECT_EQ(udp.sock.State(), CSocketDriver::kStateError);
     // From 9 only CloseSck and a new Bind bring it back; SendData binds again and fails.
     EXPECT_EQ(Raised([&] { udp.sock.SendData(Text("x")); }).number, 10022);
     udp.sock.CloseSck();
@@ -189,7 +189,7 @@ TEST(DatagramSend, ErrorHandlerMayCloseAndBindAgain)
     udp.sock.SetListener(&recover);
     udp.sock.SendData(DataValue::FromBytes(DataValue::Bytes(70000, 1)));
     EXPECT_EQ(recover.errors.size(), 1u);
-    EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(udp.sock.State(), CSocketDriver::kStateOpen);
     udp.sock.SendData(Text("again"));
     EXPECT_EQ(AsText(peer.Receive().value_or(std::vector<uint8_t>{})), "again");
 }
@@ -369,7 +369,7 @@ TEST(DatagramArrival, GetDataWithNothingWaitingLeavesData)
     EXPECT_EQ(data.StringValue(), "kept");
 
     CSocketDriver closed;
-    closed.SetProtocol(CSocketDriver::ProtocolUdp);
+    closed.SetProtocol(CSocketDriver::kProtocolUdp);
     EXPECT_EQ(Raised([&] { closed.GetData(data); }).number, 40006);
     EXPECT_EQ(Raised([&] { closed.PeekData(data); }).source, "CSocketDriver.PeekData");
 }
@@ -382,10 +382,10 @@ TEST(DatagramEvents, ReadinessErrorMovesUdpObjectTo9)
     udp.sock.WndProc(0, 3000, h, 1);
     udp.sock.WndProc(0, modSocketDriver::SocketEventMessage, h, socklayer::FD_WRITE);
     EXPECT_TRUE(udp.events.log.empty());
-    EXPECT_EQ(udp.sock.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(udp.sock.State(), CSocketDriver::kStateOpen);
 
     udp.sock.WndProc(0, modSocketDriver::SocketEventMessage, h, socklayer::FD_READ | (10054 << 16));
-    EXPECT_EQ(udp.sock.State(), CSocketDriver::StateError);
+    EXPECT_EQ(udp.sock.State(), CSocketDriver::kStateError);
     ASSERT_EQ(udp.events.errors.size(), 1u);
     EXPECT_EQ(udp.events.errors[0].number, 10054);
     EXPECT_EQ(udp.events.errors[0].description, "Connection reset by peer.");
@@ -435,7 +435,7 @@ TEST(DatagramProperties, RefusalsStateBeforeRange)
         EXPECT_EQ(e.source, c.source);
     }
     EXPECT_EQ(udp.sock.LocalPort(), localPort);
-    EXPECT_EQ(udp.sock.Protocol(), CSocketDriver::ProtocolUdp);
+    EXPECT_EQ(udp.sock.Protocol(), CSocketDriver::kProtocolUdp);
     EXPECT_EQ(udp.sock.RemotePort(), 0);
     udp.sock.SetRemotePort(65535); // a UDP object takes remote fields in any state
     udp.sock.SetRemoteHost("example");

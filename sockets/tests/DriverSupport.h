@@ -127,7 +127,7 @@ public:
 struct BoundUdp {
     BoundUdp()
     {
-        sock.SetProtocol(CSocketDriver::ProtocolUdp);
+        sock.SetProtocol(CSocketDriver::kProtocolUdp);
         sock.Bind();
         sock.SetRemoteHost("127.0.0.1");
     }

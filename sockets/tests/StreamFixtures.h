@@ -46,7 +46,7 @@ struct TcpFixture : ::testing::Test {
     void ConnectClient()
     {
         client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
-        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected && server; }));
+        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::kStateConnected && server; }));
     }
 
     std::string TakeAll(CSocketDriver &sock)
@@ -73,7 +73,7 @@ struct RawPeerFixture : TcpFixture {
         client.Connect(Text("127.0.0.1"), DataValue::FromLong(listening.LocalPort()));
         peer = listening.Accept();
         ASSERT_TRUE(peer.IsOpen());
-        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
+        ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::kStateConnected; }));
     }
 
     // Reads what waits on the peer without blocking; false once it read the end.

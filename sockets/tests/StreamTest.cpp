@@ -22,18 +22,18 @@ namespace {
 
 TEST_F(TcpFixture, ConnectByAddressAndTalkBothWays)
 {
-    EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(listener.State(), CSocketDriver::kStateListening);
     EXPECT_EQ(Raised([&] { listener.Listen(); }).number, 40020);
     client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
-    EXPECT_EQ(client.State(), CSocketDriver::StateConnecting);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateConnecting);
     ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("Connect") == 1 && server; }));
-    EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateConnected);
     EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
     EXPECT_EQ(client.RemotePort(), port);
-    EXPECT_EQ(server->State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(server->State(), CSocketDriver::kStateConnected);
     EXPECT_EQ(server->LocalPort(), port) << "the connection's own local port";
     EXPECT_EQ(server->RemotePort(), testsupport::PortOf(client.SocketHandle()));
-    EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(listener.State(), CSocketDriver::kStateListening);
     EXPECT_EQ(listener.RemotePort(), 0) << "the listener's remote fields come back after the offer";
 
     EXPECT_EQ(Raised([&] { client.SetRemotePort(1); }).number, 40020);
@@ -76,9 +76,9 @@ TEST_F(TcpFixture, FetchedBytesStayIntactWhileHeld)
 TEST_F(TcpFixture, ConnectByNameGoesThroughTheLookup)
 {
     client.Connect(Text("localhost"), DataValue::FromString(std::to_string(port)));
-    EXPECT_EQ(client.State(), CSocketDriver::StateResolvingHost);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateResolvingHost);
     ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("Connect") == 1; }));
-    EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateConnected);
     EXPECT_EQ(client.RemoteHost(), "localhost");
     EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
     EXPECT_TRUE(clientEvents.errors.empty());
@@ -100,7 +100,7 @@ TEST_F(TcpFixture, FailedConnectsAreErrorEvents)
         CSocketDriver sock(&events);
         sock.Connect(Text(c.host), DataValue::FromLong(c.port));
         ASSERT_TRUE(PumpUntil([&] { return !events.errors.empty(); }, 10000)) << c.host;
-        EXPECT_EQ(sock.State(), CSocketDriver::StateError);
+        EXPECT_EQ(sock.State(), CSocketDriver::kStateError);
         EXPECT_EQ(events.errors[0].source, c.source);
         if (c.source == "CSocketDriver.PostSocket") {
             EXPECT_EQ(events.errors[0].number, 10061);
@@ -116,9 +116,9 @@ TEST_F(TcpFixture, FailedConnectsAreErrorEvents)
 TEST_F(TcpFixture, CloseDuringLookupSilencesIt)
 {
     client.Connect(Text("localhost"), DataValue::FromLong(port));
-    ASSERT_EQ(client.State(), CSocketDriver::StateResolvingHost);
+    ASSERT_EQ(client.State(), CSocketDriver::kStateResolvingHost);
     client.CloseSck();
-    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateClosed);
     testsupport::Pump(300);
     EXPECT_TRUE(clientEvents.log.empty());
     EXPECT_EQ(listenerEvents.Count("ConnectionRequest"), 0);
@@ -132,7 +132,7 @@ TEST_F(TcpFixture, ConnectArgumentsAndTheAddressThatStartsNothing)
     EXPECT_EQ(client.SocketHandle(), -1);
 
     client.Connect(Text("1.0.0.0"), DataValue::FromLong(80));
-    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateClosed);
     EXPECT_NE(client.SocketHandle(), -1);
     testsupport::Pump(100);
     EXPECT_TRUE(clientEvents.log.empty());
@@ -190,14 +190,14 @@ TEST_F(TcpFixture, BytesSentBeforeThePeersCloseCanStillBeFetched)
     server->SendData(Text("bye"));
     server->CloseSck();
     ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("CloseSck") == 1; }));
-    EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateClosing);
     EXPECT_EQ(clientEvents.arrivals, std::vector<int32_t>{3});
     EXPECT_EQ(client.BytesReceived(), 3);
     EXPECT_EQ(TakeAll(client), "bye");
     EXPECT_EQ(client.BytesReceived(), 0);
     EXPECT_NE(client.SocketHandle(), -1) << "the socket stays open until CloseSck";
     client.CloseSck();
-    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateClosed);
 }
 
 // Mended: a SendComplete handler that sends the next piece made each send run inside
@@ -254,7 +254,7 @@ TEST_F(RawPeerFixture, TheAnswerReachesAPeerThatHalfClosedAfterItsRequest)
         },
         20000))
         << answer.size();
-    EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateClosing);
     EXPECT_TRUE(clientEvents.errors.empty());
     EXPECT_TRUE(answer == "aaaa" + request + request);
     EXPECT_EQ(clientEvents.log.back(), "SendComplete");
@@ -290,7 +290,7 @@ TEST_F(RawPeerFixture, ReceivingStopsAtTheLimitUntilTheListenerFetches)
 {
     ConnectToRawPeer();
     const int32_t limit = client.ReceiveBufferLimit();
-    EXPECT_EQ(limit, CSocketDriver::DefaultReceiveBufferLimit);
+    EXPECT_EQ(limit, CSocketDriver::kDefaultReceiveBufferLimit);
     const auto rssKiB = [] { return testsupport::ResidentKiB(); };
     const long rssBefore = rssKiB();
     // The peer sends numbered bytes as fast as the connection takes them, for a few
@@ -343,10 +343,10 @@ TEST_F(TcpFixture, ConnectByNameFromABusyLocalPortIsAnErrorEvent)
     ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); }, 10000)) << "state " << client.State();
     EXPECT_EQ(clientEvents.errors[0].number, 10048);
     EXPECT_EQ(clientEvents.errors[0].description, "Address already in use.");
-    EXPECT_EQ(client.State(), CSocketDriver::StateError);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateError);
     EXPECT_EQ(clientEvents.Count("Connect"), 0);
     client.CloseSck();
-    EXPECT_EQ(client.State(), CSocketDriver::StateClosed);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateClosed);
 }
 
 // A peer that shuts only its sending side (a half-close, as socat and netcat do at the end
@@ -360,7 +360,7 @@ TEST_F(TcpFixture, QueuedBytesStillGoOutAfterThePeerHalfCloses)
     client.Connect(Text("127.0.0.1"), DataValue::FromLong(listening.LocalPort()));
     RawSocket peer = listening.Accept();
     ASSERT_TRUE(peer.IsOpen());
-    ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
+    ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::kStateConnected; }));
 
     const size_t total = 8u << 20;
     const std::string payload(total, 'h');
@@ -368,7 +368,7 @@ TEST_F(TcpFixture, QueuedBytesStillGoOutAfterThePeerHalfCloses)
     ASSERT_EQ(clientEvents.Count("SendComplete"), 0) << "nobody reads yet, so the socket pushes back";
     peer.ShutdownSend();
     ASSERT_TRUE(PumpUntil([&] { return clientEvents.Count("CloseSck") == 1; }));
-    EXPECT_EQ(client.State(), CSocketDriver::StateClosing);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateClosing);
 
     size_t received = 0;
     char buffer[65536];
@@ -393,7 +393,7 @@ TEST_F(TcpFixture, PeerResetIsAnError)
     ASSERT_TRUE(PumpUntil([&] { return !clientEvents.errors.empty(); })) << ::testing::PrintToString(clientEvents.log);
     EXPECT_EQ(clientEvents.errors[0].number, 10054);
     EXPECT_EQ(clientEvents.errors[0].source, "CSocketDriver.PostSocket");
-    EXPECT_EQ(client.State(), CSocketDriver::StateError);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateError);
 }
 
 // Mended: a reset whose notice had not been handled yet made the next call fail with
@@ -428,7 +428,7 @@ TEST_F(TcpFixture, UnacceptedOfferIsClosedAndListeningGoesOn)
     char byte;
     EXPECT_EQ(fd.Receive(&byte, 1), 0) << "the offer was closed";
     fd.Close();
-    EXPECT_EQ(listener.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(listener.State(), CSocketDriver::kStateListening);
     EXPECT_EQ(listener.RemoteHostIP(), "");
     EXPECT_EQ(listener.RemotePort(), 0);
 
@@ -443,8 +443,8 @@ TEST_F(TcpFixture, BytesAndCloseBeforeAcceptAreDeliveredByAccept)
         ASSERT_TRUE(holder);
         EXPECT_TRUE(holder->IsAcceptHolder());
         // Let the holder see the bytes and the close before anyone accepts.
-        ASSERT_TRUE(PumpUntil([&] { return holder->State() == CSocketDriver::StateClosing; }));
-        serverEvents.onData = [this](int32_t) { EXPECT_EQ(server->State(), CSocketDriver::StateConnected); };
+        ASSERT_TRUE(PumpUntil([&] { return holder->State() == CSocketDriver::kStateClosing; }));
+        serverEvents.onData = [this](int32_t) { EXPECT_EQ(server->State(), CSocketDriver::kStateConnected); };
         server = std::make_unique<CSocketDriver>(&serverEvents);
         server->Accept(id);
     };
@@ -454,7 +454,7 @@ TEST_F(TcpFixture, BytesAndCloseBeforeAcceptAreDeliveredByAccept)
     ASSERT_TRUE(PumpUntil([&] { return server != nullptr; }));
     EXPECT_EQ(serverEvents.log, (std::vector<std::string>{"DataArrival", "CloseSck"}));
     EXPECT_EQ(serverEvents.arrivals, std::vector<int32_t>{5});
-    EXPECT_EQ(server->State(), CSocketDriver::StateClosing);
+    EXPECT_EQ(server->State(), CSocketDriver::kStateClosing);
 }
 
 TEST_F(TcpFixture, ListenerMayCloseItselfAndAcceptOnItself)
@@ -464,9 +464,9 @@ TEST_F(TcpFixture, ListenerMayCloseItselfAndAcceptOnItself)
         listener.Accept(id);
     };
     client.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
-    ASSERT_TRUE(PumpUntil([&] { return listener.State() == CSocketDriver::StateConnected; }));
+    ASSERT_TRUE(PumpUntil([&] { return listener.State() == CSocketDriver::kStateConnected; }));
     EXPECT_EQ(listener.RemotePort(), testsupport::PortOf(client.SocketHandle())) << "keeps what Accept set";
-    ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::StateConnected; }));
+    ASSERT_TRUE(PumpUntil([&] { return client.State() == CSocketDriver::kStateConnected; }));
     client.SendData(Text("hi"));
     ASSERT_TRUE(PumpUntil([&] { return listener.BytesReceived() == 2; }));
 }
@@ -479,17 +479,17 @@ TEST_F(TcpFixture, AcceptOfAnotherObjectsHandleLeavesBothAlone)
     int32_t foreign = client.SocketHandle();
     {
         CSocketDriver thief;
-        thief.SetProtocol(CSocketDriver::ProtocolUdp);
+        thief.SetProtocol(CSocketDriver::kProtocolUdp);
         const SocketError e = Raised([&] { thief.Accept(foreign); });
         EXPECT_EQ(e.number, 40006);
         EXPECT_EQ(e.source, "CSocketDriver.Accept");
         EXPECT_EQ(thief.SocketHandle(), -1);
-        EXPECT_EQ(thief.Protocol(), CSocketDriver::ProtocolUdp);
+        EXPECT_EQ(thief.Protocol(), CSocketDriver::kProtocolUdp);
         thief.CloseSck();
     }
     client.SendData(Text("still mine"));
     ASSERT_TRUE(PumpUntil([&] { return server->BytesReceived() == 10; }));
-    EXPECT_EQ(client.State(), CSocketDriver::StateConnected);
+    EXPECT_EQ(client.State(), CSocketDriver::kStateConnected);
 }
 
 // A handle nobody offered is refused too: taking it would let this object close a
@@ -510,13 +510,13 @@ TEST_F(TcpFixture, ListenAfterBindAndUdpConnectOnlyBinds)
     CSocketDriver bound;
     bound.Bind(DataValue::FromLong(0), Text("127.0.0.1"));
     bound.Listen();
-    EXPECT_EQ(bound.State(), CSocketDriver::StateListening);
+    EXPECT_EQ(bound.State(), CSocketDriver::kStateListening);
     EXPECT_EQ(bound.LocalIP(), "127.0.0.1");
 
     CSocketDriver udp;
-    udp.SetProtocol(CSocketDriver::ProtocolUdp);
+    udp.SetProtocol(CSocketDriver::kProtocolUdp);
     udp.Connect(Text("127.0.0.1"), DataValue::FromLong(port));
-    EXPECT_EQ(udp.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(udp.State(), CSocketDriver::kStateOpen);
     EXPECT_EQ(udp.RemotePort(), port);
     testsupport::Pump(50);
     EXPECT_EQ(listenerEvents.Count("ConnectionRequest"), 0);
@@ -525,12 +525,12 @@ TEST_F(TcpFixture, ListenAfterBindAndUdpConnectOnlyBinds)
 TEST_F(TcpFixture, ListenOnUdpAndTcpDataOutsideConnection)
 {
     CSocketDriver udp;
-    udp.SetProtocol(CSocketDriver::ProtocolUdp);
+    udp.SetProtocol(CSocketDriver::kProtocolUdp);
     udp.Bind();
     const SocketError e = Raised([&] { udp.Listen(); });
     EXPECT_EQ(e.source, "CSocketDriver.Listen");
     EXPECT_EQ(e.number, 10045);
-    EXPECT_EQ(udp.State(), CSocketDriver::StateOpen);
+    EXPECT_EQ(udp.State(), CSocketDriver::kStateOpen);
 
     EXPECT_EQ(Raised([&] { client.SendData(Text("x")); }).number, 40006);
     DataValue d;

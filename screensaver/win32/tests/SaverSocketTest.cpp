@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         socket = MakeSocket<T>();
-        socket->SetProtocol(SaverSocket::ProtocolUdp);
+        socket->SetProtocol(SaverSocket::kProtocolUdp);
         socket->Bind();
         socket->SetRemotePort(server.port);
         socket->Sent = [this](const std::string &address) { sent.push_back(address); };
@@ -231,7 +231,7 @@ TEST(WsaSaverSocket, ClosedSocketBindsAgainAndSends)
 {
     FakeServer server;
     WsaSaverSocket socket(::GetModuleHandleW(nullptr));
-    socket.SetProtocol(SaverSocket::ProtocolUdp);
+    socket.SetProtocol(SaverSocket::kProtocolUdp);
     socket.Bind();
     EXPECT_THROW(socket.Bind(), SaverSocket::Failure);
     socket.CloseSck();
