@@ -40,11 +40,11 @@ CSocketDriver::~CSocketDriver()
         CancelPendingLookups();
     } catch (...) {
     }
-    if (!m_AcceptHolder && m_SocketHandle != -1) {
+    if (!m_acceptHolder && m_socketHandle != -1) {
         try {
             DestroySocket();
         } catch (...) {
-            modSocketDriver::UnregisterSocket(m_SocketHandle);
+            modSocketDriver::UnregisterSocket(m_socketHandle);
         }
     }
     try {
@@ -57,35 +57,35 @@ CSocketDriver::~CSocketDriver()
 
 void CSocketDriver::SetRemotePort(int32_t lngPort)
 {
-    if (IsTcp() && m_State != kStateClosed)
+    if (IsTcp() && m_state != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.RemotePort", kInvalidOperationText);
     if (lngPort < 0 || lngPort > 65535)
         throw SocketError(kBadArgument, "CSocketDriver.RemotePort", kOutOfRangeText);
-    m_RemotePort = lngPort;
+    m_remotePort = lngPort;
 }
 
 void CSocketDriver::SetRemoteHost(const std::string &strHost)
 {
-    if (IsTcp() && m_State != kStateClosed)
+    if (IsTcp() && m_state != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.RemoteHost", kInvalidOperationText);
-    m_RemoteHost = strHost;
+    m_remoteHost = strHost;
 }
 
-int32_t CSocketDriver::LocalPort() const { return m_BoundPort != 0 ? m_BoundPort : m_LocalPort; }
+int32_t CSocketDriver::LocalPort() const { return m_boundPort != 0 ? m_boundPort : m_localPort; }
 
 void CSocketDriver::SetLocalPort(int32_t lngPort)
 {
-    if (m_State != kStateClosed)
+    if (m_state != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.LocalPort", kInvalidOperationText);
     if (lngPort < 0 || lngPort > 65535)
         throw SocketError(kBadArgument, "CSocketDriver.LocalPort", kOutOfRangeText);
-    m_LocalPort = lngPort;
+    m_localPort = lngPort;
 }
 
 std::string CSocketDriver::LocalIP() const
 {
-    if (m_State == kStateOpen || m_State == kStateListening)
-        return m_LocalIP;
+    if (m_state == kStateOpen || m_state == kStateListening)
+        return m_localIp;
     return GetLocalIP();
 }
 
@@ -93,27 +93,27 @@ std::string CSocketDriver::LocalHostName() const { return GetLocalHostName(); }
 
 void CSocketDriver::SetProtocol(int32_t enmProtocol)
 {
-    if (m_State != kStateClosed)
+    if (m_state != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Protocol", kInvalidOperationText);
-    m_Protocol = enmProtocol;
+    m_protocol = enmProtocol;
 }
 
-int32_t CSocketDriver::BytesReceived() const { return IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes(); }
+int32_t CSocketDriver::BytesReceived() const { return IsTcp() ? Count(m_receiveBuffer.size()) : PendingBytes(); }
 
 // Socket life -------------------------------------------------------------------------
 
 bool CSocketDriver::SocketExists()
 {
-    if (m_SocketHandle != -1)
+    if (m_socketHandle != -1)
         return true;
     const int32_t handle =
         socklayer::CreateSocket(IsTcp() ? socklayer::SocketKind::Stream : socklayer::SocketKind::Datagram);
     if (handle == socklayer::kInvalidSocket) {
-        m_State = kStateError;
+        m_state = kStateError;
         ReportError(socklayer::LastError(), "CSocketDriver.SocketExists");
         return false;
     }
-    m_SocketHandle = handle;
+    m_socketHandle = handle;
     ProcessOptions();
     return modSocketDriver::RegisterSocket(handle, this, true);
 }
@@ -123,53 +123,53 @@ void CSocketDriver::ProcessOptions()
     using socklayer::SocketOption;
     auto query = [this](SocketOption option) {
         int32_t value = 0;
-        if (socklayer::GetOption(m_SocketHandle, option, &value) == socklayer::kSocketError)
+        if (socklayer::GetOption(m_socketHandle, option, &value) == socklayer::kSocketError)
             throw PlatformError(socklayer::LastError(), "CSocketDriver.ProcessOptions");
         return value;
     };
     if (IsTcp()) {
-        m_ReceiveChunkSize = query(SocketOption::ReceiveBuffer);
-        m_SendChunkSize = query(SocketOption::SendBuffer);
+        m_receiveChunkSize = query(SocketOption::ReceiveBuffer);
+        m_sendChunkSize = query(SocketOption::SendBuffer);
     } else {
         // Datagrams may go to broadcast addresses; a refusal changes nothing else.
-        socklayer::SetOption(m_SocketHandle, SocketOption::Broadcast, 1);
+        socklayer::SetOption(m_socketHandle, SocketOption::Broadcast, 1);
         const int32_t size = query(SocketOption::MaxMessageSize);
-        m_ReceiveChunkSize = size;
-        m_SendChunkSize = size;
+        m_receiveChunkSize = size;
+        m_sendChunkSize = size;
     }
 }
 
 void CSocketDriver::DestroySocket()
 {
-    if (m_SocketHandle == -1)
+    if (m_socketHandle == -1)
         return;
-    if (socklayer::CloseSocket(m_SocketHandle) == socklayer::kSocketError) {
-        m_State = kStateError;
+    if (socklayer::CloseSocket(m_socketHandle) == socklayer::kSocketError) {
+        m_state = kStateError;
         throw PlatformError(socklayer::LastError(), "CSocketDriver.DestroySocket");
     }
-    modSocketDriver::UnregisterSocket(m_SocketHandle);
-    m_SocketHandle = -1;
+    modSocketDriver::UnregisterSocket(m_socketHandle);
+    m_socketHandle = -1;
     m_held.reset();
 }
 
 void CSocketDriver::CloseSck()
 {
-    if (m_SocketHandle == -1)
+    if (m_socketHandle == -1)
         return;
-    m_State = kStateClosing;
+    m_state = kStateClosing;
     CancelPendingLookups();
     DestroySocket();
-    m_BoundPort = 0;
-    m_RemoteHostIP.clear();
-    m_ReceiveBuffer.clear();
-    m_SendBuffer.clear();
-    m_SendChunkSize = 0;
-    m_ReceiveChunkSize = 0;
+    m_boundPort = 0;
+    m_remoteHostIp.clear();
+    m_receiveBuffer.clear();
+    m_sendBuffer.clear();
+    m_sendChunkSize = 0;
+    m_receiveChunkSize = 0;
     m_shutdownWanted = false;
     m_sendShutDown = false;
     m_receivePaused = false;
     m_acceptFailing = false;
-    m_State = kStateClosed;
+    m_state = kStateClosed;
 }
 
 int32_t CSocketDriver::WndProc(int32_t /*hwnd*/, uint32_t uMsg, int32_t wParam, int32_t lParam)
@@ -189,9 +189,9 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
     }
     switch (event) {
     case socklayer::FD_READ:
-        if (IsTcp() && m_State == kStateConnected) {
+        if (IsTcp() && m_state == kStateConnected) {
             OnStreamReadable();
-        } else if (!IsTcp() && m_State == kStateOpen) {
+        } else if (!IsTcp() && m_state == kStateOpen) {
             OnDatagramArrival();
         }
         break;
@@ -199,20 +199,20 @@ void CSocketDriver::PostSocket(int32_t event, int32_t error)
         // After the peer's close (state 8) it may still read: a half-close ends only its
         // sending side. Bytes already queued for it go out, or they would be lost and the
         // send would never complete.
-        if ((m_State == kStateConnected || m_State == kStateClosing) && !m_SendBuffer.empty())
+        if ((m_state == kStateConnected || m_state == kStateClosing) && !m_sendBuffer.empty())
             FlushSendBuffer();
         break;
     case socklayer::FD_ACCEPT:
-        if (m_State == kStateListening)
+        if (m_state == kStateListening)
             OnConnectionOffer();
         break;
     case socklayer::FD_CONNECT:
-        if (m_State == kStateConnecting)
+        if (m_state == kStateConnecting)
             OnConnected();
         break;
     case socklayer::FD_CLOSE:
-        if (m_State == kStateConnected) {
-            m_State = kStateClosing;
+        if (m_state == kStateConnected) {
+            m_state = kStateClosing;
             if (m_listener)
                 m_listener->CloseSck();
         }
@@ -228,11 +228,11 @@ void CSocketDriver::FlushSendBuffer()
         return;
     }
     std::vector<uint8_t> bytes;
-    bytes.reserve(m_SendBuffer.size());
-    while (!m_SendBuffer.empty()) {
-        const auto piece = m_SendBuffer.front(0);
+    bytes.reserve(m_sendBuffer.size());
+    while (!m_sendBuffer.empty()) {
+        const auto piece = m_sendBuffer.front(0);
         bytes.insert(bytes.end(), piece.begin(), piece.end());
-        m_SendBuffer.consume(piece.size());
+        m_sendBuffer.consume(piece.size());
     }
     SendBufferedDataUDP(bytes);
 }
@@ -240,7 +240,7 @@ void CSocketDriver::FlushSendBuffer()
 void CSocketDriver::ReportError(int32_t code, const std::string &source, bool enterErrorState)
 {
     if (enterErrorState)
-        m_State = kStateError;
+        m_state = kStateError;
     bool cancelDisplay = true;
     std::string description = modSocketDriver::GetErrorDescription(code);
     if (m_listener)
@@ -328,7 +328,7 @@ int32_t CSocketDriver::PendingBytes() const
     if (HeldDatagramWaiting())
         return m_held->size;
     uint32_t count = 0;
-    if (m_SocketHandle == -1 || socklayer::PendingBytes(m_SocketHandle, &count) == socklayer::kSocketError)
+    if (m_socketHandle == -1 || socklayer::PendingBytes(m_socketHandle, &count) == socklayer::kSocketError)
         return 0;
     return static_cast<int32_t>(count);
 }

@@ -23,18 +23,18 @@ constexpr size_t kDatagramBufferSize = 65536;
 
 void CSocketDriver::Bind(const std::optional<DataValue> &LocalPort, const std::optional<DataValue> &LocalIP)
 {
-    if (m_State != kStateClosed)
+    if (m_state != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Bind", kInvalidOperationText);
     if (BindInternal(LocalPort, LocalIP))
-        m_State = kStateOpen;
+        m_state = kStateOpen;
 }
 
 bool CSocketDriver::BindInternal(const std::optional<DataValue> &port, const std::optional<DataValue> &address)
 {
-    if (m_State == kStateOpen)
+    if (m_state == kStateOpen)
         return true;
 
-    int32_t portNumber = m_LocalPort;
+    int32_t portNumber = m_localPort;
     if (port) {
         if (!port->IsNumeric())
             throw SocketError(kBadVariantType, "CSocketDriver.BindInternal", kBadVariantTypeText);
@@ -56,16 +56,16 @@ bool CSocketDriver::BindInternal(const std::optional<DataValue> &port, const std
 
     if (!SocketExists())
         return false;
-    if (socklayer::Bind(m_SocketHandle, {local.address, static_cast<uint16_t>(portNumber)}) == socklayer::kSocketError)
+    if (socklayer::Bind(m_socketHandle, {local.address, static_cast<uint16_t>(portNumber)}) == socklayer::kSocketError)
         throw PlatformError(socklayer::LastError(), "CSocketDriver.BindInternal");
-    m_LocalIP = local.text;
+    m_localIp = local.text;
     if (portNumber != 0) {
-        m_LocalPort = portNumber;
+        m_localPort = portNumber;
     } else {
-        const int32_t bound = GetBoundPort(m_SocketHandle);
+        const int32_t bound = GetBoundPort(m_socketHandle);
         if (bound == -1)
             throw PlatformError(socklayer::LastError(), "CSocketDriver.BindInternal");
-        m_BoundPort = bound;
+        m_boundPort = bound;
     }
     return true;
 }
@@ -75,7 +75,7 @@ void CSocketDriver::SendData(const DataValue &data)
     if (IsTcp()) {
         // A peer that closed (state 8) may only have ended its own sending: a
         // half-closed connection still carries bytes the other way, so they are sent.
-        if ((m_State != kStateConnected && m_State != kStateClosing) || m_SocketHandle == -1)
+        if ((m_state != kStateConnected && m_state != kStateClosing) || m_socketHandle == -1)
             throw SocketError(kWrongState, "CSocketDriver.SendData", kWrongStateText);
         if (m_shutdownWanted)
             throw PlatformError(kShutDown, "CSocketDriver.SendData");
@@ -84,7 +84,7 @@ void CSocketDriver::SendData(const DataValue &data)
             return;
         if (!BindInternal())
             return;
-        m_State = kStateOpen;
+        m_state = kStateOpen;
     }
 
     // Texts and byte arrays go out from their own storage, the other kinds as a byte
@@ -98,8 +98,8 @@ void CSocketDriver::SendData(const DataValue &data)
     const auto bytes = *value.StoredBytes();
     if (bytes.empty())
         return;
-    if (!m_SendBuffer.empty() || m_sendLoopRunning) {
-        m_SendBuffer.append(value, 0);
+    if (!m_sendBuffer.empty() || m_sendLoopRunning) {
+        m_sendBuffer.append(value, 0);
         return;
     }
     // Nothing is queued, so the bytes leave at once, without a detour through
@@ -112,15 +112,15 @@ void CSocketDriver::SendData(const DataValue &data)
 
 void CSocketDriver::SendBufferedDataUDP(std::span<const uint8_t> bytes)
 {
-    const HostAddress remote = GetHostAddress(m_RemoteHost);
+    const HostAddress remote = GetHostAddress(m_remoteHost);
     if (remote.error != 0) {
         if (remote.error == kAddressFamilyNotSupported)
             throw PlatformError(kAddressFamilyNotSupported, "CSocketDriver.SendBufferedDataUDP");
         throw SocketError(kBadArgument, "CSocketDriver.SendBufferedDataUDP", kInvalidArgumentText);
     }
-    const socklayer::SocketAddress destination{remote.address, static_cast<uint16_t>(m_RemotePort)};
+    const socklayer::SocketAddress destination{remote.address, static_cast<uint16_t>(m_remotePort)};
     // One datagram, never retried: a failure loses it.
-    if (socklayer::SendTo(m_SocketHandle, bytes.data(), static_cast<int32_t>(bytes.size()), destination)
+    if (socklayer::SendTo(m_socketHandle, bytes.data(), static_cast<int32_t>(bytes.size()), destination)
         == socklayer::kSocketError)
         ReportError(socklayer::LastError(), "CSocketDriver.SendBufferedDataUDP");
 }
@@ -138,11 +138,11 @@ void CSocketDriver::OnDatagramArrival()
     if (m_datagramBuffer.empty())
         m_datagramBuffer.resize(kDatagramBufferSize);
     socklayer::SocketAddress sender;
-    const int32_t received = socklayer::RecvFrom(m_SocketHandle, m_datagramBuffer.data(),
+    const int32_t received = socklayer::RecvFrom(m_socketHandle, m_datagramBuffer.data(),
                                                  static_cast<int32_t>(m_datagramBuffer.size()), false, &sender, false);
     // Nothing queued after all, or an empty datagram that has nothing to offer.
     if (received <= 0) {
-        socklayer::RearmRead(m_SocketHandle);
+        socklayer::RearmRead(m_socketHandle);
         return;
     }
     struct HeldScope {
@@ -164,8 +164,8 @@ void CSocketDriver::ReleaseHeldDatagram()
     if (!m_held || m_held->released)
         return;
     m_held->released = true;
-    if (m_SocketHandle != -1)
-        socklayer::RearmRead(m_SocketHandle);
+    if (m_socketHandle != -1)
+        socklayer::RearmRead(m_socketHandle);
 }
 
 void CSocketDriver::DiscardDatagram()
@@ -176,8 +176,8 @@ void CSocketDriver::DiscardDatagram()
         return;
     }
     uint8_t scratch = 0;
-    if (m_SocketHandle != -1)
-        socklayer::Recv(m_SocketHandle, &scratch, 1, false);
+    if (m_socketHandle != -1)
+        socklayer::Recv(m_socketHandle, &scratch, 1, false);
 }
 
 void CSocketDriver::GetData(DataValue &data, const std::optional<DataValue> &varType,
@@ -196,11 +196,11 @@ void CSocketDriver::Fetch(DataValue &data, bool peek, const std::optional<DataVa
                           const std::optional<DataValue> &maxLen, const char *source)
 {
     if (!IsTcp()) {
-        if (m_State != kStateOpen)
+        if (m_state != kStateOpen)
             throw SocketError(kWrongState, source, kWrongStateText);
         if (PendingBytes() == 0)
             return;
-    } else if (m_State != kStateConnected && m_State != kStateClosing && (peek || !m_AcceptHolder)) {
+    } else if (m_state != kStateConnected && m_state != kStateClosing && (peek || !m_acceptHolder)) {
         // After the peer's close (state 8) the bytes it sent before are still the
         // listener's to fetch, not lost.
         throw SocketError(kWrongState, source, kWrongStateText);
@@ -215,7 +215,7 @@ void CSocketDriver::Fetch(DataValue &data, bool peek, const std::optional<DataVa
             const auto rounded = maxLen->ToInt32Rounded();
             limit = rounded ? static_cast<int32_t>(*rounded) : std::numeric_limits<int32_t>::max();
         } else {
-            limit = IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
+            limit = IsTcp() ? Count(m_receiveBuffer.size()) : PendingBytes();
         }
     }
     RecvData(data, peek, varType, limit);
@@ -225,7 +225,7 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
                                 const std::optional<int32_t> &maxLen)
 {
     const char *source = "CSocketDriver.RecvData";
-    const int32_t available = IsTcp() ? Count(m_ReceiveBuffer.size()) : PendingBytes();
+    const int32_t available = IsTcp() ? Count(m_receiveBuffer.size()) : PendingBytes();
 
     int32_t kind = DataValue::ByteArray;
     if (!data.IsEmpty()) {
@@ -262,7 +262,7 @@ int32_t CSocketDriver::RecvData(DataValue &data, bool peek, const std::optional<
         }
         if (IsTcp() && !peek && kind == DataValue::ByteArray) {
             // The received bytes themselves become the value, without a copy.
-            data = DataValue::FromSharedBytes(m_ReceiveBuffer.take(static_cast<size_t>(count)));
+            data = DataValue::FromSharedBytes(m_receiveBuffer.take(static_cast<size_t>(count)));
             ResumeReceiving();
             return count;
         }
@@ -291,8 +291,8 @@ DataValue::Bytes CSocketDriver::FetchData(size_t count, bool peek, int32_t &erro
 {
     if (IsTcp()) {
         if (peek)
-            return {m_ReceiveBuffer.data(), m_ReceiveBuffer.data() + count};
-        DataValue::Bytes bytes = *m_ReceiveBuffer.take(count);
+            return {m_receiveBuffer.data(), m_receiveBuffer.data() + count};
+        DataValue::Bytes bytes = *m_receiveBuffer.take(count);
         ResumeReceiving();
         return bytes;
     }
@@ -310,7 +310,7 @@ DataValue::Bytes CSocketDriver::FetchData(size_t count, bool peek, int32_t &erro
         }
     } else {
         const int32_t received =
-            socklayer::RecvFrom(m_SocketHandle, bytes.data(), static_cast<int32_t>(count), peek, &sender);
+            socklayer::RecvFrom(m_socketHandle, bytes.data(), static_cast<int32_t>(count), peek, &sender);
         if (received == socklayer::kSocketError)
             error = socklayer::LastError();
     }
@@ -318,7 +318,7 @@ DataValue::Bytes CSocketDriver::FetchData(size_t count, bool peek, int32_t &erro
         m_senderAddress = sender.address;
         m_senderText = socklayer::InetNtoa(sender.address);
     }
-    m_RemotePort = sender.port;
-    m_RemoteHostIP = m_senderText;
+    m_remotePort = sender.port;
+    m_remoteHostIp = m_senderText;
     return bytes;
 }

@@ -30,27 +30,27 @@ constexpr int32_t kListenBacklog = 5;
 
 void CSocketDriver::Connect(const std::optional<DataValue> &RemoteHost, const std::optional<DataValue> &RemotePort)
 {
-    if (m_State != kStateClosed)
+    if (m_state != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Connect", kInvalidOperationText);
     if (RemoteHost)
-        m_RemoteHost = RemoteHost->ToText();
+        m_remoteHost = RemoteHost->ToText();
     if (RemotePort) {
         if (!RemotePort->IsNumeric())
             throw SocketError(kBadVariantType, "CSocketDriver.Connect", kBadVariantTypeText);
         const auto port = RemotePort->ToInt32Rounded();
         if (!port || *port < 1 || *port > 65535)
             throw SocketError(kBadArgument, "CSocketDriver.Connect", kOutOfRangeText);
-        m_RemotePort = static_cast<int32_t>(*port);
+        m_remotePort = static_cast<int32_t>(*port);
     }
     if (!SocketExists())
         return;
     if (!IsTcp()) {
         // A datagram "connection" only binds; each SendData names its destination.
         if (BindInternal())
-            m_State = kStateOpen;
+            m_state = kStateOpen;
         return;
     }
-    const uint32_t address = ResolveIfHostname(m_RemoteHost, kConnectWhenResolved);
+    const uint32_t address = ResolveIfHostname(m_remoteHost, kConnectWhenResolved);
     if (address != kNoAddressYet)
         ConnectToIP(address, 0);
 }
@@ -60,14 +60,14 @@ uint32_t CSocketDriver::ResolveIfHostname(const std::string &host, int32_t purpo
     const uint32_t dotted = socklayer::InetAddr(host);
     if (dotted != socklayer::kInaddrNone)
         return dotted;
-    m_State = kStateResolvingHost;
+    m_state = kStateResolvingHost;
     if (!AllocateLookupBuffer()) {
-        m_State = kStateError;
+        m_state = kStateError;
         throw SocketError(kOutOfMemory, "CSocketDriver.ResolveIfHostname", kOutOfMemoryText);
     }
-    const int32_t handle = modSocketDriver::RegisterResolution(host, m_LookupBuffer.get(), this);
+    const int32_t handle = modSocketDriver::RegisterResolution(host, m_lookupBuffer.get(), this);
     if (handle != 0) {
-        m_PendingLookups[handle] = purpose;
+        m_pendingLookups[handle] = purpose;
         return kNoAddressYet;
     }
     const int32_t error = socklayer::LastError();
@@ -78,21 +78,21 @@ uint32_t CSocketDriver::ResolveIfHostname(const std::string &host, int32_t purpo
 
 bool CSocketDriver::AllocateLookupBuffer()
 {
-    m_LookupBuffer.reset(new (std::nothrow) uint8_t[socklayer::kHostEntryBufferSize]);
-    return m_LookupBuffer != nullptr;
+    m_lookupBuffer.reset(new (std::nothrow) uint8_t[socklayer::kHostEntryBufferSize]);
+    return m_lookupBuffer != nullptr;
 }
 
-void CSocketDriver::FreeLookupBuffer() { m_LookupBuffer.reset(); }
+void CSocketDriver::FreeLookupBuffer() { m_lookupBuffer.reset(); }
 
 void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
 {
-    if (m_State != kStateResolvingHost)
+    if (m_state != kStateResolvingHost)
         return;
-    const auto entry = m_PendingLookups.find(lookupHandle);
-    if (entry == m_PendingLookups.end())
+    const auto entry = m_pendingLookups.find(lookupHandle);
+    if (entry == m_pendingLookups.end())
         return;
     const int32_t purpose = entry->second;
-    m_PendingLookups.erase(entry);
+    m_pendingLookups.erase(entry);
     modSocketDriver::UnregisterResolution(lookupHandle);
     if (error != 0) {
         FreeLookupBuffer();
@@ -100,8 +100,8 @@ void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
             ConnectToIP(kNoAddressYet, error);
         return;
     }
-    m_State = kStateHostResolved;
-    const uint32_t address = socklayer::FirstHostEntryAddress(m_LookupBuffer.get());
+    m_state = kStateHostResolved;
+    const uint32_t address = socklayer::FirstHostEntryAddress(m_lookupBuffer.get());
     FreeLookupBuffer();
     if (purpose != kConnectWhenResolved)
         return;
@@ -124,11 +124,11 @@ void CSocketDriver::PostResolution(int32_t lookupHandle, int32_t error)
 
 void CSocketDriver::CancelPendingLookups()
 {
-    for (const auto &[handle, purpose] : m_PendingLookups) {
+    for (const auto &[handle, purpose] : m_pendingLookups) {
         socklayer::CancelAsyncRequest(handle);
         modSocketDriver::UnregisterResolution(handle);
     }
-    m_PendingLookups.clear();
+    m_pendingLookups.clear();
     FreeLookupBuffer();
 }
 
@@ -140,8 +140,8 @@ void CSocketDriver::ConnectToIP(uint32_t address, int32_t error)
     }
     if (!BindInternal())
         return;
-    m_State = kStateConnecting;
-    if (socklayer::Connect(m_SocketHandle, {address, static_cast<uint16_t>(m_RemotePort)}) != socklayer::kSocketError)
+    m_state = kStateConnecting;
+    if (socklayer::Connect(m_socketHandle, {address, static_cast<uint16_t>(m_remotePort)}) != socklayer::kSocketError)
         return;
     const int32_t failure = socklayer::LastError();
     if (failure == kWouldBlock)
@@ -165,31 +165,31 @@ void CSocketDriver::OnConnected()
     std::int32_t port = 0;
     std::string address;
     std::string host;
-    if (GetPeerInfo(m_SocketHandle, port, address, host)) {
-        m_RemotePort = port;
-        m_RemoteHostIP = address;
+    if (GetPeerInfo(m_socketHandle, port, address, host)) {
+        m_remotePort = port;
+        m_remoteHostIp = address;
     }
-    m_State = kStateConnected;
+    m_state = kStateConnected;
     if (m_listener)
         m_listener->Connect();
 }
 
 void CSocketDriver::Listen()
 {
-    if (m_State != kStateClosed && m_State != kStateOpen)
+    if (m_state != kStateClosed && m_state != kStateOpen)
         throw SocketError(kInvalidOperation, "CSocketDriver.Listen", kInvalidOperationText);
     if (!SocketExists())
         return;
     if (!BindInternal())
         return;
-    if (socklayer::Listen(m_SocketHandle, kListenBacklog) == socklayer::kSocketError)
+    if (socklayer::Listen(m_socketHandle, kListenBacklog) == socklayer::kSocketError)
         throw PlatformError(socklayer::LastError(), "CSocketDriver.Listen");
-    m_State = kStateListening;
+    m_state = kStateListening;
 }
 
 void CSocketDriver::OnConnectionOffer()
 {
-    const int32_t handle = socklayer::Accept(m_SocketHandle, nullptr);
+    const int32_t handle = socklayer::Accept(m_socketHandle, nullptr);
     if (handle == socklayer::kInvalidSocket) {
         const int32_t error = socklayer::LastError();
         // Out of descriptors or memory: the socket layer holds further offers back
@@ -206,16 +206,16 @@ void CSocketDriver::OnConnectionOffer()
     m_acceptFailing = false;
     modSocketDriver::RegisterAccept(handle);
 
-    const int32_t savedPort = m_RemotePort;
-    const std::string savedHost = m_RemoteHost;
-    const std::string savedHostIP = m_RemoteHostIP;
-    GetPeerInfo(handle, m_RemotePort, m_RemoteHostIP, m_RemoteHost);
+    const int32_t savedPort = m_remotePort;
+    const std::string savedHost = m_remoteHost;
+    const std::string savedHostIP = m_remoteHostIp;
+    GetPeerInfo(handle, m_remotePort, m_remoteHostIp, m_remoteHost);
     if (m_listener)
         m_listener->ConnectionRequest(handle);
-    if (m_State == kStateListening) {
-        m_RemotePort = savedPort;
-        m_RemoteHost = savedHost;
-        m_RemoteHostIP = savedHostIP;
+    if (m_state == kStateListening) {
+        m_remotePort = savedPort;
+        m_remoteHost = savedHost;
+        m_remoteHostIp = savedHostIP;
     }
     if (modSocketDriver::IsAcceptRegistered(handle)) {
         socklayer::CloseSocket(handle);
@@ -226,7 +226,7 @@ void CSocketDriver::OnConnectionOffer()
 
 void CSocketDriver::Accept(int32_t &requestID)
 {
-    if (m_State != kStateClosed)
+    if (m_state != kStateClosed)
         throw SocketError(kInvalidOperation, "CSocketDriver.Accept", kInvalidOperationText);
     const bool offered = modSocketDriver::IsAcceptRegistered(requestID);
     // Refused before anything is taken: an object that adopted a handle another object
@@ -236,26 +236,26 @@ void CSocketDriver::Accept(int32_t &requestID)
     if (!offered && (modSocketDriver::IsSocketRegistered(requestID) || !m_madeForOffer))
         throw SocketError(kWrongState, "CSocketDriver.Accept", kWrongStateText);
 
-    if (m_SocketHandle != -1 && m_SocketHandle != requestID) {
+    if (m_socketHandle != -1 && m_socketHandle != requestID) {
         // A created but unbound socket of this object would otherwise be leaked and
         // stay registered to it.
         DestroySocket();
     }
-    const int32_t protocol = m_Protocol;
-    m_SocketHandle = requestID;
-    m_Protocol = kProtocolTcp;
+    const int32_t protocol = m_protocol;
+    m_socketHandle = requestID;
+    m_protocol = kProtocolTcp;
     try {
         ProcessOptions();
     } catch (const SocketError &) {
         // The offer stays with its holder, whose listener closes it.
-        m_SocketHandle = -1;
-        m_Protocol = protocol;
+        m_socketHandle = -1;
+        m_protocol = protocol;
         throw;
     }
     if (!offered) {
-        m_AcceptHolder = true;
-        m_State = kStateConnected;
-        modSocketDriver::RegisterSocket(m_SocketHandle, this, false);
+        m_acceptHolder = true;
+        m_state = kStateConnected;
+        modSocketDriver::RegisterSocket(m_socketHandle, this, false);
         return;
     }
     AcceptFromHolder(requestID);
@@ -268,29 +268,29 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
     auto *holder = static_cast<CSocketDriver *>(owner.get());
 
     socklayer::SocketAddress local;
-    if (socklayer::GetSockName(m_SocketHandle, &local) == socklayer::kSocketError) {
+    if (socklayer::GetSockName(m_socketHandle, &local) == socklayer::kSocketError) {
         const int32_t error = socklayer::LastError();
         // The holder goes with this call; its events must reach the object that now
         // holds the handle, which CloseSck can then close.
         modSocketDriver::ChangeSocketOwner(requestID, this);
         throw PlatformError(error, "CSocketDriver.Accept");
     }
-    m_BoundPort = local.port;
-    m_LocalIP = socklayer::InetNtoa(local.address);
-    GetPeerInfo(m_SocketHandle, m_RemotePort, m_RemoteHostIP, m_RemoteHost);
-    m_State = kStateConnected;
+    m_boundPort = local.port;
+    m_localIp = socklayer::InetNtoa(local.address);
+    GetPeerInfo(m_socketHandle, m_remotePort, m_remoteHostIp, m_remoteHost);
+    m_state = kStateConnected;
     if (holder->BytesReceived() > 0) {
         DataValue bytes;
         holder->GetData(bytes);
         const auto &raw = bytes.BytesValue();
-        m_ReceiveBuffer.append(raw.data(), raw.size());
+        m_receiveBuffer.append(raw.data(), raw.size());
     }
     modSocketDriver::ChangeSocketOwner(requestID, this);
-    if (!m_ReceiveBuffer.empty() && m_listener)
-        m_listener->DataArrival(Count(m_ReceiveBuffer.size()));
+    if (!m_receiveBuffer.empty() && m_listener)
+        m_listener->DataArrival(Count(m_receiveBuffer.size()));
     // The DataArrival handler may have closed this object already.
-    if (holder->State() == kStateClosing && m_SocketHandle == requestID && m_State == kStateConnected) {
-        m_State = kStateClosing;
+    if (holder->State() == kStateClosing && m_socketHandle == requestID && m_state == kStateConnected) {
+        m_state = kStateClosing;
         if (m_listener)
             m_listener->CloseSck();
     }
@@ -303,57 +303,57 @@ void CSocketDriver::AcceptFromHolder(int32_t requestID)
 // refilled with fresh pages once more on every connection.
 void CSocketDriver::OnStreamReadable()
 {
-    const size_t limit = static_cast<size_t>(m_ReceiveBufferLimit);
-    if (m_ReceiveBuffer.size() >= limit) {
+    const size_t limit = static_cast<size_t>(m_receiveBufferLimit);
+    if (m_receiveBuffer.size() >= limit) {
         // Left unanswered, the FD_READ is not reported again, so the kernel's queue
         // fills and the peer is held back until the listener fetches.
         m_receivePaused = true;
         return;
     }
-    const size_t before = m_ReceiveBuffer.size();
+    const size_t before = m_receiveBuffer.size();
     int32_t wanted = NextReceiveSize();
     int32_t count = RecvDataToBuffer(wanted);
     // A receive that filled its request leaves more behind as a rule; one that did not
     // emptied the queue, and the next FD_READ comes for whatever arrives later.
-    while (count == wanted && m_ReceiveBuffer.size() < limit) {
+    while (count == wanted && m_receiveBuffer.size() < limit) {
         // The platform grows a busy connection's receive buffer as the transfer runs
         // (Linux: from 128 KiB at accept to megabytes), and the chunk follows it, up to
         // what ReceiveBuffer may hold: a larger receive would only overshoot it.
         int32_t size = 0;
-        if (socklayer::GetOption(m_SocketHandle, socklayer::SocketOption::ReceiveBuffer, &size) == 0)
-            m_ReceiveChunkSize = std::max(m_ReceiveChunkSize, std::min(size, m_ReceiveBufferLimit));
+        if (socklayer::GetOption(m_socketHandle, socklayer::SocketOption::ReceiveBuffer, &size) == 0)
+            m_receiveChunkSize = std::max(m_receiveChunkSize, std::min(size, m_receiveBufferLimit));
         wanted = NextReceiveSize();
-        uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(wanted), limit);
-        count = socklayer::Recv(m_SocketHandle, tail, wanted, false);
+        uint8_t *tail = m_receiveBuffer.reserveTail(static_cast<size_t>(wanted), limit);
+        count = socklayer::Recv(m_socketHandle, tail, wanted, false);
         // A failure here, the end of the stream included, reaches the object as its
         // own FD_CLOSE record, after the bytes received so far.
-        m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
+        m_receiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
     }
-    if (m_ReceiveBuffer.size() > before && m_listener)
-        m_listener->DataArrival(Count(m_ReceiveBuffer.size()));
+    if (m_receiveBuffer.size() > before && m_listener)
+        m_listener->DataArrival(Count(m_receiveBuffer.size()));
 }
 
 // A chunk, or the room left under ReceiveBufferLimit when that is less; called only
 // while there is room.
 int32_t CSocketDriver::NextReceiveSize() const
 {
-    const size_t room = static_cast<size_t>(m_ReceiveBufferLimit) - m_ReceiveBuffer.size();
-    return static_cast<int32_t>(std::min(static_cast<size_t>(m_ReceiveChunkSize), room));
+    const size_t room = static_cast<size_t>(m_receiveBufferLimit) - m_receiveBuffer.size();
+    return static_cast<int32_t>(std::min(static_cast<size_t>(m_receiveChunkSize), room));
 }
 
 int32_t CSocketDriver::RecvDataToBuffer(int32_t wanted)
 {
     // Straight into the end of ReceiveBuffer, so that a byte is copied once less.
-    uint8_t *tail = m_ReceiveBuffer.reserveTail(static_cast<size_t>(wanted), static_cast<size_t>(m_ReceiveBufferLimit));
-    const int32_t count = socklayer::Recv(m_SocketHandle, tail, wanted, false);
-    m_ReceiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
+    uint8_t *tail = m_receiveBuffer.reserveTail(static_cast<size_t>(wanted), static_cast<size_t>(m_receiveBufferLimit));
+    const int32_t count = socklayer::Recv(m_socketHandle, tail, wanted, false);
+    m_receiveBuffer.commit(count > 0 ? static_cast<size_t>(count) : 0);
     if (count == socklayer::kSocketError) {
         const int32_t error = socklayer::LastError();
         // An FD_READ that finds nothing after all (the end of the stream is reported
         // by the receive itself, as FD_CLOSE) is not a failure.
         if (error == kWouldBlock)
             return 0;
-        m_State = kStateError;
+        m_state = kStateError;
         throw PlatformError(error, "CSocketDriver.RecvDataToBuffer");
     }
     return count;
@@ -363,18 +363,18 @@ int32_t CSocketDriver::RecvDataToBuffer(int32_t wanted)
 // asked for again once there is room.
 void CSocketDriver::ResumeReceiving()
 {
-    if (!m_receivePaused || m_ReceiveBuffer.size() >= static_cast<size_t>(m_ReceiveBufferLimit))
+    if (!m_receivePaused || m_receiveBuffer.size() >= static_cast<size_t>(m_receiveBufferLimit))
         return;
     m_receivePaused = false;
-    if (m_SocketHandle != -1)
-        socklayer::RearmRead(m_SocketHandle);
+    if (m_socketHandle != -1)
+        socklayer::RearmRead(m_socketHandle);
 }
 
 void CSocketDriver::SetReceiveBufferLimit(int32_t bytes)
 {
     if (bytes < 1)
         throw SocketError(kBadArgument, "CSocketDriver.ReceiveBufferLimit", kOutOfRangeText);
-    m_ReceiveBufferLimit = bytes;
+    m_receiveBufferLimit = bytes;
     ResumeReceiving();
 }
 
@@ -402,24 +402,24 @@ private:
 void CSocketDriver::SendBufferedData()
 {
     const SendLoopScope loop(m_sendLoopRunning);
-    const size_t chunk = m_SendChunkSize > 0 ? static_cast<size_t>(m_SendChunkSize) : 0;
+    const size_t chunk = m_sendChunkSize > 0 ? static_cast<size_t>(m_sendChunkSize) : 0;
     std::span<const uint8_t> pieces[socklayer::kMaxGatherPieces];
     int64_t sent = 0;
-    while (!m_SendBuffer.empty() && m_SocketHandle != -1) {
+    while (!m_sendBuffer.empty() && m_socketHandle != -1) {
         // At most SendChunkSize bytes per call, gathered across queued values.
-        const size_t count = m_SendBuffer.gather(pieces, socklayer::kMaxGatherPieces, chunk);
-        const int32_t last = socklayer::SendGather(m_SocketHandle, pieces, count);
+        const size_t count = m_sendBuffer.gather(pieces, socklayer::kMaxGatherPieces, chunk);
+        const int32_t last = socklayer::SendGather(m_socketHandle, pieces, count);
         if (last == socklayer::kSocketError) {
             const int32_t error = socklayer::LastError();
             if (error != kWouldBlock)
                 ReportError(StreamFailureCause(error), "CSocketDriver.SendBufferedData");
             else if (sent > 0 && m_listener)
-                m_listener->SendProgress(Count(sent), Count(m_SendBuffer.size()));
+                m_listener->SendProgress(Count(sent), Count(m_sendBuffer.size()));
             return;
         }
         sent += last;
-        m_SendBuffer.consume(static_cast<size_t>(last));
-        if (!m_SendBuffer.empty())
+        m_sendBuffer.consume(static_cast<size_t>(last));
+        if (!m_sendBuffer.empty())
             continue;
         const int64_t total = std::exchange(sent, 0);
         ShutdownWhenSent();
@@ -440,11 +440,11 @@ void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uin
     size_t offset = 0;
     while (offset < bytes.size()) {
         const size_t left = bytes.size() - offset;
-        const size_t piece = m_SendChunkSize > 0 ? std::min(left, static_cast<size_t>(m_SendChunkSize)) : left;
-        const int32_t last = socklayer::Send(m_SocketHandle, bytes.data() + offset, static_cast<int32_t>(piece));
+        const size_t piece = m_sendChunkSize > 0 ? std::min(left, static_cast<size_t>(m_sendChunkSize)) : left;
+        const int32_t last = socklayer::Send(m_socketHandle, bytes.data() + offset, static_cast<int32_t>(piece));
         if (last == socklayer::kSocketError) {
             const int32_t error = socklayer::LastError();
-            m_SendBuffer.append(value, offset);
+            m_sendBuffer.append(value, offset);
             if (error != kWouldBlock)
                 ReportError(StreamFailureCause(error), "CSocketDriver.SendBufferedData");
             else if (offset > 0 && m_listener)
@@ -463,14 +463,14 @@ void CSocketDriver::SendStreamDirect(const DataValue &value, std::span<const uin
 
 void CSocketDriver::ShutdownSend()
 {
-    if (!IsTcp() || (m_State != kStateConnected && m_State != kStateClosing) || m_SocketHandle == -1)
+    if (!IsTcp() || (m_state != kStateConnected && m_state != kStateClosing) || m_socketHandle == -1)
         throw SocketError(kWrongState, "CSocketDriver.ShutdownSend", kWrongStateText);
     if (m_shutdownWanted)
         return;
     m_shutdownWanted = true;
-    if (!m_SendBuffer.empty())
+    if (!m_sendBuffer.empty())
         return; // the send loop shuts down once the last byte has gone
-    if (socklayer::Shutdown(m_SocketHandle) == socklayer::kSocketError) {
+    if (socklayer::Shutdown(m_socketHandle) == socklayer::kSocketError) {
         m_shutdownWanted = false;
         throw PlatformError(StreamFailureCause(socklayer::LastError()), "CSocketDriver.ShutdownSend");
     }
@@ -483,7 +483,7 @@ void CSocketDriver::ShutdownWhenSent()
     if (!m_shutdownWanted || m_sendShutDown)
         return;
     m_sendShutDown = true;
-    if (socklayer::Shutdown(m_SocketHandle) == socklayer::kSocketError)
+    if (socklayer::Shutdown(m_socketHandle) == socklayer::kSocketError)
         ReportError(StreamFailureCause(socklayer::LastError()), "CSocketDriver.ShutdownSend");
 }
 
@@ -494,10 +494,10 @@ void CSocketDriver::ShutdownWhenSent()
 int32_t CSocketDriver::StreamFailureCause(int32_t error) const
 {
     const bool followOn = error == sockerr::NotConnected || (error == sockerr::AfterShutdown && !m_sendShutDown);
-    if (!followOn || !IsTcp() || (m_State != kStateConnected && m_State != kStateClosing) || m_SocketHandle == -1)
+    if (!followOn || !IsTcp() || (m_state != kStateConnected && m_state != kStateClosing) || m_socketHandle == -1)
         return error;
     int32_t pending = 0;
-    if (socklayer::GetOption(m_SocketHandle, socklayer::SocketOption::Error, &pending) != socklayer::kSocketError
+    if (socklayer::GetOption(m_socketHandle, socklayer::SocketOption::Error, &pending) != socklayer::kSocketError
         && pending != 0)
         return pending;
     return sockerr::ConnectionReset;

@@ -55,22 +55,22 @@ public:
 
     // Properties. A refused write throws and leaves the value as it was; the state
     // test comes before the range test.
-    int32_t RemotePort() const { return m_RemotePort; }
+    int32_t RemotePort() const { return m_remotePort; }
     void SetRemotePort(int32_t lngPort);
-    const std::string &RemoteHost() const { return m_RemoteHost; }
+    const std::string &RemoteHost() const { return m_remoteHost; }
     void SetRemoteHost(const std::string &strHost);
-    const std::string &RemoteHostIP() const { return m_RemoteHostIP; }
+    const std::string &RemoteHostIP() const { return m_remoteHostIp; }
     int32_t LocalPort() const;
     void SetLocalPort(int32_t lngPort);
     std::string LocalIP() const;
     std::string LocalHostName() const;
-    int32_t Protocol() const { return m_Protocol; }
+    int32_t Protocol() const { return m_protocol; }
     void SetProtocol(int32_t enmProtocol);
-    int32_t State() const { return m_State; }
-    int32_t SocketHandle() const { return m_SocketHandle; }
+    int32_t State() const { return m_state; }
+    int32_t SocketHandle() const { return m_socketHandle; }
     int32_t BytesReceived() const;
-    const std::string &Tag() const { return m_Tag; }
-    void SetTag(const std::string &strTag) { m_Tag = strTag; }
+    const std::string &Tag() const { return m_tag; }
+    void SetTag(const std::string &strTag) { m_tag = strTag; }
 
     // Methods.
     void Bind(const std::optional<DataValue> &LocalPort = std::nullopt,
@@ -93,18 +93,18 @@ public:
     // side goes on receiving until the peer closes. SendData afterwards raises 10058.
     void ShutdownSend();
     // Bytes handed to SendData that the socket has not taken yet.
-    int64_t BytesToSend() const { return static_cast<int64_t>(m_SendBuffer.size()); }
+    int64_t BytesToSend() const { return static_cast<int64_t>(m_sendBuffer.size()); }
     // While ReceiveBuffer holds this many bytes or more, nothing more is received:
     // the peer is held back by the connection's own flow control until the listener
     // fetches. At least 1; kDefaultReceiveBufferLimit at first.
     static constexpr int32_t kDefaultReceiveBufferLimit = 4 << 20;
-    int32_t ReceiveBufferLimit() const { return m_ReceiveBufferLimit; }
+    int32_t ReceiveBufferLimit() const { return m_receiveBufferLimit; }
     void SetReceiveBufferLimit(int32_t bytes);
 
     // The dispatcher's entry: 2048 completes a look-up, 2049 is a readiness event.
     int32_t WndProc(int32_t hwnd, uint32_t uMsg, int32_t wParam, int32_t lParam) override;
 
-    bool IsAcceptHolder() const { return m_AcceptHolder; }
+    bool IsAcceptHolder() const { return m_acceptHolder; }
 
 private:
     struct HostAddress {
@@ -113,7 +113,7 @@ private:
         int32_t error = 0;
     };
 
-    bool IsTcp() const { return m_Protocol == kProtocolTcp; }
+    bool IsTcp() const { return m_protocol == kProtocolTcp; }
     // What the dispatcher calls to make the holder of an incoming connection.
     static std::shared_ptr<ISocketOwner> MakeAcceptHolder(int32_t socketHandle);
 
@@ -172,33 +172,33 @@ private:
     static int32_t Count(size_t bytes);
     static int32_t Count(int64_t bytes);
 
-    int32_t m_SocketHandle = -1;
-    int32_t m_State = kStateClosed;
-    std::string m_Tag;
-    std::string m_RemoteHost;
-    int32_t m_RemotePort = 0;
-    std::string m_RemoteHostIP;
-    int32_t m_LocalPort = 0;
-    int32_t m_BoundPort = 0;
-    std::string m_LocalIP;
-    int32_t m_Protocol = kProtocolTcp;
-    std::unique_ptr<uint8_t[]> m_LookupBuffer;
-    int32_t m_SendChunkSize = 0;
-    int32_t m_ReceiveChunkSize = 0;
-    CSocketDriverSendQueue m_SendBuffer;
-    CSocketDriverByteQueue m_ReceiveBuffer;
-    bool m_AcceptHolder = false;
+    int32_t m_socketHandle = -1;
+    int32_t m_state = kStateClosed;
+    std::string m_tag;
+    std::string m_remoteHost;
+    int32_t m_remotePort = 0;
+    std::string m_remoteHostIp;
+    int32_t m_localPort = 0;
+    int32_t m_boundPort = 0;
+    std::string m_localIp;
+    int32_t m_protocol = kProtocolTcp;
+    std::unique_ptr<uint8_t[]> m_lookupBuffer;
+    int32_t m_sendChunkSize = 0;
+    int32_t m_receiveChunkSize = 0;
+    CSocketDriverSendQueue m_sendBuffer;
+    CSocketDriverByteQueue m_receiveBuffer;
+    bool m_acceptHolder = false;
     // Set on the object the dispatcher makes to hold an incoming connection, the one
     // kind of object that may take a handle nobody offered.
     bool m_madeForOffer = false;
-    std::map<int32_t, int32_t> m_PendingLookups;
+    std::map<int32_t, int32_t> m_pendingLookups;
     // A send loop is running: SendData from one of its events only queues, and the
     // loop sends it on its next turn instead of nesting another loop.
     bool m_sendLoopRunning = false;
     // ShutdownSend was asked for while bytes were queued, or has been done.
     bool m_shutdownWanted = false;
     bool m_sendShutDown = false;
-    int32_t m_ReceiveBufferLimit = kDefaultReceiveBufferLimit;
+    int32_t m_receiveBufferLimit = kDefaultReceiveBufferLimit;
     // An FD_READ was left unanswered because ReceiveBuffer was full; a fetch that
     // makes room asks for the next one.
     bool m_receivePaused = false;
