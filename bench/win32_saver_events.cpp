@@ -139,12 +139,12 @@ int main(int argc, char **argv)
     // What the measure itself sees of an event that does nothing at all.
     std::printf("  nothing           %8.0f\n", PerEvent(rounds, gap, [](int) {}));
     std::printf("  move              %8.0f\n", PerEvent(rounds, gap, [&](int) {
-                    view.MoveLabelTo(place(width - label.Width), place(height - label.Height));
+                    view.MoveLabelTo(place(width - label.width), place(height - label.height));
                 }));
     // Wine keeps one dirty rectangle per window surface: two places far apart may cost
     // the flush of everything between them.
     std::printf("  move, far corners %8.0f\n", PerEvent(rounds, gap, [&](int i) {
-                    view.MoveLabelTo(i % 2 ? 0 : width - label.Width, i % 2 ? 0 : height - label.Height);
+                    view.MoveLabelTo(i % 2 ? 0 : width - label.width, i % 2 ? 0 : height - label.height);
                 }));
     std::printf("  move, 8 px        %8.0f\n",
                 PerEvent(rounds, gap, [&](int i) { view.MoveLabelTo(400 + (i % 2) * 8, 300); }));

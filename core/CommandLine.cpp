@@ -140,23 +140,23 @@ Options Parse(const std::vector<std::string> &arguments, std::string_view xscree
     // Taken only as the whole first argument, so every command line a host or the
     // Windows side has ever used keeps its meaning ("/s --help" runs full screen).
     if (!arguments.empty() && arguments.front() == "--help") {
-        options.Info = InfoRequest::Help;
+        options.info = InfoRequest::Help;
         return options;
     }
     if (!arguments.empty() && arguments.front() == "--version") {
-        options.Info = InfoRequest::Version;
+        options.info = InfoRequest::Version;
         return options;
     }
     const std::string text = ArgumentText(arguments);
-    options.PreviewParent = PreviewParentOf(text);
+    options.previewParent = PreviewParentOf(text);
 
     auto hostWindow = [&options](std::string_view idText, std::string_view origin) {
-        options.Mode = RunMode::Preview;
-        options.HostRun = true;
+        options.mode = RunMode::Preview;
+        options.hostRun = true;
         if (const auto id = ParseWindowId(idText))
-            options.WindowId = *id;
+            options.windowId = *id;
         else
-            options.Error = std::string(origin) + ": " + Quoted(idText) + " is not a window id (decimal or 0x-hex)";
+            options.error = std::string(origin) + ": " + Quoted(idText) + " is not a window id (decimal or 0x-hex)";
     };
 
     // -window-id wins over -root, and both over the Windows switches.
@@ -165,9 +165,9 @@ Options Parse(const std::vector<std::string> &arguments, std::string_view xscree
             if (i + 1 < arguments.size())
                 hostWindow(arguments[i + 1], arguments[i]);
             else {
-                options.Mode = RunMode::Preview;
-                options.HostRun = true;
-                options.Error = arguments[i] + " needs a window id";
+                options.mode = RunMode::Preview;
+                options.hostRun = true;
+                options.error = arguments[i] + " needs a window id";
             }
             return options;
         }
@@ -177,9 +177,9 @@ Options Parse(const std::vector<std::string> &arguments, std::string_view xscree
             if (!Trimmed(xscreensaverWindow).empty()) {
                 hostWindow(xscreensaverWindow, "XSCREENSAVER_WINDOW");
             } else {
-                options.Mode = RunMode::Preview;
-                options.HostRun = true;
-                options.RootWindow = true;
+                options.mode = RunMode::Preview;
+                options.hostRun = true;
+                options.rootWindow = true;
             }
             return options;
         }
@@ -192,16 +192,16 @@ Options Parse(const std::vector<std::string> &arguments, std::string_view xscree
     if (head == "/s")
         return options;
     if (head == "/c") {
-        options.Mode = RunMode::Settings;
+        options.mode = RunMode::Settings;
         return options;
     }
     if (head == "/p") {
-        options.Mode = RunMode::Preview;
+        options.mode = RunMode::Preview;
         // "/p 1234" from the Linux hosts' habit, "/p:1234" as Windows writes it too.
         if (const auto id = text.size() > 3 ? ParseWindowId(std::string_view(text).substr(3)) : std::nullopt)
-            options.WindowId = *id;
+            options.windowId = *id;
         else
-            options.Error = "/p needs the id of the window to draw in (decimal or 0x-hex), got "
+            options.error = "/p needs the id of the window to draw in (decimal or 0x-hex), got "
                             + Quoted(Trimmed(std::string_view(text).substr(2)));
         return options;
     }

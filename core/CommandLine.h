@@ -28,21 +28,21 @@ enum class InfoRequest {
 struct Options {
     // Not None: print the text asked for and end, before anything needs a display; the
     // other members then keep their defaults.
-    InfoRequest Info = InfoRequest::None;
-    RunMode Mode = RunMode::FullScreen;
+    InfoRequest info = InfoRequest::None;
+    RunMode mode = RunMode::FullScreen;
     // The number written after the first three characters of the argument text,
     // taken whatever the switch is ("/c:1234" gives 1234 too; on Windows it names the
     // dialog's owner).
-    std::int32_t PreviewParent = 0;
+    std::int32_t previewParent = 0;
     // Started by a Linux screen-saver host; it behaves like a preview.
-    bool HostRun = false;
+    bool hostRun = false;
     // -root without $XSCREENSAVER_WINDOW: draw on the screen's root window.
-    bool RootWindow = false;
-    // The window to draw in, for Preview unless RootWindow.
-    std::uint32_t WindowId = 0;
+    bool rootWindow = false;
+    // The window to draw in, for Preview unless rootWindow.
+    std::uint32_t windowId = 0;
     // Not empty when the command line names a window that is not a window id; the
     // program says so and ends with status 2.
-    std::string Error;
+    std::string error;
 };
 
 // The arguments after the program's path joined by blanks, as the Windows command line

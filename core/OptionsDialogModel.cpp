@@ -54,7 +54,7 @@ int AgePositionFromMs(int ms)
 int Clamped(Bar bar, int position)
 {
     const OptionsDialogModel::BarRange range = OptionsDialogModel::Range(bar);
-    return std::clamp(position, std::min(range.Top, range.Bottom), std::max(range.Top, range.Bottom));
+    return std::clamp(position, std::min(range.top, range.bottom), std::max(range.top, range.bottom));
 }
 
 } // namespace
@@ -184,14 +184,14 @@ std::vector<OptionsDialogModel::KeyText> OptionsDialogModel::KeyTexts() const
 
 std::string OptionsDialogModel::SaveFailure::Message() const
 {
-    return "Не удалось записать настройки (" + Key + ").\n" + Error;
+    return "Не удалось записать настройки (" + key + ").\n" + error;
 }
 
 std::optional<OptionsDialogModel::SaveFailure> OptionsDialogModel::Save()
 {
     for (const KeyText &write : KeyTexts()) {
-        if (!m_store.Write(write.Section, write.Key, write.Text))
-            return SaveFailure{std::string(write.Key), m_store.LastError()};
+        if (!m_store.Write(write.section, write.key, write.text))
+            return SaveFailure{std::string(write.key), m_store.LastError()};
     }
     m_state.ProviderIndex = static_cast<std::int16_t>(m_providerIndex);
     m_state.PollTimeout = PollSeconds();

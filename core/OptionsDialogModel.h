@@ -29,11 +29,11 @@ class OptionsDialogModel {
 public:
     // The five bars. Each has a value box, or for Trans the caption, that shows its value.
     enum class Bar { TimeOpros, T, MsgPeriod, MsgTOut, Trans };
-    // A bar's positions run from Top (the up arrow's end) to Bottom, in steps of one.
+    // A bar's positions run from top (the up arrow's end) to bottom, in steps of one.
     struct BarRange {
-        int Top;
-        int Bottom;
-        int PageStep;
+        int top;
+        int bottom;
+        int pageStep;
     };
     // The three colour boxes, colours 0x00BBGGRR.
     enum class Box { FontColor, BackColor, MsgColor };
@@ -91,16 +91,16 @@ public:
 
     // What OK writes: all seventeen keys, changed or not, in their fixed order.
     struct KeyText {
-        std::string_view Section;
-        std::string_view Key;
-        std::string Text;
+        std::string_view section;
+        std::string_view key;
+        std::string text;
     };
     std::vector<KeyText> KeyTexts() const;
 
     // A write the store refused, and the message the dialog shows for it.
     struct SaveFailure {
-        std::string Key;
-        std::string Error;
+        std::string key;
+        std::string error;
         std::string Message() const;
     };
     // OK: writes the keys one by one in their order, then sets ProviderIndex,

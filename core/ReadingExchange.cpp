@@ -100,15 +100,15 @@ void ReadingExchange::OnDataArrival(int bytesTotal)
     // The fields are stored one by one, so a reply whose time does not convert still
     // leaves its date behind; only a complete one reaches the label and the store.
     const readingprotocol::ReplyResult reply = readingprotocol::ParseReply(datagram);
-    if (!reply.Date)
+    if (!reply.date)
         return;
-    m_state.ReadingDate = *reply.Date;
-    if (!reply.Clock)
+    m_state.ReadingDate = *reply.date;
+    if (!reply.clock)
         return;
-    m_state.ReadingClock = *reply.Clock;
-    if (!reply.Temperature)
+    m_state.ReadingClock = *reply.clock;
+    if (!reply.temperature)
         return;
-    m_state.ReadingTemperature = *reply.Temperature;
+    m_state.ReadingTemperature = *reply.temperature;
     m_state.ReadingTime = DateTime(m_state.ReadingDate, m_state.ReadingClock);
     if (!m_state.AgeShown)
         m_display.ShowTemperature();

@@ -152,13 +152,13 @@ ReplyResult ParseReply(std::string_view datagram)
     if (p2 <= 16)
         return result;
 
-    result.Date = ReplyDate(datagram.substr(0, p1 - 1));
-    if (!result.Date)
+    result.date = ReplyDate(datagram.substr(0, p1 - 1));
+    if (!result.date)
         return result;
-    result.Clock = ReplyTime(datagram.substr(p1, p2 - p1 - 1));
-    if (!result.Clock)
+    result.clock = ReplyTime(datagram.substr(p1, p2 - p1 - 1));
+    if (!result.clock)
         return result;
-    result.Temperature = mPublic::LeadReal(datagram.substr(p2));
+    result.temperature = mPublic::LeadReal(datagram.substr(p2));
     return result;
 }
 

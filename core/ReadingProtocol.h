@@ -47,10 +47,10 @@ bool ShouldReadReply(std::int64_t bytesTotal);
 // What a read datagram holds. The fields are converted in the order date, time,
 // temperature and the first failure stops the rest, so a reply may carry the date alone.
 struct ReplyResult {
-    std::optional<CalendarDate> Date;
-    std::optional<ClockTime> Clock;
-    std::optional<double> Temperature;
-    bool Complete() const { return Date && Clock && Temperature; }
+    std::optional<CalendarDate> date;
+    std::optional<ClockTime> clock;
+    std::optional<double> temperature;
+    bool Complete() const { return date && clock && temperature; }
 };
 
 // Parses a datagram of 1 to 30 bytes, one character per byte: the date field ends at

@@ -9,9 +9,9 @@
 
 SaverEngine::SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket, SaverClock &clock,
                          SettingsStore &store, Setup setup)
-    : m_state(state), m_font(font), m_view(view), m_socket(socket), m_store(store), m_tag(std::move(setup.RequestTag)),
-      m_locale(setup.Locale), m_display(state, view, clock, std::move(setup.Random)),
-      m_exchange(state, m_directory, socket, clock, m_display, store, setup.Policy, setup.Locale),
+    : m_state(state), m_font(font), m_view(view), m_socket(socket), m_store(store), m_tag(std::move(setup.requestTag)),
+      m_locale(setup.locale), m_display(state, view, clock, std::move(setup.random)),
+      m_exchange(state, m_directory, socket, clock, m_display, store, setup.policy, setup.locale),
       m_ticks(state, clock, m_exchange, m_display, view)
 {
 }
@@ -21,7 +21,7 @@ std::optional<SaverSocket::Failure> SaverEngine::Load()
     // The window's design background is black; "SSBCol" replaces it when set.
     const mPublic::LoadedSettings loaded = mPublic::ReadSettings(m_store, m_locale, m_state, m_directory, m_font, 0);
     m_view.SetLabelColor(m_state.TemperatureColor);
-    m_view.SetBackgroundColor(loaded.BackgroundColor);
+    m_view.SetBackgroundColor(loaded.backgroundColor);
     m_view.SetLabelFont(m_font);
 
     m_display.ShowTemperature();
@@ -29,7 +29,7 @@ std::optional<SaverSocket::Failure> SaverEngine::Load()
 
     m_state.RequestText = readingprotocol::RequestText(m_tag, mPublic::kVersionMajor, mPublic::kVersionMinor);
 
-    if (loaded.NumIPText.empty())
+    if (loaded.numIpText.empty())
         m_state.ProviderIndex = ServerDirectory::GuessProvider(m_socket.LocalIP());
 
     m_socket.SetProtocol(SaverSocket::kProtocolUdp);

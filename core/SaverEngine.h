@@ -23,10 +23,10 @@ struct SaverState;
 class SaverEngine {
 public:
     struct Setup {
-        std::string RequestTag; // "Scr_A " or "Scr_X "
-        ReadingExchange::ErrorPolicy Policy;
-        std::function<double()> Random; // uniform in [0, 1)
-        LocaleInfo Locale;              // the user's
+        std::string requestTag; // "Scr_A " or "Scr_X "
+        ReadingExchange::ErrorPolicy policy;
+        std::function<double()> random; // uniform in [0, 1)
+        LocaleInfo locale;              // the user's
     };
 
     SaverEngine(SaverState &state, FontObject &font, SaverView &view, SaverSocket &socket, SaverClock &clock,

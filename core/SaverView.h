@@ -7,18 +7,18 @@ struct FontObject;
 
 // A place on the window, in its pixels.
 struct ViewRect {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
 
-    int Right() const { return Left + Width - 1; }
+    int Right() const { return left + width - 1; }
     friend bool operator==(const ViewRect &, const ViewRect &) = default;
 };
 
 struct ViewSize {
-    int Width = 0;
-    int Height = 0;
+    int width = 0;
+    int height = 0;
 };
 
 // What the tick and display logic needs of the window: the temperature label and the

@@ -32,8 +32,8 @@ void TemperatureDisplay::ShowDataAge()
 void TemperatureDisplay::ClampLabelLeft()
 {
     const ViewRect label = m_view.LabelRect();
-    if (label.Left < 0) {
-        m_view.MoveLabelTo(0, label.Top);
+    if (label.left < 0) {
+        m_view.MoveLabelTo(0, label.top);
         m_view.ClearSurface();
     }
 }
@@ -45,9 +45,9 @@ void TemperatureDisplay::MoveLabel()
     // When the label does not fit, the span is negative and the place lies between it
     // and 0, so the label still covers as much of the window as it can.
     const double r1 = m_random();
-    const int x = static_cast<int>(std::floor((inner.Width - label.Width) * r1));
+    const int x = static_cast<int>(std::floor((inner.width - label.width) * r1));
     const double r2 = m_random();
-    const int y = static_cast<int>(std::floor((inner.Height - label.Height) * r2));
+    const int y = static_cast<int>(std::floor((inner.height - label.height) * r2));
     m_view.MoveLabelTo(x, y);
     m_view.ClearSurface();
 }

@@ -74,8 +74,8 @@ std::optional<std::int32_t> AgeCheckPeriodMs(std::int32_t position);
 
 // What the start-up read hands back to the window besides SaverState and the font.
 struct LoadedSettings {
-    std::string NumIPText;            // raw "NumIP"; empty means the row is to be guessed
-    std::int32_t BackgroundColor = 0; // "SSBCol", 0x00BBGGRR
+    std::string numIpText;            // raw "NumIP"; empty means the row is to be guessed
+    std::int32_t backgroundColor = 0; // "SSBCol", 0x00BBGGRR
 };
 
 // Reads every key in the start-up order, applies "InetIP" to the directory and the font

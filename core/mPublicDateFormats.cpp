@@ -14,9 +14,9 @@ namespace {
 
 // One piece of a format: a run of one pattern letter ("dd", "MMMM", "AP") or literal text.
 struct FormatPiece {
-    char Letter = 0; // 0 for literal text
-    std::size_t Count = 0;
-    std::string Literal;
+    char letter = 0; // 0 for literal text
+    std::size_t count = 0;
+    std::string literal;
 };
 
 bool IsPatternLetter(char c)
@@ -29,9 +29,9 @@ std::vector<FormatPiece> SplitFormat(std::string_view format)
 {
     std::vector<FormatPiece> pieces;
     const auto literal = [&pieces](std::string_view text) {
-        if (pieces.empty() || pieces.back().Letter != 0)
+        if (pieces.empty() || pieces.back().letter != 0)
             pieces.push_back({});
-        pieces.back().Literal += text;
+        pieces.back().literal += text;
     };
     for (std::size_t i = 0; i < format.size();) {
         const char c = format[i];
@@ -128,16 +128,16 @@ template <std::size_t N> std::optional<int> TakeName(std::string_view &text, con
 }
 
 struct ParsedFields {
-    int Year = 1900;
-    int Month = 1;
-    int Day = 1;
-    std::optional<int> DayOfWeek; // 1 for Monday
-    int Hour = 0;
-    bool TwelveHour = false;
-    std::optional<bool> Afternoon;
-    int Minute = 0;
-    int Second = 0;
-    int Millisecond = 0;
+    int year = 1900;
+    int month = 1;
+    int day = 1;
+    std::optional<int> dayOfWeek; // 1 for Monday
+    int hour = 0;
+    bool twelveHour = false;
+    std::optional<bool> afternoon;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
 };
 
 // The whole text in the format, every field of its kind and size; nothing otherwise.
@@ -146,79 +146,79 @@ std::optional<ParsedFields> ParseFormat(std::string_view text, std::string_view 
     ParsedFields fields;
     const std::vector<FormatPiece> pieces = SplitFormat(format);
     for (const FormatPiece &piece : pieces)
-        if (piece.Letter == 'A')
-            fields.TwelveHour = true;
+        if (piece.letter == 'A')
+            fields.twelveHour = true;
     for (const FormatPiece &piece : pieces) {
         std::optional<int> value;
-        const bool full = piece.Count >= 2;
-        switch (piece.Letter) {
+        const bool full = piece.count >= 2;
+        switch (piece.letter) {
         case 0:
-            if (text.substr(0, piece.Literal.size()) != piece.Literal)
+            if (text.substr(0, piece.literal.size()) != piece.literal)
                 return std::nullopt;
-            text.remove_prefix(piece.Literal.size());
+            text.remove_prefix(piece.literal.size());
             continue;
         case 'd':
-            if (piece.Count <= 2) {
-                if (!(value = TakeNumber(text, piece.Count, 2, locale)))
+            if (piece.count <= 2) {
+                if (!(value = TakeNumber(text, piece.count, 2, locale)))
                     return std::nullopt;
-                fields.Day = *value;
+                fields.day = *value;
             } else {
-                value = piece.Count == 3 ? TakeName(text, locale.ShortDayNames) : TakeName(text, locale.DayNames);
+                value = piece.count == 3 ? TakeName(text, locale.ShortDayNames) : TakeName(text, locale.DayNames);
                 if (!value)
                     return std::nullopt;
-                fields.DayOfWeek = *value + 1;
+                fields.dayOfWeek = *value + 1;
             }
             continue;
         case 'M':
-            if (piece.Count <= 2)
-                value = TakeNumber(text, piece.Count, 2, locale);
+            if (piece.count <= 2)
+                value = TakeNumber(text, piece.count, 2, locale);
             else
-                value = piece.Count == 3 ? TakeName(text, locale.ShortMonthNames) : TakeName(text, locale.MonthNames);
+                value = piece.count == 3 ? TakeName(text, locale.ShortMonthNames) : TakeName(text, locale.MonthNames);
             if (!value)
                 return std::nullopt;
-            fields.Month = piece.Count <= 2 ? *value : *value + 1;
+            fields.month = piece.count <= 2 ? *value : *value + 1;
             continue;
         case 'y':
-            if (piece.Count == 4) {
+            if (piece.count == 4) {
                 if (!(value = TakeNumber(text, 4, 4, locale)))
                     return std::nullopt;
-                fields.Year = *value;
+                fields.year = *value;
             } else {
                 if (!(value = TakeNumber(text, 2, 2, locale)))
                     return std::nullopt;
-                fields.Year = 1900 + *value;
+                fields.year = 1900 + *value;
             }
             continue;
         case 'H':
         case 'h':
             if (!(value = TakeNumber(text, full ? 2 : 1, 2, locale)))
                 return std::nullopt;
-            fields.Hour = *value;
-            if (piece.Letter == 'h' && fields.TwelveHour && *value > 12)
+            fields.hour = *value;
+            if (piece.letter == 'h' && fields.twelveHour && *value > 12)
                 return std::nullopt;
             continue;
         case 'm':
             if (!(value = TakeNumber(text, full ? 2 : 1, 2, locale)))
                 return std::nullopt;
-            fields.Minute = *value;
+            fields.minute = *value;
             continue;
         case 's':
             if (!(value = TakeNumber(text, full ? 2 : 1, 2, locale)))
                 return std::nullopt;
-            fields.Second = *value;
+            fields.second = *value;
             continue;
         case 'z':
-            if (!(value = TakeNumber(text, piece.Count == 3 ? 3 : 1, 3, locale)))
+            if (!(value = TakeNumber(text, piece.count == 3 ? 3 : 1, 3, locale)))
                 return std::nullopt;
-            fields.Millisecond = *value;
+            fields.millisecond = *value;
             continue;
         case 'A':
             if (utf8text::StartsWithFolded(text, locale.AmText)) {
                 text.remove_prefix(locale.AmText.size());
-                fields.Afternoon = false;
+                fields.afternoon = false;
             } else if (utf8text::StartsWithFolded(text, locale.PmText)) {
                 text.remove_prefix(locale.PmText.size());
-                fields.Afternoon = true;
+                fields.afternoon = true;
             } else {
                 return std::nullopt;
             }
@@ -261,9 +261,9 @@ std::optional<CalendarDate> DateFromFormat(std::string_view text, std::string_vi
     const auto fields = ParseFormat(text, format, locale);
     if (!fields)
         return std::nullopt;
-    const auto date = CalendarDate::Make(fields->Year, fields->Month, fields->Day);
+    const auto date = CalendarDate::Make(fields->year, fields->month, fields->day);
     // A day name that is not the date's own makes no date.
-    if (!date || (fields->DayOfWeek && *fields->DayOfWeek != date->DayOfWeek()))
+    if (!date || (fields->dayOfWeek && *fields->dayOfWeek != date->DayOfWeek()))
         return std::nullopt;
     return date;
 }
@@ -273,10 +273,10 @@ std::optional<ClockTime> TimeFromFormat(std::string_view text, std::string_view 
     const auto fields = ParseFormat(text, format, locale);
     if (!fields)
         return std::nullopt;
-    int hour = fields->Hour;
-    if (fields->TwelveHour && fields->Afternoon)
-        hour = hour % 12 + (*fields->Afternoon ? 12 : 0);
-    return ClockTime::Make(hour, fields->Minute, fields->Second, fields->Millisecond);
+    int hour = fields->hour;
+    if (fields->twelveHour && fields->afternoon)
+        hour = hour % 12 + (*fields->afternoon ? 12 : 0);
+    return ClockTime::Make(hour, fields->minute, fields->second, fields->millisecond);
 }
 
 std::optional<CalendarDate> ToDate(std::string_view text, const LocaleInfo &locale)

@@ -65,13 +65,13 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     state.MoveEvery = 10;
 
     LoadedSettings loaded;
-    loaded.NumIPText = keys::NumIP.RawText(store);
-    const auto row = keys::NumIP.Convert(loaded.NumIPText, locale);
+    loaded.numIpText = keys::NumIP.RawText(store);
+    const auto row = keys::NumIP.Convert(loaded.numIpText, locale);
     if (row && *row >= 0 && *row < ServerDirectory::kRowCount) {
         state.ProviderIndex = *row;
     } else {
         // Out of the table: as if nothing were stored, so the row is guessed.
-        loaded.NumIPText.clear();
+        loaded.numIpText.clear();
         state.ProviderIndex = 0;
     }
 
@@ -92,7 +92,7 @@ LoadedSettings ReadSettings(const SettingsStore &settingsStore, const LocaleInfo
     font.Charset = keys::SSFChar.ReadWithDefault(store, locale, IntegerText(font.Charset), font.Charset);
 
     state.Transparency = keys::SSTrans.Read(store, locale, 0);
-    loaded.BackgroundColor =
+    loaded.backgroundColor =
         keys::SSBCol.ReadWithDefault(store, locale, IntegerText(backgroundDefault), backgroundDefault);
     return loaded;
 }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     words.erase(words.begin());
     const commandline::Options options = commandline::Parse(words, window);
     // A window is named exactly when the parse went right, and never both.
-    if (options.WindowId != 0 && !options.Error.empty())
+    if (options.windowId != 0 && !options.error.empty())
         __builtin_trap();
     commandline::PreviewParentOf(commandline::ArgumentText(words));
     return 0;

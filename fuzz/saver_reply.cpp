@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const std::string_view datagram(reinterpret_cast<const char *>(data), size);
     const readingprotocol::ReplyResult result = readingprotocol::ParseReply(datagram);
-    if (result.Complete() && !std::isfinite(*result.Temperature))
+    if (result.Complete() && !std::isfinite(*result.temperature))
         __builtin_trap(); // the label must never be handed a NaN or an infinity
     return 0;
 }

@@ -50,7 +50,7 @@ int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 SpinBar *MakeSpinBar(Bar bar, QWidget *parent)
 {
     const OptionsDialogModel::BarRange range = OptionsDialogModel::Range(bar);
-    return new SpinBar(range.Top, range.Bottom, range.PageStep, parent);
+    return new SpinBar(range.top, range.bottom, range.pageStep, parent);
 }
 
 // The dialog was laid out for MS Sans Serif; where it is missing, Arial's metric twin
@@ -215,9 +215,9 @@ void frmOptions::CreateControls()
     m_scrlTrans->setObjectName(QStringLiteral("scrlTrans"));
     m_scrlTrans->setGeometry(Place(1110, 330, 2715, 135));
     const OptionsDialogModel::BarRange trans = OptionsDialogModel::Range(Bar::Trans);
-    m_scrlTrans->setRange(trans.Top, trans.Bottom);
+    m_scrlTrans->setRange(trans.top, trans.bottom);
     m_scrlTrans->setSingleStep(1);
-    m_scrlTrans->setPageStep(trans.PageStep);
+    m_scrlTrans->setPageStep(trans.pageStep);
     m_lblTrans = new QLabel(Text(texts::kTransStem), f6);
     m_lblTrans->setObjectName(QStringLiteral("lblTrans"));
     m_lblTrans->move(Px(1860), 0);

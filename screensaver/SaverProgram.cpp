@@ -57,16 +57,16 @@ int PrintInfo(commandline::InfoRequest request, const std::string &name)
 int Run(int argc, char **argv, const Variant &variant)
 {
     const std::vector<std::string> rawArguments(argv + std::min(argc, 1), argv + argc);
-    if (const commandline::InfoRequest request = commandline::Parse(rawArguments, {}).Info;
+    if (const commandline::InfoRequest request = commandline::Parse(rawArguments, {}).info;
         request != commandline::InfoRequest::None)
-        return PrintInfo(request, variant.Name.toStdString());
+        return PrintInfo(request, variant.name.toStdString());
 
     // Embedding into a host's window and the screen-saver extension are X11 things; on a
     // Wayland desktop the saver runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "%s: no X display (DISPLAY is not set)\n", qPrintable(variant.Name));
+        std::fprintf(stderr, "%s: no X display (DISPLAY is not set)\n", qPrintable(variant.name));
         return 2;
     }
 
@@ -77,13 +77,13 @@ int Run(int argc, char **argv, const Variant &variant)
         arguments.push_back(argument.toStdString());
     const commandline::Options options =
         commandline::Parse(arguments, qEnvironmentVariable("XSCREENSAVER_WINDOW").toStdString());
-    if (!options.Error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(variant.Name), options.Error.c_str());
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(variant.name), options.error.c_str());
         return 2;
     }
 
-    const std::unique_ptr<SaverSocket> ws = variant.MakeSocket();
-    frmSS form(*ws, {variant.Name, variant.RequestTag, variant.Policy});
+    const std::unique_ptr<SaverSocket> ws = variant.makeSocket();
+    frmSS form(*ws, {variant.name, variant.requestTag, variant.policy});
     if (const std::optional<int> status = form.Load(options))
         return *status;
     return app.exec();

@@ -15,11 +15,11 @@ class SaverSocket;
 namespace saverprogram {
 
 struct Variant {
-    QString Name;
-    std::string RequestTag;
-    ReadingExchange::ErrorPolicy Policy;
+    QString name;
+    std::string requestTag;
+    ReadingExchange::ErrorPolicy policy;
     // Made once the application object exists.
-    std::function<std::unique_ptr<SaverSocket>()> MakeSocket;
+    std::function<std::unique_ptr<SaverSocket>()> makeSocket;
 };
 
 int Run(int argc, char **argv, const Variant &variant);

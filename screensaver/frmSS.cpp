@@ -28,11 +28,11 @@ frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
       m_random(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count())),
       m_view(*this, m_font, [this] { TakeFocus(); }),
       m_engine(m_state, m_font, m_view, ws, m_clock, m_store,
-               {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); },
+               {m_program.requestTag, m_program.policy, [this] { return m_unit(m_random); },
                 coreqt::ToLocaleInfo(QLocale())}),
       m_systemFlag(m_x11)
 {
-    setWindowTitle(m_program.Name);
+    setWindowTitle(m_program.name);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -62,16 +62,16 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
         return 1;
     }
     m_view.KeepUnscaledFontSize(m_font.Size);
-    m_state.PreviewParent = options.PreviewParent;
+    m_state.PreviewParent = options.previewParent;
 
-    switch (options.Mode) {
+    switch (options.mode) {
     case commandline::RunMode::FullScreen: RunFullScreen(); break;
     case commandline::RunMode::Preview: {
         m_engine.Ticks().noRefocus = true;
-        const std::uint32_t window = options.RootWindow ? m_x11.RootWindowId() : options.WindowId;
+        const std::uint32_t window = options.rootWindow ? m_x11.RootWindowId() : options.windowId;
         const QString error = RunPreview(window);
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(m_program.Name), qPrintable(error));
+            std::fprintf(stderr, "%s: %s\n", qPrintable(m_program.name), qPrintable(error));
             return 2;
         }
         break;
@@ -201,7 +201,7 @@ void frmSS::Unload()
     RestoreDesktop();
     // The store flushes every write to its file before it returns.
     if (!m_engine.SaveReading())
-        std::fprintf(stderr, "%s: the last reading was not saved: %s\n", qPrintable(m_program.Name),
+        std::fprintf(stderr, "%s: the last reading was not saved: %s\n", qPrintable(m_program.name),
                      m_store.LastError().c_str());
     // Nothing is torn down by hand: the timers, the socket and the windows go with the
     // process. Letting Qt unwind an embedded window can hang on the foreign parent.

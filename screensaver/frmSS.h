@@ -31,9 +31,9 @@ class frmSS : public QWidget {
 
 public:
     struct Program {
-        QString Name;           // for messages: "nivalis", "nivalisx"
-        std::string RequestTag; // "Scr_A " or "Scr_X "
-        ReadingExchange::ErrorPolicy Policy;
+        QString name;           // for messages: "nivalis", "nivalisx"
+        std::string requestTag; // "Scr_A " or "Scr_X "
+        ReadingExchange::ErrorPolicy policy;
     };
 
     frmSS(SaverSocket &ws, Program program, QWidget *parent = nullptr);

@@ -104,7 +104,7 @@ inline void ExpectEveryWrittenTextReadsBack(SettingsStore &store, const std::fun
             EXPECT_EQ(state.PollTimeout, v.seconds);
             EXPECT_EQ(state.TemperatureColor, v.color);
             EXPECT_EQ(state.AgeColor, v.color);
-            EXPECT_EQ(loaded.BackgroundColor, v.color);
+            EXPECT_EQ(loaded.backgroundColor, v.color);
             EXPECT_EQ(font.Bold, v.flag);
             EXPECT_EQ(font.Italic, !v.flag);
             // The size is a leading number, which knows only the point: a comma locale

@@ -107,8 +107,8 @@ inline LocaleInfo Persian()
 }
 
 struct Named {
-    const char *Name;
-    LocaleInfo Locale;
+    const char *name;
+    LocaleInfo locale;
 };
 
 // Every way a number text can differ from the C locale's.

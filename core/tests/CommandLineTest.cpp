@@ -28,11 +28,11 @@ TEST_P(CommandLineTest, PicksTheRunModeAndTheWindow)
     const LineCase &c = GetParam();
     const commandline::Options o = commandline::Parse(c.arguments, c.environment);
     const std::string line = commandline::ArgumentText(c.arguments);
-    EXPECT_EQ(o.Mode, c.mode) << line;
-    EXPECT_EQ(o.HostRun, c.host) << line;
-    EXPECT_EQ(o.WindowId, c.window) << line;
-    EXPECT_EQ(o.PreviewParent, c.previewParent) << line;
-    EXPECT_EQ(!o.Error.empty(), c.error) << line << ": " << o.Error;
+    EXPECT_EQ(o.mode, c.mode) << line;
+    EXPECT_EQ(o.hostRun, c.host) << line;
+    EXPECT_EQ(o.windowId, c.window) << line;
+    EXPECT_EQ(o.previewParent, c.previewParent) << line;
+    EXPECT_EQ(!o.error.empty(), c.error) << line << ": " << o.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,9 +90,9 @@ TEST(InfoRequest, HelpAndVersionAreTakenOnlyAsTheWholeFirstArgument)
     for (const Case &c : cases) {
         const commandline::Options o = commandline::Parse(c.arguments, c.environment);
         const std::string line = commandline::ArgumentText(c.arguments);
-        EXPECT_EQ(o.Info, c.info) << line;
-        EXPECT_EQ(o.Mode, c.mode) << line;
-        EXPECT_TRUE(o.Error.empty()) << line << ": " << o.Error;
+        EXPECT_EQ(o.info, c.info) << line;
+        EXPECT_EQ(o.mode, c.mode) << line;
+        EXPECT_TRUE(o.error.empty()) << line << ": " << o.error;
     }
 }
 

@@ -121,10 +121,10 @@ TEST(SaverMainTick, MovesTheLabelEveryTenthTickAndRefocusesEverySixthInFullScree
         EXPECT_EQ(h.view.LabelRect(), start);
         AdvanceTo(h, 10000);
         const ViewRect moved = h.view.LabelRect();
-        EXPECT_EQ(moved.Width, start.Width);
-        EXPECT_EQ(moved.Height, start.Height);
-        EXPECT_EQ(moved.Left, (1920 - start.Width) / 4);
-        EXPECT_EQ(moved.Top, (1080 - start.Height) / 4);
+        EXPECT_EQ(moved.width, start.width);
+        EXPECT_EQ(moved.height, start.height);
+        EXPECT_EQ(moved.left, (1920 - start.width) / 4);
+        EXPECT_EQ(moved.top, (1080 - start.height) / 4);
 
         AdvanceTo(h, 12000);
         EXPECT_EQ(h.view.focusTaken, noRefocus ? 0 : 2);
@@ -138,8 +138,8 @@ TEST(SaverLabelPlace, LabelWiderThanTheWindowIsPlacedLeftOfTheEdge)
     h.view.SetLabelText(std::string(40, '8')); // 2400 px on a 1920 px window
     h.random = 0.5;
     h.engine.Display().MoveLabel();
-    EXPECT_EQ(h.view.LabelRect().Left, -240);
-    EXPECT_EQ(h.view.LabelRect().Top, (1080 - 150) / 2);
+    EXPECT_EQ(h.view.LabelRect().left, -240);
+    EXPECT_EQ(h.view.LabelRect().top, (1080 - 150) / 2);
 }
 
 TEST(SaverLabelPlace, GrowingTextKeepsTheRightEdgeButNeverLeavesTheWindow)
@@ -158,8 +158,8 @@ TEST(SaverLabelPlace, GrowingTextKeepsTheRightEdgeButNeverLeavesTheWindow)
     h.state.DisplayFormat = 4;
     const int clearsBefore = h.view.clears;
     h.engine.Display().ShowTemperature(); // 9 characters: the left edge would be at -170
-    EXPECT_EQ(h.view.LabelRect().Left, 0);
-    EXPECT_EQ(h.view.LabelRect().Top, 50);
+    EXPECT_EQ(h.view.LabelRect().left, 0);
+    EXPECT_EQ(h.view.LabelRect().top, 50);
     EXPECT_GT(h.view.clears, clearsBefore);
 }
 

@@ -14,20 +14,20 @@ public:
 
     void SetLabelText(const std::string &text) override
     {
-        const int right = label.Left + label.Width;
+        const int right = label.left + label.width;
         int characters = 0;
         for (const char byte : text)
             characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80; // UTF-8 lead bytes
-        label.Width = characters * kCharWidth;
-        label.Left = right - label.Width;
+        label.width = characters * kCharWidth;
+        label.left = right - label.width;
         this->text = text;
         texts.push_back(text);
     }
     ViewRect LabelRect() const override { return label; }
     void MoveLabelTo(int x, int y) override
     {
-        label.Left = x;
-        label.Top = y;
+        label.left = x;
+        label.top = y;
     }
     void SetLabelColor(std::int32_t c) override { color = c; }
     void SetLabelFont(const FontObject &f) override { font = f; }

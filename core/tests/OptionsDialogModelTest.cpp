@@ -85,9 +85,9 @@ TEST_F(OptionsModel, FreshStoreOpensOnTheDefaultsAndOkWritesAllSeventeenKeysInOr
     const auto writes = model.KeyTexts();
     ASSERT_EQ(writes.size(), std::size(expected));
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        EXPECT_EQ(writes[i].Key, expected[i].first) << i;
-        EXPECT_EQ(writes[i].Text, expected[i].second) << expected[i].first;
-        EXPECT_EQ(writes[i].Section, i < 3 ? mPublic::kSectionSettings : mPublic::kSectionSSaver) << i;
+        EXPECT_EQ(writes[i].key, expected[i].first) << i;
+        EXPECT_EQ(writes[i].text, expected[i].second) << expected[i].first;
+        EXPECT_EQ(writes[i].section, i < 3 ? mPublic::kSectionSettings : mPublic::kSectionSSaver) << i;
     }
     Ok();
     EXPECT_EQ(m_store.writes, 17);
@@ -274,7 +274,7 @@ TEST_F(OptionsModel, RefusedWriteNamesTheKeyAndLeavesTheStateForAnotherTry)
     m_store.broken = true;
     const auto failure = model.Save();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->Key, "NumIP");
+    EXPECT_EQ(failure->key, "NumIP");
     EXPECT_EQ(failure->Message(), "Не удалось записать настройки (NumIP).\nthe store is broken");
     EXPECT_EQ(m_state.PollTimeout, 90);
 

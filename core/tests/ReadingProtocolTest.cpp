@@ -37,9 +37,9 @@ TEST(Reply, AcceptsTheServersFormat)
 {
     const ReplyResult r = ParseReply("07.12.2012 09:24:00 -34.6");
     ASSERT_TRUE(r.Complete());
-    EXPECT_EQ(*r.Date, (CalendarDate{2012, 12, 7}));
-    EXPECT_EQ(*r.Clock, (ClockTime{9, 24}));
-    EXPECT_DOUBLE_EQ(*r.Temperature, -34.6);
+    EXPECT_EQ(*r.date, (CalendarDate{2012, 12, 7}));
+    EXPECT_EQ(*r.clock, (ClockTime{9, 24}));
+    EXPECT_DOUBLE_EQ(*r.temperature, -34.6);
 
     const struct {
         const char *datagram;
@@ -53,8 +53,8 @@ TEST(Reply, AcceptsTheServersFormat)
     for (const auto &a : accepted) {
         const ReplyResult ar = ParseReply(a.datagram);
         ASSERT_TRUE(ar.Complete()) << a.datagram;
-        EXPECT_EQ(*ar.Clock, a.clock) << a.datagram;
-        EXPECT_DOUBLE_EQ(*ar.Temperature, a.temperature) << a.datagram;
+        EXPECT_EQ(*ar.clock, a.clock) << a.datagram;
+        EXPECT_DOUBLE_EQ(*ar.temperature, a.temperature) << a.datagram;
     }
 }
 
@@ -70,32 +70,32 @@ TEST(Reply, RejectsBadSizesAndBlankPositionsWithoutConvertingAnything)
     };
     for (const char *datagram : rejected) {
         const ReplyResult r = ParseReply(datagram);
-        EXPECT_FALSE(r.Date) << datagram;
-        EXPECT_FALSE(r.Clock) << datagram;
-        EXPECT_FALSE(r.Temperature) << datagram;
+        EXPECT_FALSE(r.date) << datagram;
+        EXPECT_FALSE(r.clock) << datagram;
+        EXPECT_FALSE(r.temperature) << datagram;
     }
 }
 
 TEST(Reply, StopsAtTheFirstFieldThatDoesNotConvert)
 {
     const ReplyResult badTime = ParseReply("07.12.2012 99:99:99 -34.6");
-    EXPECT_EQ(badTime.Date, (CalendarDate{2012, 12, 7}));
-    EXPECT_FALSE(badTime.Clock);
-    EXPECT_FALSE(badTime.Temperature);
+    EXPECT_EQ(badTime.date, (CalendarDate{2012, 12, 7}));
+    EXPECT_FALSE(badTime.clock);
+    EXPECT_FALSE(badTime.temperature);
     EXPECT_FALSE(badTime.Complete());
 
     const ReplyResult badDate = ParseReply("32.13.2012 09:24:00 -34.6");
-    EXPECT_FALSE(badDate.Date);
-    EXPECT_FALSE(badDate.Clock);
+    EXPECT_FALSE(badDate.date);
+    EXPECT_FALSE(badDate.clock);
 
     const ReplyResult hugeTemperature = ParseReply("07.12.2012 09:24:00 9e999");
-    EXPECT_TRUE(hugeTemperature.Clock);
-    EXPECT_FALSE(hugeTemperature.Temperature);
+    EXPECT_TRUE(hugeTemperature.clock);
+    EXPECT_FALSE(hugeTemperature.temperature);
 
     // Bytes above 127 are no digits, whatever they would be in UTF-8 or Latin-1.
     const ReplyResult highBytes = ParseReply("07.12.2012 09:24:\xB2\xB3 -34.6");
-    EXPECT_TRUE(highBytes.Date);
-    EXPECT_FALSE(highBytes.Clock);
+    EXPECT_TRUE(highBytes.date);
+    EXPECT_FALSE(highBytes.clock);
 }
 
 TEST(Reply, FieldsAreReadInTheFixedFormatWhateverTheLocale)
@@ -161,8 +161,8 @@ TEST(Reply, WhatTheServerWritesReadsBack)
             continue;
         const ReplyResult back = ParseReply(text);
         ASSERT_TRUE(back.Complete()) << text;
-        EXPECT_EQ(*back.Date, r.date);
-        EXPECT_EQ(*back.Clock, r.time);
-        EXPECT_DOUBLE_EQ(*back.Temperature, r.readBack);
+        EXPECT_EQ(*back.date, r.date);
+        EXPECT_EQ(*back.clock, r.time);
+        EXPECT_DOUBLE_EQ(*back.temperature, r.readBack);
     }
 }

@@ -60,10 +60,10 @@ TEST_F(SettingsTest, EmptyStoreGivesTheFirstStartValues)
     EXPECT_EQ(state.ShowAge, 1);
     EXPECT_EQ(state.MoveEvery, 10);
     EXPECT_EQ(state.ProviderIndex, 0);
-    EXPECT_TRUE(loaded.NumIPText.empty());
+    EXPECT_TRUE(loaded.numIpText.empty());
     EXPECT_EQ(state.TemperatureColor, 65280);
     EXPECT_EQ(state.Transparency, 0);
-    EXPECT_EQ(loaded.BackgroundColor, 0x112233);
+    EXPECT_EQ(loaded.backgroundColor, 0x112233);
     const FontObject design;
     EXPECT_EQ(font.Name, design.Name);
     EXPECT_EQ(font.Size, 120.0);
@@ -220,13 +220,13 @@ TEST_F(SettingsTest, UnconvertibleAndOutOfRangeTextsReadAsDefaults)
     EXPECT_EQ(state.AgeMessageMs, 1500);
     EXPECT_EQ(state.AgeCheckMs, 15000);
     EXPECT_EQ(state.ShowAge, 1);
-    EXPECT_TRUE(loaded.NumIPText.empty()) << "an unknown row is guessed again";
+    EXPECT_TRUE(loaded.numIpText.empty()) << "an unknown row is guessed again";
     EXPECT_EQ(state.TemperatureColor, 65280);
     EXPECT_TRUE(font.Bold);
     EXPECT_EQ(font.Size, 120.0);
     EXPECT_EQ(font.Charset, 204);
     EXPECT_EQ(state.Transparency, 0);
-    EXPECT_EQ(loaded.BackgroundColor, 0);
+    EXPECT_EQ(loaded.backgroundColor, 0);
 }
 
 TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
@@ -257,7 +257,7 @@ TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
         Put(k.section, k.key, k.text);
     Load();
     EXPECT_EQ(directory.Row(3).ServerAddresses.at(0), "198.51.100.7");
-    EXPECT_EQ(loaded.NumIPText, "4");
+    EXPECT_EQ(loaded.numIpText, "4");
     EXPECT_EQ(state.ProviderIndex, 4);
     EXPECT_EQ(state.DisplayFormat, 9);
     EXPECT_FALSE(state.AgeOnlyWhenStale);
@@ -272,7 +272,7 @@ TEST_F(SettingsTest, StoredValuesReachStateFontAndDirectory)
     EXPECT_DOUBLE_EQ(font.Size, 48.1235);
     EXPECT_EQ(font.Charset, 0);
     EXPECT_EQ(state.Transparency, 25);
-    EXPECT_EQ(loaded.BackgroundColor, 8421504);
+    EXPECT_EQ(loaded.backgroundColor, 8421504);
 }
 
 // Every text the program writes reads back through its key's conversion, in every

@@ -62,20 +62,20 @@ const DLGTEMPLATE *DialogTemplate::Get()
     for (const Item &item : m_items) {
         out.AlignTo(sizeof(DWORD));
         out.Dword(0); // helpID
-        out.Dword(item.ExStyle);
-        out.Dword(item.Style | WS_CHILD | WS_VISIBLE);
-        out.Short(item.X);
-        out.Short(item.Y);
-        out.Short(item.Width);
-        out.Short(item.Height);
-        out.Dword(static_cast<DWORD>(item.Id));
-        if (item.ClassName.empty()) {
+        out.Dword(item.exStyle);
+        out.Dword(item.style | WS_CHILD | WS_VISIBLE);
+        out.Short(item.x);
+        out.Short(item.y);
+        out.Short(item.width);
+        out.Short(item.height);
+        out.Dword(static_cast<DWORD>(item.id));
+        if (item.className.empty()) {
             out.Word(0xFFFF);
-            out.Word(static_cast<WORD>(item.ClassAtom));
+            out.Word(static_cast<WORD>(item.classAtom));
         } else {
-            out.Text(item.ClassName);
+            out.Text(item.className);
         }
-        out.Text(item.Text);
+        out.Text(item.text);
         out.Word(0); // no creation data
     }
 

@@ -23,13 +23,13 @@ public:
     };
 
     struct Item {
-        int Id;
-        std::wstring ClassName; // a registered class; empty when ClassAtom is used
-        Atom ClassAtom;
-        std::wstring Text;
-        DWORD Style;
-        DWORD ExStyle;
-        short X, Y, Width, Height;
+        int id;
+        std::wstring className; // a registered class; empty when classAtom is used
+        Atom classAtom;
+        std::wstring text;
+        DWORD style;
+        DWORD exStyle;
+        short x, y, width, height;
     };
 
     DialogTemplate(DWORD style, DWORD exStyle, short width, short height, std::wstring fontFace, WORD pointSize);

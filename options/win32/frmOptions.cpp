@@ -78,16 +78,16 @@ int ValueBoxOf(Bar bar)
 
 // A spin bar's scroll positions run 0..n from its top end; the model's positions run
 // from Top to Bottom, which may count downwards.
-int Direction(const OptionsDialogModel::BarRange &range) { return range.Bottom >= range.Top ? 1 : -1; }
+int Direction(const OptionsDialogModel::BarRange &range) { return range.bottom >= range.top ? 1 : -1; }
 int ScrollValue(Bar bar, int position)
 {
     const auto range = OptionsDialogModel::Range(bar);
-    return Direction(range) * (position - range.Top);
+    return Direction(range) * (position - range.top);
 }
 int BarPosition(Bar bar, int value)
 {
     const auto range = OptionsDialogModel::Range(bar);
-    return range.Top + Direction(range) * value;
+    return range.top + Direction(range) * value;
 }
 
 DialogTemplate BuildTemplate()
@@ -396,15 +396,15 @@ void frmOptions::Load()
         SCROLLINFO info{};
         info.cbSize = sizeof info;
         info.fMask = SIF_RANGE;
-        info.nMax = std::abs(range.Bottom - range.Top);
+        info.nMax = std::abs(range.bottom - range.top);
         SetScrollInfo(Control(spin.id), SB_CTL, &info, FALSE);
         SetBar(spin.bar);
     }
     const auto trans = OptionsDialogModel::Range(Bar::Trans);
     HWND slider = Control(Id::ScrlTrans);
-    SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(trans.Top, trans.Bottom));
+    SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(trans.top, trans.bottom));
     SendMessageW(slider, TBM_SETLINESIZE, 0, 1);
-    SendMessageW(slider, TBM_SETPAGESIZE, 0, static_cast<LPARAM>(trans.PageStep));
+    SendMessageW(slider, TBM_SETPAGESIZE, 0, static_cast<LPARAM>(trans.pageStep));
     SetBar(Bar::Trans);
 
     CheckDlgButton(m_window, Id::ChkDiffTime, m_model.ShowAge() ? BST_CHECKED : BST_UNCHECKED);
@@ -470,8 +470,8 @@ void frmOptions::Scrolled(HWND control, int code)
         switch (code) {
         case SB_LINEUP: --value; break;
         case SB_LINEDOWN: ++value; break;
-        case SB_PAGEUP: value -= range.PageStep; break;
-        case SB_PAGEDOWN: value += range.PageStep; break;
+        case SB_PAGEUP: value -= range.pageStep; break;
+        case SB_PAGEDOWN: value += range.pageStep; break;
         case SB_TOP: value = info.nMin; break;
         case SB_BOTTOM: value = info.nMax; break;
         case SB_THUMBTRACK:

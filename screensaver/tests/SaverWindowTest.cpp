@@ -130,13 +130,13 @@ TEST(LabelView, KeepsTheRightEdgeAndPaintsTheColoursInTheirByteOrder)
     const ViewRect placed = view.LabelRect();
     view.SetLabelText("+127.3 ");
     const ViewRect wider = view.LabelRect();
-    EXPECT_GT(wider.Width, placed.Width);
+    EXPECT_GT(wider.width, placed.width);
     EXPECT_EQ(wider.Right(), placed.Right());
-    EXPECT_EQ(wider.Top, placed.Top);
+    EXPECT_EQ(wider.top, placed.top);
     font.Size = 60;
     view.SetLabelFont(font);
     const ViewRect larger = view.LabelRect();
-    EXPECT_GT(larger.Height, wider.Height);
+    EXPECT_GT(larger.height, wider.height);
     EXPECT_EQ(larger.Right(), placed.Right());
     EXPECT_EQ(label->text(), QStringLiteral("+127.3 "));
 

@@ -13,7 +13,7 @@ namespace {
 // Colours are kept as 0x00BBGGRR, which is what a COLORREF is.
 COLORREF ToColorRef(std::int32_t color) { return static_cast<COLORREF>(color) & 0x00FFFFFF; }
 
-RECT ToRect(const ViewRect &rect) { return {rect.Left, rect.Top, rect.Left + rect.Width, rect.Top + rect.Height}; }
+RECT ToRect(const ViewRect &rect) { return {rect.left, rect.top, rect.left + rect.width, rect.top + rect.height}; }
 
 constexpr UINT kTextFormat = DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX;
 
@@ -60,7 +60,7 @@ void GdiLabelView::FitFontToSurface(FontObject &font, int screenWidth)
 {
     // Scaled from the size the settings gave, so that scaling again never accumulates
     // rounding.
-    font.Size = previewscale::FontSize(m_unscaledFontSize, InnerSize().Width, screenWidth);
+    font.Size = previewscale::FontSize(m_unscaledFontSize, InnerSize().width, screenWidth);
     SetLabelFont(font);
 }
 
@@ -103,15 +103,15 @@ void GdiLabelView::Resize()
     DrawTextW(dc, m_text.c_str(), static_cast<int>(m_text.size()), &size, kTextFormat | DT_CALCRECT);
     SelectObject(dc, old);
     DeleteDC(dc);
-    const int right = m_rect.Left + m_rect.Width;
-    m_rect.Width = size.right - size.left;
-    m_rect.Height = size.bottom - size.top;
-    m_rect.Left = right - m_rect.Width;
+    const int right = m_rect.left + m_rect.width;
+    m_rect.width = size.right - size.left;
+    m_rect.height = size.bottom - size.top;
+    m_rect.left = right - m_rect.width;
 }
 
 void GdiLabelView::Invalidate(const ViewRect &rect) const
 {
-    if (!m_surface || rect.Width <= 0 || rect.Height <= 0)
+    if (!m_surface || rect.width <= 0 || rect.height <= 0)
         return;
     const RECT r = ToRect(rect);
     InvalidateRect(m_surface, &r, FALSE);
@@ -134,8 +134,8 @@ void GdiLabelView::SetLabelText(const std::string &text)
 void GdiLabelView::MoveLabelTo(int x, int y)
 {
     Invalidate(m_rect);
-    m_rect.Left = x;
-    m_rect.Top = y;
+    m_rect.left = x;
+    m_rect.top = y;
     Invalidate(m_rect);
 }
 

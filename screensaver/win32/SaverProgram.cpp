@@ -31,14 +31,14 @@ int Run(HINSTANCE instance, const Variant &variant)
 {
     // Windows hosts know no X screen savers: there is no window in the environment.
     const commandline::Options options = commandline::Parse(Arguments(), {});
-    if (!options.Error.empty()) {
-        std::fwprintf(stderr, L"%ls: %ls\n", variant.Name.c_str(), Widen(options.Error).c_str());
+    if (!options.error.empty()) {
+        std::fwprintf(stderr, L"%ls: %ls\n", variant.name.c_str(), Widen(options.error).c_str());
         return 2;
     }
 
     std::unique_ptr<SaverSocket> ws;
     try {
-        ws = variant.MakeSocket(instance);
+        ws = variant.makeSocket(instance);
     } catch (const SaverSocket::Failure &failure) {
         // The socket library could not even start: the same box a failed bind shows.
         const auto [title, text] = frmSS::BindFailureTexts(failure);
@@ -46,7 +46,7 @@ int Run(HINSTANCE instance, const Variant &variant)
         return 1;
     }
     RegistrySettingsStore store;
-    frmSS form(*ws, store, UserLocaleInfo(), {variant.Name, variant.RequestTag, variant.Policy, instance, {}});
+    frmSS form(*ws, store, UserLocaleInfo(), {variant.name, variant.requestTag, variant.policy, instance, {}});
     if (const std::optional<int> status = form.Load(options))
         return *status;
 

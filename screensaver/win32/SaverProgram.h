@@ -16,11 +16,11 @@ class SaverSocket;
 namespace saverprogram {
 
 struct Variant {
-    std::wstring Name;
-    std::string RequestTag;
-    ReadingExchange::ErrorPolicy Policy;
+    std::wstring name;
+    std::string requestTag;
+    ReadingExchange::ErrorPolicy policy;
     // Throws SaverSocket::Failure when the socket library cannot start.
-    std::function<std::unique_ptr<SaverSocket>(HINSTANCE)> MakeSocket;
+    std::function<std::unique_ptr<SaverSocket>(HINSTANCE)> makeSocket;
 };
 
 int Run(HINSTANCE instance, const Variant &variant);

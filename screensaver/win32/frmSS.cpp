@@ -41,13 +41,13 @@ void RegisterSaverClass(HINSTANCE instance, WNDPROC procedure)
 } // namespace
 
 frmSS::frmSS(SaverSocket &ws, SettingsStore &store, const LocaleInfo &locale, Program program)
-    : m_program(std::move(program)), m_store(store), m_locale(locale), m_clock(m_program.Instance),
+    : m_program(std::move(program)), m_store(store), m_locale(locale), m_clock(m_program.instance),
       m_random(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count())),
       m_view(m_font), m_engine(m_state, m_font, m_view, ws, m_clock, m_store,
-                               {m_program.RequestTag, m_program.Policy, [this] { return m_unit(m_random); }, m_locale})
+                               {m_program.requestTag, m_program.policy, [this] { return m_unit(m_random); }, m_locale})
 {
     m_view.onTakeFocus = [this] { TakeFocus(); };
-    RegisterSaverClass(m_program.Instance, &frmSS::WindowProc);
+    RegisterSaverClass(m_program.instance, &frmSS::WindowProc);
 }
 
 frmSS::~frmSS()
@@ -64,21 +64,21 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
         return 1;
     }
     m_view.KeepUnscaledFontSize(m_font.Size);
-    m_state.PreviewParent = options.PreviewParent;
+    m_state.PreviewParent = options.previewParent;
 
-    switch (options.Mode) {
+    switch (options.mode) {
     case commandline::RunMode::FullScreen:
         if (!RunFullScreen()) {
-            std::fwprintf(stderr, L"%ls: cannot make the saver's window (error %lu)\n", m_program.Name.c_str(),
+            std::fwprintf(stderr, L"%ls: cannot make the saver's window (error %lu)\n", m_program.name.c_str(),
                           GetLastError());
             return 1;
         }
         break;
     case commandline::RunMode::Preview: {
         m_engine.Ticks().noRefocus = true;
-        const std::wstring error = RunPreview(HandleOf(static_cast<std::int32_t>(options.WindowId)));
+        const std::wstring error = RunPreview(HandleOf(static_cast<std::int32_t>(options.windowId)));
         if (!error.empty()) {
-            std::fwprintf(stderr, L"%ls: %ls\n", m_program.Name.c_str(), error.c_str());
+            std::fwprintf(stderr, L"%ls: %ls\n", m_program.name.c_str(), error.c_str());
             return 2;
         }
         break;
@@ -99,8 +99,8 @@ std::optional<int> frmSS::Load(const commandline::Options &options)
 bool frmSS::CreateSaverWindow(HWND parent, DWORD style, DWORD exStyle, const RECT &place)
 {
     m_window =
-        CreateWindowExW(exStyle, kClassName, m_program.Name.c_str(), style, place.left, place.top,
-                        place.right - place.left, place.bottom - place.top, parent, nullptr, m_program.Instance, this);
+        CreateWindowExW(exStyle, kClassName, m_program.name.c_str(), style, place.left, place.top,
+                        place.right - place.left, place.bottom - place.top, parent, nullptr, m_program.instance, this);
     if (!m_window)
         return false;
     m_view.Attach(m_window);
@@ -184,13 +184,13 @@ void frmSS::Unload()
     m_unloaded = true;
     RestoreDesktop();
     if (!m_engine.SaveReading())
-        std::fwprintf(stderr, L"%ls: the last reading was not saved: %ls\n", m_program.Name.c_str(),
+        std::fwprintf(stderr, L"%ls: the last reading was not saved: %ls\n", m_program.name.c_str(),
                       Widen(m_store.LastError()).c_str());
     std::fflush(nullptr);
     // Nothing is torn down by hand: the timers, the socket and the window go with the
     // process.
-    if (m_program.EndProcess)
-        m_program.EndProcess(0);
+    if (m_program.endProcess)
+        m_program.endProcess(0);
     else
         ExitProcess(0);
 }

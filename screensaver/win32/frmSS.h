@@ -28,13 +28,13 @@ class SettingsStore;
 class frmSS {
 public:
     struct Program {
-        std::wstring Name;      // for messages: "Nivalis", "NivalisX"
-        std::string RequestTag; // "Scr_A " or "Scr_X "
-        ReadingExchange::ErrorPolicy Policy;
-        HINSTANCE Instance = nullptr;
+        std::wstring name;      // for messages: "Nivalis", "NivalisX"
+        std::string requestTag; // "Scr_A " or "Scr_X "
+        ReadingExchange::ErrorPolicy policy;
+        HINSTANCE instance = nullptr;
         // The end of the process (ExitProcess); the tests keep theirs alive and only
         // take note.
-        std::function<void(int status)> EndProcess;
+        std::function<void(int status)> endProcess;
     };
 
     frmSS(SaverSocket &ws, SettingsStore &store, const LocaleInfo &locale, Program program);

@@ -10,7 +10,7 @@
 
 namespace {
 
-RECT ToRect(const ViewRect &r) { return {r.Left, r.Top, r.Left + r.Width, r.Top + r.Height}; }
+RECT ToRect(const ViewRect &r) { return {r.left, r.top, r.left + r.width, r.top + r.height}; }
 
 TEST(GdiLabelView, SizesToItsTextAndKeepsItsRightEdge)
 {
@@ -22,13 +22,13 @@ TEST(GdiLabelView, SizesToItsTextAndKeepsItsRightEdge)
     view.SetLabelText("-34.6 °C ");
     const ViewRect longText = view.LabelRect();
 
-    EXPECT_GT(shortText.Width, 0);
-    EXPECT_GT(longText.Width, shortText.Width);
+    EXPECT_GT(shortText.width, 0);
+    EXPECT_GT(longText.width, shortText.width);
     EXPECT_EQ(longText.Right(), shortText.Right());
-    EXPECT_EQ(longText.Top, 40);
+    EXPECT_EQ(longText.top, 40);
     EXPECT_EQ(view.Text(), L"-34.6 °C ");
     // The figure's line, not a guess: 120 points at 96 dpi are 160 pixels of character.
-    EXPECT_GE(longText.Height, 160);
+    EXPECT_GE(longText.height, 160);
 }
 
 TEST(GdiLabelView, DrawsItsPointsAtTheDpiInItsColourOnlyInItsPlace)
@@ -74,7 +74,7 @@ LRESULT CALLBACK PaintsItsView(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 // A window of this process that the view paints, as the saver's own window does.
 struct ViewWindow {
-    HWND Window = nullptr;
+    HWND window = nullptr;
 
     explicit ViewWindow(GdiLabelView &view)
     {
@@ -83,16 +83,16 @@ struct ViewWindow {
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"LabelViewPaintTest";
         RegisterClassW(&windowClass);
-        Window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400,
+        window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400,
                                  nullptr, nullptr, windowClass.hInstance, nullptr);
-        SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
-        view.Attach(Window);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
+        view.Attach(window);
     }
-    ~ViewWindow() { DestroyWindow(Window); }
+    ~ViewWindow() { DestroyWindow(window); }
     ViewWindow(const ViewWindow &) = delete;
     ViewWindow &operator=(const ViewWindow &) = delete;
 
-    bool NeedsPaint() const { return GetUpdateRect(Window, nullptr, FALSE) != FALSE; }
+    bool NeedsPaint() const { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
 };
 
 // The window is painted in two ways at once: the figure's place composed off screen, the
@@ -103,7 +103,7 @@ TEST(GdiLabelView, PaintsItsWindowWithTheFigureOnlyWhereItStands)
     const std::int32_t blue = 0xFF0000;
     GdiLabelView view{FontObject{}};
     const ViewWindow shown(view);
-    ASSERT_NE(shown.Window, nullptr);
+    ASSERT_NE(shown.window, nullptr);
     view.SetDpi(96);
     view.SetLabelColor(red);
     view.SetBackgroundColor(blue);
@@ -111,9 +111,9 @@ TEST(GdiLabelView, PaintsItsWindowWithTheFigureOnlyWhereItStands)
     const POINT places[2] = {{20, 10}, {420, 180}};
     for (const POINT place : places) {
         view.MoveLabelTo(place.x, place.y);
-        UpdateWindow(shown.Window);
+        UpdateWindow(shown.window);
         PumpFor(100);
-        const PaintedSurface surface(shown.Window, 900, 400);
+        const PaintedSurface surface(shown.window, 900, 400);
         const RECT label = ToRect(view.LabelRect());
         EXPECT_GT(surface.Count(red, label, true), 1000) << place.x;
         EXPECT_EQ(surface.Count(red, label, false), 0) << place.x;
@@ -127,13 +127,13 @@ TEST(GdiLabelView, ShowingTheSameFigureAgainPaintsNothing)
 {
     GdiLabelView view{FontObject{}};
     const ViewWindow shown(view);
-    ASSERT_NE(shown.Window, nullptr);
+    ASSERT_NE(shown.window, nullptr);
     view.SetLabelColor(0x00FF00);
     view.SetLabelText("-3.5 ");
     view.MoveLabelTo(40, 40);
     // The window's own first exposure may come a little later; let it and its paint pass.
     PumpFor(200);
-    UpdateWindow(shown.Window);
+    UpdateWindow(shown.window);
     ASSERT_FALSE(shown.NeedsPaint());
 
     view.SetLabelText("-3.5 ");
@@ -143,7 +143,7 @@ TEST(GdiLabelView, ShowingTheSameFigureAgainPaintsNothing)
 
     view.SetLabelText("-3.6 ");
     EXPECT_TRUE(shown.NeedsPaint());
-    UpdateWindow(shown.Window);
+    UpdateWindow(shown.window);
     view.SetLabelColor(0x0000FF);
     EXPECT_TRUE(shown.NeedsPaint());
 }

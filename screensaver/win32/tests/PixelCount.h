@@ -12,12 +12,12 @@
 // What the view paints, read back from a 32-bit bitmap of the surface's size: the
 // figure checked in the process itself, whatever reaches the screen.
 struct PaintedSurface {
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint32_t> Pixels; // 0x00RRGGBB, top row first
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels; // 0x00RRGGBB, top row first
 
     // What the view paints into an area of this size.
-    PaintedSurface(const GdiLabelView &view, int width, int height) : Width(width), Height(height)
+    PaintedSurface(const GdiLabelView &view, int width, int height) : width(width), height(height)
     {
         Capture([&](HDC dc) {
             const RECT all{0, 0, width, height};
@@ -26,7 +26,7 @@ struct PaintedSurface {
     }
 
     // What a window of this process shows in its client area's top left corner.
-    PaintedSurface(HWND window, int width, int height) : Width(width), Height(height)
+    PaintedSurface(HWND window, int width, int height) : width(width), height(height)
     {
         Capture([&](HDC dc) {
             HDC screen = GetDC(window);
@@ -43,9 +43,9 @@ struct PaintedSurface {
         const int g = (bgr >> 8) & 0xFF;
         const int b = (bgr >> 16) & 0xFF;
         int count = 0;
-        for (int y = 0; y < Height; ++y) {
-            for (int x = 0; x < Width; ++x) {
-                const std::uint32_t p = Pixels[static_cast<std::size_t>(y) * Width + x];
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
                 const int pr = (p >> 16) & 0xFF;
                 const int pg = (p >> 8) & 0xFF;
                 const int pb = p & 0xFF;
@@ -63,8 +63,8 @@ struct PaintedSurface {
         FILE *file = _wfopen(path.c_str(), L"wb");
         if (!file)
             return;
-        std::fprintf(file, "P6\n%d %d\n255\n", Width, Height);
-        for (const std::uint32_t p : Pixels) {
+        std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+        for (const std::uint32_t p : pixels) {
             const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
                                           static_cast<unsigned char>(p)};
             std::fwrite(rgb, 1, 3, file);
@@ -77,8 +77,8 @@ private:
     {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = Width;
-        info.bmiHeader.biHeight = -Height;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
@@ -89,7 +89,7 @@ private:
         draw(dc);
         GdiFlush();
         const auto *first = static_cast<const std::uint32_t *>(bits);
-        Pixels.assign(first, first + static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
+        pixels.assign(first, first + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);

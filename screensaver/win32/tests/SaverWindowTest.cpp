@@ -67,8 +67,8 @@ HWND MakeHostWindow(int width, int height)
 commandline::Options PreviewOf(HWND window)
 {
     commandline::Options options;
-    options.Mode = commandline::RunMode::Preview;
-    options.WindowId = static_cast<std::uint32_t>(HandleToULong(window));
+    options.mode = commandline::RunMode::Preview;
+    options.windowId = static_cast<std::uint32_t>(HandleToULong(window));
     return options;
 }
 
@@ -214,10 +214,10 @@ TEST_F(SaverWindow, PreviewFillsTheHostsClientAreaWithAScaledFigureAndEndsWithIt
     EXPECT_DOUBLE_EQ(form->Font().Size, expected);
     // It stands inside the preview and is drawn there, in its green.
     const ViewRect label = form->View().LabelRect();
-    EXPECT_GE(label.Left, 0);
-    EXPECT_GE(label.Top, 0);
-    EXPECT_LE(label.Left + label.Width, 320);
-    EXPECT_LE(label.Top + label.Height, 240);
+    EXPECT_GE(label.left, 0);
+    EXPECT_GE(label.top, 0);
+    EXPECT_LE(label.left + label.width, 320);
+    EXPECT_LE(label.top + label.height, 240);
     const PaintedSurface surface(form->View(), 320, 240);
     const RECT all{0, 0, 320, 240};
     EXPECT_GT(surface.Count(kDefaultTemperatureColor, all, true), 20);
