@@ -5,6 +5,8 @@
 // program with the saver's one-second tick can cost. With "/figure" its paint also draws
 // "+27.5 " as the saver's first frame shows it (120-point bold italic Times New Roman in
 // green): the least any program whose first frame holds such a text waits for it.
+#include "Win32SaverLikeWindow.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -55,24 +57,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     g_figure = commandLine && wcsstr(commandLine, L"/figure");
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = L"EmptySaverWindow";
-    RegisterClassExW(&windowClass);
-    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED, windowClass.lpszClassName, L"empty",
-                                  WS_POPUP, x, y, width, height, nullptr, nullptr, instance, nullptr);
+    RECT screen;
+    HWND window = CreateSaverLikeWindow(&WindowProc, instance, L"EmptySaverWindow", screen);
     if (!window)
         return 1;
     SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
     if (commandLine && wcsstr(commandLine, L"/tick"))
         SetTimer(window, 1, 1000, nullptr);
-    SetWindowPos(window, HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW);
+    SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
+                 SWP_SHOWWINDOW);
     ShowCursor(FALSE);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -15,6 +15,7 @@
 #include "FontObject.h"
 #include "GdiLabelView.h"
 #include "RegistrySettingsStore.h"
+#include "Win32SaverLikeWindow.h"
 
 #include <windows.h>
 
@@ -101,18 +102,12 @@ int main(int argc, char **argv)
         return 1;
     }
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &WindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"SaverEventsBench";
-    RegisterClassExW(&windowClass);
-    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED, windowClass.lpszClassName, L"bench",
-                                  WS_POPUP, x, y, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    RECT screen;
+    HWND window = CreateSaverLikeWindow(&WindowProc, GetModuleHandleW(nullptr), L"SaverEventsBench", screen);
+    const int x = screen.left;
+    const int y = screen.top;
+    const int width = screen.right - screen.left;
+    const int height = screen.bottom - screen.top;
     if (!window)
         return 1;
     GdiLabelView view{FontObject{}};
