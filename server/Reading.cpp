@@ -13,7 +13,7 @@ bool IsPlausibleCelsius(double celsius)
 
 std::string FormatReply(const Reading &reading)
 {
-    if (!IsPlausibleCelsius(reading.celsius))
+    if (!IsPlausibleCelsius(reading.celsius) || reading.measuredAt < kEarliestPlausibleTime)
         return {};
     std::tm local{};
     if (localtime_r(&reading.measuredAt, &local) == nullptr)

@@ -20,9 +20,13 @@ inline constexpr double kHighestCelsius = 150.0;
 
 bool IsPlausibleCelsius(double celsius);
 
+// No reading is from before this moment (2000-01-01 00:00:00 UTC): a clock that was never
+// set counts from 1970, and a reply dated then would stand in for the saver's newer one.
+inline constexpr std::time_t kEarliestPlausibleTime = 946684800;
+
 // The reply to a poll, in the local time of the measurement. Empty when the reading
 // cannot be written in a form the saver accepts (a date outside the four-digit years, a
-// temperature out of range).
+// temperature out of range) or must not be offered as real (a time before 2000).
 std::string FormatReply(const Reading &reading);
 
 } // namespace temperd

@@ -51,8 +51,10 @@ void SourcePoller::ReadOnce(std::time_t now)
     if (!result.note.empty())
         m_log(m_source.Describe() + ": " + result.note);
     if (result.reading && !m_store.Publish(*result.reading)) {
-        result.error = "a reading of " + readingprotocol::FormatCelsius(result.reading->celsius)
-                       + " °C has a time or value no reply can carry";
+        result.error =
+            "a reading of " + readingprotocol::FormatCelsius(result.reading->celsius) + " °C "
+            + (result.reading->measuredAt < kEarliestPlausibleTime ? "dated before 2000 (is this host's clock set?)"
+                                                                   : "has a time or value no reply can carry");
         result.reading.reset();
     }
     if (result.reading) {

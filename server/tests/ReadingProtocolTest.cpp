@@ -91,6 +91,10 @@ TEST(ReadingProtocol, NoReplyForWhatTheSaverCannotTake)
     EXPECT_EQ(FormatReply({-100.1, 1354872240}), "");
     EXPECT_EQ(FormatReply({std::nan(""), 1354872240}), "");
     EXPECT_EQ(FormatReply({1.0, 253402300800}), ""); // the year 10000
+    // A clock never set counts from 1970; nothing measured before 2000 is offered as real.
+    EXPECT_EQ(FormatReply({8.8, 1}), "");
+    EXPECT_EQ(FormatReply({8.8, 946684799}), "");
+    EXPECT_EQ(FormatReply({8.8, 946684800}), "01.01.2000 00:00:00 8.8");
 }
 
 TEST(ReadingProtocol, CelsiusTextOfValuesFarOutOfRange)

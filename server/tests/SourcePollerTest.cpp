@@ -26,6 +26,8 @@ private:
     std::deque<SourceResult> m_script;
 };
 
+constexpr std::time_t kNewYear2024 = 1704067200; // 2024-01-01 00:00:00 UTC
+
 SourceResult Good(double celsius, std::time_t at) { return {Reading{celsius, at}, {}}; }
 SourceResult Bad(const char *why) { return {std::nullopt, why}; }
 
@@ -41,8 +43,8 @@ protected:
 
 TEST_F(SourcePollerTest, LogsOnlyChangesOfHealthAndKeepsTheLastGoodReading)
 {
-    ScriptedSource source(
-        {Good(1.5, 1000), Good(1.6, 1010), Bad("sensor gone"), Bad("sensor gone"), Good(2.0, 1040), Good(2.1, 1050)});
+    ScriptedSource source({Good(1.5, kNewYear2024 + 1000), Good(1.6, kNewYear2024 + 1010), Bad("sensor gone"),
+                           Bad("sensor gone"), Good(2.0, kNewYear2024 + 1040), Good(2.1, kNewYear2024 + 1050)});
     SourcePoller poller(source, m_store, 10s, m_logger);
 
     poller.ReadOnce(0);
@@ -55,14 +57,30 @@ TEST_F(SourcePollerTest, LogsOnlyChangesOfHealthAndKeepsTheLastGoodReading)
     EXPECT_NE(m_log[1].find("last good reading"), std::string::npos) << m_log[1];
     ASSERT_TRUE(m_store.Latest());
     EXPECT_DOUBLE_EQ(m_store.Latest()->celsius, 1.6);
-    EXPECT_EQ(m_store.Latest()->measuredAt, 1010) << "a failed read must not freshen the old reading";
+    EXPECT_EQ(m_store.Latest()->measuredAt, kNewYear2024 + 1010) << "a failed read must not freshen the old reading";
 
     poller.ReadOnce(0);
     poller.ReadOnce(0);
     ASSERT_EQ(m_log.size(), 3u);
     ReadingStore::ReplyBuffer reply;
     const std::size_t size = m_store.CopyReply(reply);
-    EXPECT_EQ(std::string(reply.data(), size), "01.01.1970 00:17:30 2.1");
+    EXPECT_EQ(std::string(reply.data(), size), "01.01.2024 00:17:30 2.1");
+}
+
+// A host without a clock of its own (a Raspberry Pi off the network) starts in 1970. A
+// reading dated then is no reading to offer: the saver would take it for the latest.
+TEST_F(SourcePollerTest, AReadingDatedBefore2000IsNotServed)
+{
+    ScriptedSource source({Good(2.5, kNewYear2024), Good(8.8, 5), Good(8.8, 946684799)});
+    SourcePoller poller(source, m_store, 10s, m_logger);
+    poller.ReadOnce(0);
+    poller.ReadOnce(0);
+    poller.ReadOnce(0);
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_NE(m_log[1].find("dated before 2000 (is this host's clock set?)"), std::string::npos) << m_log[1];
+    ReadingStore::ReplyBuffer reply;
+    const std::size_t size = m_store.CopyReply(reply);
+    EXPECT_EQ(std::string(reply.data(), size), "01.01.2024 00:00:00 2.5");
 }
 
 TEST_F(SourcePollerTest, NothingToAnswerBeforeTheFirstGoodReading)
@@ -82,7 +100,7 @@ TEST_F(SourcePollerTest, NothingToAnswerBeforeTheFirstGoodReading)
 
 TEST_F(SourcePollerTest, ThreadReadsAtOnceAndStopsPromptly)
 {
-    ScriptedSource source({Good(-3.0, 5000), Good(-3.0, 5000), Good(-3.0, 5000)});
+    ScriptedSource source({Good(-3.0, kNewYear2024), Good(-3.0, kNewYear2024), Good(-3.0, kNewYear2024)});
     SourcePoller poller(source, m_store, 3600s, m_logger);
     poller.Start();
     for (int i = 0; i < 200 && !m_store.Latest(); ++i)
@@ -111,9 +129,9 @@ TEST_F(SourcePollerTest, StopCutsShortACommandThatTakesItsTime)
 
 TEST_F(SourcePollerTest, LogsWhatTheSourceNotesWhateverItsHealth)
 {
-    SourceResult noted = Good(1.0, 1000);
+    SourceResult noted = Good(1.0, kNewYear2024);
     noted.note = "dropped a line";
-    ScriptedSource source({noted, Good(1.0, 1000)});
+    ScriptedSource source({noted, Good(1.0, kNewYear2024)});
     SourcePoller poller(source, m_store, 10s, m_logger);
     poller.ReadOnce(0);
     poller.ReadOnce(0);
