@@ -85,7 +85,10 @@ std::optional<Reading> JsonLineReader::ReadingFromLine(std::string_view line, co
                 why = {"a \"time\" that is not understood", Example(time->text)};
                 return std::nullopt;
             }
-            when = std::min(*parsed, arrival);
+            // A time from before any set clock, or well ahead of ours (rtl_433 on a host whose
+            // clock is wrong), is no moment of measurement: the line is as fresh as its arrival.
+            if (IsPlausibleOwnTime(*parsed, arrival))
+                when = std::min(*parsed, arrival);
         }
         return Reading{*celsius, when};
     }();

@@ -21,7 +21,8 @@ struct JsonMatch {
 // One JSON line as rtl_433 -F json or an MQTT bridge print it, read into a reading: the
 // temperature is temperature_C, else temperature_F converted, else temperature; the time
 // is the line's "time" when present, else the time the line arrived (also when "time" is
-// relative to the start of a replayed recording, as rtl_433 -r writes it). Where the lines
+// relative to the start of a replayed recording, as rtl_433 -r writes it, and when it is
+// before 2000 or later than the arrival by more than a few minutes). Where the lines
 // come from (a followed file, standard input, an MQTT topic) is the caller's business.
 class JsonLineReader {
 public:

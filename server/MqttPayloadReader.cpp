@@ -25,8 +25,48 @@ std::string Example(std::string_view text)
     return std::string(text);
 }
 
-// What --match compares against: strings decoded, everything else as JSON writes it.
+// What a log line shows of one value: a string or a number as it stands, a nested value
+// only as its kind. Writing out a nested value recurses once per level, and a payload may
+// nest as deep as its bytes allow.
+std::string Shown(const Json &value)
+{
+    if (value.is_object())
+        return "{...}";
+    if (value.is_array())
+        return "[...]";
+    return Example(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
+// What --match compares against: strings decoded, other scalars as JSON writes them.
 std::string MatchText(const Json &value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+// No device nests its report more than a few levels. A payload nested deeper is refused
+// before it is parsed, so that nothing done with the document later (a copy, a
+// comparison, writing it out: all recursive) can run out of stack on it.
+constexpr int kMaxNesting = 32;
+
+bool NestedDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character, which may be a quote
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit)
+                return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
 
 std::optional<double> NumberIn(const Json &value)
 {
@@ -40,10 +80,14 @@ std::optional<double> NumberIn(const Json &value)
 // Where a payload keeps its own time: Zigbee2MQTT's "last_seen" (ISO text, local ISO
 // text with its offset, or milliseconds since 1970), Tasmota's "Time" (the device's local
 // time) and rtl_433's "time". Nothing when it carries none; an error when the time is
-// there but not understood, which must never pass for the arrival.
+// there but not understood, which must never pass for the arrival; and the key whose time
+// was read but cannot be the moment of measurement (before any set clock, or well ahead
+// of the arrival: a clock never set, a local time in a zone ahead of ours, a forgery),
+// which leaves the message with no time of its own.
 struct OwnTime {
     std::optional<std::time_t> time;
-    std::string unreadable; // the key whose time could not be read
+    std::string unreadable;  // the key whose time could not be read
+    std::string implausible; // the key whose time is not believed
     std::string text;
 };
 
@@ -70,8 +114,10 @@ OwnTime TimeOf(const Json &document, std::time_t arrival)
             time = JsonLineReader::ParseTime(value, arrival);
         }
         if (!time)
-            return {std::nullopt, key, Example(found->is_string() ? found->get<std::string>() : found->dump())};
-        return {std::min(*time, arrival), {}, {}};
+            return {std::nullopt, key, {}, Shown(*found)};
+        if (!IsPlausibleOwnTime(*time, arrival))
+            return {std::nullopt, {}, key, Shown(*found)};
+        return {std::min(*time, arrival), {}, {}, {}};
     }
     return {};
 }
@@ -97,16 +143,25 @@ std::vector<Candidate> CandidatesIn(const Json &document)
     return candidates;
 }
 
-// Tasmota says in "TempUnit" which unit all its temperatures are in.
-bool InFahrenheit(const Json &document, const std::string &pointer)
+enum class Unit { Celsius, Fahrenheit, Unknown };
+
+// Tasmota says in "TempUnit" which unit all its temperatures are in, "C" or "F"; any other
+// unit is one we cannot convert from, and taking it for Celsius would show a wrong value.
+// Without it, a field picked by name says so itself (rtl_433's temperature_2_F).
+Unit UnitOf(const Json &document, const std::string &pointer)
 {
     if (document.is_object()) {
         const auto unit = document.find("TempUnit");
-        if (unit != document.end() && unit->is_string())
-            return *unit == "F";
+        if (unit != document.end())
+            return *unit == "C" ? Unit::Celsius : *unit == "F" ? Unit::Fahrenheit : Unit::Unknown;
     }
-    return pointer.ends_with("_F");
+    return pointer.ends_with("_F") ? Unit::Fahrenheit : Unit::Celsius;
 }
+
+constexpr const char *kRetainedWithoutTime =
+    "a retained message without a time of its own (the broker's copy, of unknown age)";
+constexpr const char *kRetainedWithImplausibleTime =
+    "a retained message whose own time is before 2000 or ahead of ours (the broker's copy, of unknown age)";
 
 } // namespace
 
@@ -153,13 +208,28 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
             auto event = JsonLineReader::ReadingFromLine(payload, m_matches, arrival, &why);
             if (!event)
                 return std::nullopt;
-            const FlatJsonLine::Value *time = flat->Find("time");
-            if (retained && (time == nullptr || time->text.starts_with('@'))) {
-                why = {"a retained message without a time of its own (the broker's copy, of unknown age)", {}};
-                return std::nullopt;
+            if (retained) {
+                // The event's reading falls back to its arrival where its time is none of
+                // its own; a retained copy has no arrival worth the name.
+                const FlatJsonLine::Value *time = flat->Find("time");
+                const std::optional<std::time_t> own = time == nullptr || time->text.starts_with('@')
+                                                           ? std::nullopt
+                                                           : JsonLineReader::ParseTime(*time, arrival);
+                if (!own) {
+                    why = {kRetainedWithoutTime, {}};
+                    return std::nullopt;
+                }
+                if (!IsPlausibleOwnTime(*own, arrival)) {
+                    why = {kRetainedWithImplausibleTime, "time = " + Example(time->text)};
+                    return std::nullopt;
+                }
             }
             return event;
         } else {
+            if (NestedDeeperThan(payload, kMaxNesting)) {
+                why = {"a payload nested deeper than " + std::to_string(kMaxNesting) + " levels", Example(payload)};
+                return std::nullopt;
+            }
             const Json document = Json::parse(payload, nullptr, false);
             if (document.is_discarded()) {
                 why = {"a payload that is neither a number nor JSON", Example(payload)};
@@ -203,11 +273,16 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
             }
             celsius = NumberIn(*value);
             if (!celsius) {
-                why = {"a temperature that is not a number", pointer + " = " + Example(value->dump())};
+                why = {"a temperature that is not a number", pointer + " = " + Shown(*value)};
                 return std::nullopt;
             }
-            if (InFahrenheit(document, pointer))
-                celsius = (*celsius - 32.0) * 5.0 / 9.0;
+            switch (UnitOf(document, pointer)) {
+            case Unit::Celsius: break;
+            case Unit::Fahrenheit: celsius = (*celsius - 32.0) * 5.0 / 9.0; break;
+            case Unit::Unknown:
+                why = {"a \"TempUnit\" other than C or F", Shown(document["TempUnit"])};
+                return std::nullopt;
+            }
             own = TimeOf(document, arrival);
             if (!own.unreadable.empty()) {
                 why = {"a \"" + own.unreadable + "\" that is not understood", own.text};
@@ -222,7 +297,10 @@ std::optional<Reading> MqttPayloadReader::Read(std::string_view payload, std::ti
         if (own.time)
             return Reading{*celsius, *own.time};
         if (retained) {
-            why = {"a retained message without a time of its own (the broker's copy, of unknown age)", {}};
+            if (own.implausible.empty())
+                why = {kRetainedWithoutTime, {}};
+            else
+                why = {kRetainedWithImplausibleTime, own.implausible + " = " + own.text};
             return std::nullopt;
         }
         return Reading{*celsius, arrival};

@@ -22,9 +22,11 @@ namespace temperd {
 //   "Temperature", "TempUnit" "C" or "F"). A payload with more than one such temperature
 //   is ambiguous and dropped, naming the candidates, unless a JSON pointer (--field)
 //   picks one.
-// The time of a reading is the payload's own where it carries one, else the arrival. A
-// retained message is the broker's stored copy of unknown age: without a time of its
-// own it is no fresh reading and is dropped.
+// The time of a reading is the payload's own where it carries one, else the arrival; a
+// time before 2000 or ahead of the arrival by more than a few minutes is none of its own.
+// A retained message is the broker's stored copy of unknown age: without a time of its
+// own it is no fresh reading and is dropped. So is a payload with a "TempUnit" other than
+// C or F, and one nested deeper than any device's report.
 class MqttPayloadReader {
 public:
     using Dropped = JsonLineReader::Dropped;

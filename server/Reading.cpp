@@ -11,6 +11,11 @@ bool IsPlausibleCelsius(double celsius)
     return std::isfinite(celsius) && celsius >= kLowestCelsius && celsius <= kHighestCelsius;
 }
 
+bool IsPlausibleOwnTime(std::time_t measured, std::time_t arrival)
+{
+    return measured >= kEarliestPlausibleTime && measured <= arrival + kOwnTimeAheadTolerance;
+}
+
 std::string FormatReply(const Reading &reading)
 {
     if (!IsPlausibleCelsius(reading.celsius) || reading.measuredAt < kEarliestPlausibleTime)

@@ -24,6 +24,16 @@ bool IsPlausibleCelsius(double celsius);
 // set counts from 1970, and a reply dated then would stand in for the saver's newer one.
 inline constexpr std::time_t kEarliestPlausibleTime = 946684800;
 
+// How far a device's own time may run ahead of the message's arrival and still be its own.
+// Clocks set over the network agree within seconds and a free-running one drifts seconds a
+// day, while a local time read in the wrong zone is off by at least a quarter of an hour
+// (zones step by 15 minutes): 5 minutes tells the two apart.
+inline constexpr std::time_t kOwnTimeAheadTolerance = 5 * 60;
+
+// Whether a time a message or line carries may be taken as the moment of its measurement:
+// not before any set clock, and not later than its arrival beyond the tolerance.
+bool IsPlausibleOwnTime(std::time_t measured, std::time_t arrival);
+
 // The reply to a poll, in the local time of the measurement. Empty when the reading
 // cannot be written in a form the saver accepts (a date outside the four-digit years, a
 // temperature out of range) or must not be offered as real (a time before 2000).

@@ -21,6 +21,16 @@ std::string Outcome(const std::optional<Reading> &reading)
     return text;
 }
 
+// The recorded reader took a time before 2000 as the moment of measurement; now such a
+// line is as fresh as its arrival.
+std::string ArrivalForTimesBefore2000(const std::string &outcome)
+{
+    const auto at = outcome.find('@');
+    if (at == std::string::npos || std::stoll(outcome.substr(at + 1)) >= kEarliestPlausibleTime)
+        return outcome;
+    return outcome.substr(0, at + 1) + std::to_string(kArrival);
+}
+
 std::uint32_t Fnv1a(const std::string &text)
 {
     std::uint32_t hash = 2166136261u;
@@ -33,7 +43,8 @@ std::uint32_t Fnv1a(const std::string &text)
 
 // The same few thousand generated lines read by nlohmann-json and, as recorded before
 // the move, by the reader of our own: plain lines, good and damaged, must read exactly as
-// before; lines with one of the features read as they now should.
+// before (but for times before 2000, now none of their own); lines with one of the
+// features read as they now should.
 TEST(JsonLinesDifferential, GeneratedLinesReadAsBeforeSaveTheMendedFaults)
 {
     const TimeZoneGuard zone("UTC0");
@@ -43,7 +54,7 @@ TEST(JsonLinesDifferential, GeneratedLinesReadAsBeforeSaveTheMendedFaults)
     const JsonLinesSource matched("-", {{"model", "Acurite-Tower"}, {"id", "1234"}});
     Rtl433LineGenerator generator(20240102);
     std::map<Feature, int> taken;
-    int lines = 0, plainTaken = 0, mended = 0;
+    int lines = 0, plainTaken = 0, mended = 0, redated = 0;
     std::string row;
     while (std::getline(recorded, row)) {
         if (row.starts_with("#"))
@@ -60,9 +71,10 @@ TEST(JsonLinesDifferential, GeneratedLinesReadAsBeforeSaveTheMendedFaults)
         const std::string nowMatched = Outcome(matched.ReadingFromLine(line.text, kArrival));
         switch (line.feature) {
         case Feature::None:
-            EXPECT_EQ(now, before) << line.text;
-            EXPECT_EQ(nowMatched, beforeMatched) << line.text;
+            EXPECT_EQ(now, ArrivalForTimesBefore2000(before)) << line.text;
+            EXPECT_EQ(nowMatched, ArrivalForTimesBefore2000(beforeMatched)) << line.text;
             plainTaken += now != "-";
+            redated += now != before;
             break;
         case Feature::HugeNumber: EXPECT_STREQ(before, "-") << line.text; [[fallthrough]];
         case Feature::InvalidUtf8:
@@ -87,6 +99,7 @@ TEST(JsonLinesDifferential, GeneratedLinesReadAsBeforeSaveTheMendedFaults)
     // The lines must exercise both outcomes, or the comparison proves little.
     EXPECT_GT(plainTaken, 500);
     EXPECT_GT(mended, 50);
+    EXPECT_GT(redated, 0);
     for (const Feature feature : {Feature::LoneSurrogate, Feature::TinyNumber, Feature::RelativeTime})
         EXPECT_GT(taken[feature], 5) << static_cast<int>(feature);
 }

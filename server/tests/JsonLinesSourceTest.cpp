@@ -38,6 +38,11 @@ TEST(JsonLinesSource, TemperatureAndTimeFromOneLine)
         {R"({"time": "1704160800", "temperature_C": 1})", 1.0, kArrival - 3845},
         {R"({"time": 1704160800.5, "temperature_C": 1})", 1.0, kArrival - 3845},
         {R"({"time": "2030-01-01 00:00:00", "temperature_C": 1})", 1.0, kArrival}, // never the future
+        // A clock never set counts from 1970: no moment of measurement, the arrival is.
+        {R"({"time": "1970-01-01 00:00:05", "temperature_C": 1})", 1.0, kArrival},
+        {R"({"time": 5, "temperature_C": 1})", 1.0, kArrival},
+        {R"({"time": "946684799", "temperature_C": 1})", 1.0, kArrival},
+        {R"({"time": "946684800", "temperature_C": 1})", 1.0, 946684800},
         {R"({"time": "yesterday", "temperature_C": 1})", std::nullopt, 0},
         {R"({"time": "2024-13-02 02:00:00", "temperature_C": 1})", std::nullopt, 0},
         {R"({"time": "2024-01-02 2:00:00", "temperature_C": 1})", std::nullopt, 0},

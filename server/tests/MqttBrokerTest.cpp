@@ -176,10 +176,25 @@ TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
     const std::string log = WaitForLog(*temperd, "dropped a retained message without a time of its own");
     EXPECT_NE(log.find("dropped a retained message without a time of its own"), std::string::npos) << log;
     EXPECT_FALSE(Poll());
-
-    // Tasmota's report, retained, read by a new subscriber: its "Time" counts.
     temperd->Signal(SIGTERM);
     temperd->WaitExit(5s);
+
+    // Nor does a stored copy whose own time is far ahead of ours (a clock set wrong, or a
+    // forgery): capped at the arrival it would show as fresh at every start.
+    ASSERT_TRUE(broker.Publish("zigbee2mqtt/Outdoor sensor",
+                               R"({"temperature":-4.2,"last_seen":"9999-12-31T23:59:59.000Z"})", {"-r"}));
+    const auto z2m =
+        StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/zigbee2mqtt/Outdoor%20sensor");
+    const std::string z2mLog = WaitForLog(*z2m, "whose own time is before 2000 or ahead of ours");
+    EXPECT_NE(z2mLog.find("dropped a retained message whose own time is before 2000 or ahead of ours (the broker's "
+                          "copy, of unknown age): last_seen = 9999-12-31T23:59:59.000Z"),
+              std::string::npos)
+        << z2mLog;
+    EXPECT_FALSE(Poll());
+    z2m->Signal(SIGTERM);
+    z2m->WaitExit(5s);
+
+    // Tasmota's report, retained, read by a new subscriber: its "Time" counts.
     const auto tasmota = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/tele/garden/SENSOR");
     ASSERT_TRUE(broker.Publish("tele/garden/SENSOR",
                                R"({"Time":"2024-01-02T03:00:00","DS18B20":{"Id":"01144A0CB2AA","Temperature":-2.5},)"
