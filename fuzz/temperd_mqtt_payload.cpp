@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
     if (reading && !dropped.kind.empty())
         __builtin_trap();
-    // A reading is never younger than the message that brought it.
-    if (reading && reading->measuredAt > kArrival)
+    // A reading is never younger than the message that brought it, nor dated before any
+    // set clock.
+    if (reading && (reading->measuredAt > kArrival || reading->measuredAt < temperd::kEarliestPlausibleTime))
         __builtin_trap();
     return 0;
 }

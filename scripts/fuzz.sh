@@ -24,11 +24,18 @@ for target in $targets; do
     work="$dir/corpus/$target"
     findings="$dir/findings/$target"
     mkdir -p "$work" "$findings"
-    echo "fuzz: $target for ${seconds} s"
+    # The targets that read JSON, which may nest as deep as a payload's bytes allow, run
+    # with a 1 MB stack, less than any thread of temperd gets: reading that recurses once
+    # per level overflows it on the deep seeds and shows as a crash.
+    stack=$(ulimit -s)
+    case $target in
+        temperd_mqtt_payload | temperd_json_line) stack=1024 ;;
+    esac
+    echo "fuzz: $target for ${seconds} s, ulimit -s $stack"
     # shellcheck disable=SC2086
-    if ! "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} \
-            "$work" "$here/fuzz/corpus/$target" > "$dir/fuzz-$target.log" 2>&1; then
+    if ! (ulimit -s "$stack" && exec "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} \
+            "$work" "$here/fuzz/corpus/$target") > "$dir/fuzz-$target.log" 2>&1; then
         tail -n 60 "$dir/fuzz-$target.log"
         failed="$failed $target"
     fi
