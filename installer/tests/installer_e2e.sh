@@ -1,16 +1,21 @@
 #!/bin/sh
-# The Windows installer end to end under Wine, as a user runs it: a silent install, the
-# files and entries where Windows looks for them, the Start-menu entry that opens the
-# saver's settings, the installed saver showing its figure in the installed font, and a
-# silent uninstall that leaves nothing of ours but the user's settings.
+# The Windows installer end to end under Wine, as a user runs it: folders it must refuse,
+# a silent install, the files and entries where Windows looks for them, the Start-menu
+# entry that opens the saver's settings, the installed saver showing its figure in the
+# installed font, a second install over the first, and a silent uninstall that leaves
+# nothing of ours but the user's settings and puts back what was there before.
 #
-#   installer_e2e.sh SETUP BINDIR SCRIPTSDIR FONT_BOLD FONT_BOLD_ITALIC SHOTDIR
+# Wine runs every program as one account, so the installer's account and the account
+# signed in to the session are always the same here: the saver's choice is checked
+# where they are.
+#
+#   installer_e2e.sh SETUP BINDIR SCRIPTSDIR FONT_BOLD SHOTDIR
 #
 # Runs under scripts/wine-lan-run 192.168.3.50/24 192.168.3.1 (a prefix and a LAN of its
 # own) on a display of its own (scripts/with-xvfb). The LAN address makes the saver guess
 # row 1, whose one server is 192.168.3.42: the reading server listens there, on lo.
 set -eu
-setup=$1 bin=$2 scripts=$3 bold=$4 boldItalic=$5 shots=$6
+setup=$1 bin=$2 scripts=$3 bold=$4 shots=$5
 work=$(mktemp -d)
 server=""
 settings=""
@@ -39,6 +44,27 @@ lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 # The user's own choice from before: the uninstaller must keep it.
 wine reg add 'HKCU\Software\Temper\SSaver' /v TmprFrmt /t REG_SZ /d 3 /f >/dev/null 2>&1
+# The saver the user had, switched off: the uninstaller puts both back.
+wine reg add "$desktop_key" /v SCRNSAVE.EXE /t REG_SZ /d 'C:\windows\system32\Mystify.scr' /f >/dev/null 2>&1
+wine reg add "$desktop_key" /v ScreenSaveActive /t REG_SZ /d 0 /f >/dev/null 2>&1
+
+# Folders the installer refuses, silently as with a dialog: one that is another
+# program's (its uninstall.exe would be overwritten and later deleted), a new one inside
+# a folder everyone may write (it would take those rights, and anyone could swap the
+# uninstaller that Apps & Features runs elevated), and a new one in a closed folder inside
+# such a folder (anyone could move the closed one aside and put another in its place).
+mkdir -p "$c/Other" "$c/Shared/Closed"
+printf 'another program\n' >"$c/Other/uninstall.exe"
+chmod 0777 "$c/Shared"
+for folder in 'C:\Other' 'C:\Shared\Nivalis' 'C:\Shared\Closed\Nivalis'; do
+    status=0
+    timeout 180 wine "$setup" /S "/D=$folder" || status=$?
+    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the silent install into $folder ended with status $status"
+    [ -z "$(query "$uninstall_key" DisplayName)" ] && [ ! -e "$c/windows/system32/Nivalis.scr" ] ||
+        fail "the installer refused $folder only after installing"
+done
+[ "$(cat "$c/Other/uninstall.exe")" = 'another program' ] || fail "the installer overwrote another program's uninstall.exe"
+[ ! -e "$c/Shared/Nivalis" ] && [ ! -e "$c/Shared/Closed/Nivalis" ] || fail "the installer made a folder it refuses"
 
 # The saver polls the reading server its LAN address points to.
 ip addr add 192.168.3.42/32 dev lo
@@ -104,6 +130,13 @@ wine reg add 'HKCU\Software\Temper\SSaver' /v SSFName /t REG_SZ /d 'PT Sans' /f 
 before=$(show "$bin/Nivalis.scr" saver-before-install) || exit 1
 [ "$before" -lt 2000 ] || fail "the saver finds PT Sans before the installation ($before green pixels): the machine's fonts are not hidden"
 
+# Another program's font of the same file name as ours, and another font registered under
+# the name of our other one: the installer and the uninstaller leave both as they are.
+# (Here, not earlier: with it any face name finds a font to draw in.)
+other_font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+cp "$other_font" "$c/windows/Fonts/PTS76F.ttf"
+wine reg add "$fonts_key" /v 'PT Sans Bold Italic (TrueType)' /t REG_SZ /d PTSansBoldItalic.ttf /f >/dev/null 2>&1
+
 timeout 180 wine "$setup" /S || fail "the silent install ended with status $? (124: it ran over 180 s)"
 
 # The savers where the Screen Saver settings list them, the rest in Program Files.
@@ -112,11 +145,13 @@ cmp -s "$bin/NivalisX.scr" "$c/windows/system32/NivalisX.scr" || fail "NivalisX.
 cmp -s "$bin/Letterfall.exe" "$c/Program Files/Nivalis/Letterfall.exe" || fail "Letterfall.exe is not installed"
 [ -s "$c/Program Files/Nivalis/fonts-LICENSE.txt" ] || fail "the fonts' licence is not installed"
 cmp -s "$bold" "$c/windows/Fonts/PTS75F.ttf" || fail "PTS75F.ttf is not in the fonts folder"
-cmp -s "$boldItalic" "$c/windows/Fonts/PTS76F.ttf" || fail "PTS76F.ttf is not in the fonts folder"
 [ "$(query "$fonts_key" 'PT Sans Bold (TrueType)')" = PTS75F.ttf ] || fail "PT Sans Bold is not registered"
-[ "$(query "$fonts_key" 'PT Sans Bold Italic (TrueType)')" = PTS76F.ttf ] || fail "PT Sans Bold Italic is not registered"
+cmp -s "$other_font" "$c/windows/Fonts/PTS76F.ttf" || fail "the installer overwrote another font named PTS76F.ttf"
+[ "$(query "$fonts_key" 'PT Sans Bold Italic (TrueType)')" = PTSansBoldItalic.ttf ] ||
+    fail "the installer changed another font's registration"
 saver=$(query "$desktop_key" SCRNSAVE.EXE)
 [ "$(lower "$saver")" = 'c:\windows\system32\nivalis.scr' ] || fail "the user's saver is \"$saver\""
+[ "$(query "$desktop_key" ScreenSaveActive)" = 1 ] || fail "the user's saver is not switched on"
 [ "$(query "$uninstall_key" DisplayName)" = Nivalis ] || fail "no entry in Apps & Features"
 for value in DisplayVersion Publisher UninstallString QuietUninstallString DisplayIcon EstimatedSize NoModify NoRepair; do
     [ -n "$(query "$uninstall_key" "$value")" ] || fail "the Apps & Features entry has no $value"
@@ -150,6 +185,21 @@ installed=$(show 'C:\windows\system32\Nivalis.scr' installed-saver-pt-sans) || e
 echo "installer_e2e: the installed saver's figure in PT Sans has $installed green pixels" >&2
 [ "$installed" -ge 2000 ] || fail "the installed saver shows no figure in PT Sans ($installed green pixels)"
 
+# A second install over the first (an update): the folder is ours and is taken; not while
+# everyone may write it. Its size is the folder's own files, not what lies below it.
+program_files="$c/Program Files/Nivalis"
+chmod o+w "$program_files"
+status=0
+timeout 180 wine "$setup" /S || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "the second install into a folder everyone may write ended with status $status"
+chmod o-w "$program_files"
+mkdir "$program_files/data"
+truncate -s 300M "$program_files/data/big.bin"
+timeout 180 wine "$setup" /S || fail "the second install ended with status $? (124: it ran over 180 s)"
+size=$(query "$uninstall_key" EstimatedSize)
+[ $((size)) -lt 100000 ] || fail "EstimatedSize $size KB counts the folders below the installation's"
+rm -r "$program_files/data"
+
 # The silent uninstall runs from a copy of itself and the original ends at once: wait
 # for the copy to finish its work.
 timeout 180 wine 'C:\Program Files\Nivalis\uninstall.exe' /S ||
@@ -161,11 +211,16 @@ while [ -e "$c/Program Files/Nivalis" ] || [ -n "$(query "$uninstall_key" Displa
     sleep 0.1
 done
 for left in "$c/windows/system32/Nivalis.scr" "$c/windows/system32/NivalisX.scr" "$c/windows/Fonts/PTS75F.ttf" \
-    "$c/windows/Fonts/PTS76F.ttf" "$menu"; do
+    "$menu"; do
     [ ! -e "$left" ] || fail "the uninstaller left $left"
 done
 [ -z "$(query "$fonts_key" 'PT Sans Bold (TrueType)')" ] || fail "the uninstaller left the font's registration"
-[ -z "$(query "$desktop_key" SCRNSAVE.EXE)" ] || fail "the uninstaller left the user's saver set to ours"
+cmp -s "$other_font" "$c/windows/Fonts/PTS76F.ttf" || fail "the uninstaller took another font named PTS76F.ttf"
+[ "$(query "$fonts_key" 'PT Sans Bold Italic (TrueType)')" = PTSansBoldItalic.ttf ] ||
+    fail "the uninstaller took another font's registration"
+saver=$(query "$desktop_key" SCRNSAVE.EXE)
+[ "$saver" = 'C:\windows\system32\Mystify.scr' ] || fail "the uninstaller set the user's saver to \"$saver\", not back to the one before"
+[ "$(query "$desktop_key" ScreenSaveActive)" = 0 ] || fail "the uninstaller did not switch the user's saver back off"
 [ "$(query 'HKCU\Software\Temper\SSaver' TmprFrmt)" = 3 ] || fail "the uninstaller took the user's settings"
 [ "$(query 'HKCU\Software\Temper\SSaver' SSFName)" = 'PT Sans' ] || fail "the uninstaller took the user's settings"
 echo "installer_e2e: all steps passed" >&2
