@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <stdexcept>
@@ -85,24 +86,44 @@ std::string MqttSource::Broker() const
 
 MqttSource::Secret MqttSource::ReadPasswordFile(const std::string &path)
 {
+    // The checks and the read go through one descriptor, so the file checked is the file
+    // read even when the path is pointed elsewhere in between. Symbolic links are
+    // followed: a link from /etc to where the secret is kept is normal, and what is
+    // checked is the file it reaches. O_NONBLOCK keeps a FIFO in its place from hanging
+    // the start.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return {{}, "password file " + path + ": " + textinput::ErrorText(errno)};
-    struct stat info {};
-    const bool stated = ::fstat(fd, &info) == 0;
+    Secret secret = ReadPasswordFrom(fd, path);
     ::close(fd);
-    if (!stated || !S_ISREG(info.st_mode))
+    return secret;
+}
+
+MqttSource::Secret MqttSource::ReadPasswordFrom(int fd, const std::string &path)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return {{}, "password file " + path + " is not a file"};
-    if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0)
+    // Whoever may change the file may plant a password of their own, and one that others
+    // may read is no secret; systemd's credentials are 0400, which passes.
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        const bool read = (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+        const bool written = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
         return {{},
-                "password file " + path
-                    + " can be read by other users; make it readable by its owner alone "
-                      "(chmod 600 "
-                    + path + ")"};
-    textinput::FileText file = textinput::ReadSmallFile(path);
+                "password file " + path + " can be "
+                    + (read && written ? "read and changed"
+                       : read          ? "read"
+                       : written       ? "changed"
+                                       : "run")
+                    + " by other users (mode " + mode + "); make it its owner's alone: chmod 600 " + path};
+    }
+    textinput::FileText file = textinput::ReadSmallFd(fd);
     if (!file.error.empty())
         return {{}, "password file " + path + ": " + file.error};
     std::string password = file.text.substr(0, file.text.find('\n'));
+    std::fill(file.text.begin(), file.text.end(), '\0');
     if (password.ends_with('\r'))
         password.pop_back();
     if (password.empty())

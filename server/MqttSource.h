@@ -62,6 +62,8 @@ private:
     // What stands between us and readings; each change of it is worth a log line.
     enum class Problem { None, Connecting, Unreachable, Credentials, Certificate, Subscription, NoMessage };
 
+    static Secret ReadPasswordFrom(int fd, const std::string &path);
+
     void Run();
     // One connection from its start to its end; the problem it ended with.
     Problem Connect(struct mosquitto *client, bool first);

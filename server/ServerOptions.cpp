@@ -97,7 +97,8 @@ const OptionEntry kOptions[] = {
              options.field = value;
          return problem;
      }},
-    {"mqtt-password-file", "FILE", "mqtt: the password of USER, on the first line of a file only its owner reads",
+    {"mqtt-password-file", "FILE",
+     "mqtt: the password of USER, on the first line of a file only its owner may read or write",
      [](ServerOptions &options, const std::string &value) -> std::string {
          options.mqttPasswordFile = value;
          return value.empty() ? "--mqtt-password-file needs a file name" : "";

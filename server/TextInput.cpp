@@ -95,14 +95,9 @@ std::string ErrorText(int error)
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-FileText ReadSmallFile(const std::string &path, std::size_t limit)
+FileText ReadSmallFd(int fd, std::size_t limit)
 {
     FileText result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        result.error = ErrorText(errno);
-        return result;
-    }
     char buffer[1024];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -120,9 +115,18 @@ FileText ReadSmallFile(const std::string &path, std::size_t limit)
             break;
         }
     }
-    ::close(fd);
     if (!result.error.empty())
         result.text.clear();
+    return result;
+}
+
+FileText ReadSmallFile(const std::string &path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {{}, ErrorText(errno)};
+    FileText result = ReadSmallFd(fd, limit);
+    ::close(fd);
     return result;
 }
 

@@ -27,6 +27,10 @@ struct FileText {
 // a thermometer file that big is not the file that was meant.
 FileText ReadSmallFile(const std::string &path, std::size_t limit = 4096);
 
+// The same through a descriptor that is already open, read from where it stands, for a
+// file whose checks were made on that very descriptor. The caller closes it.
+FileText ReadSmallFd(int fd, std::size_t limit = 4096);
+
 // The system's text for an errno value.
 std::string ErrorText(int error);
 
