@@ -34,4 +34,6 @@ grep -q '^RestartPreventExitStatus=78$' "$unit" || { echo "a missing source is r
 # A broker on this host is waited for when there is one, and never pulled in.
 grep -q '^After=.*mosquitto\.service' "$unit" || { echo "not ordered after a local broker"; status=1; }
 if grep -Eq '^(Wants|Requires|BindsTo|Requisite)=.*mosquitto' "$unit"; then echo "the unit starts a broker"; status=1; fi
+# A bound on memory, so that a flood ends the service and not the board it runs on.
+grep -Eq '^MemoryMax=[0-9]+[KMG]$' "$unit" || { echo "the unit sets no memory limit"; status=1; }
 exit $status
