@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -18,9 +19,6 @@ namespace temperd {
 
 namespace {
 
-// Half a minute without a word from the broker, or a connection attempt that long, and
-// the connection is given up and tried anew.
-constexpr int kKeepAliveSeconds = 30;
 // How long a round of the library's loop waits for the network, which bounds how long a
 // stop waits for the connection thread.
 constexpr int kLoopMilliseconds = 200;
@@ -206,54 +204,77 @@ SourceResult MqttSource::Read(std::time_t)
     return result;
 }
 
-void MqttSource::Run()
+struct mosquitto *MqttSource::MakeClient(int protocol, const std::string &password, std::string &error)
 {
     struct mosquitto *client = mosquitto_new(nullptr, true, this);
     if (client == nullptr) {
-        SetProblem(Problem::Unreachable, "the MQTT library cannot make a client: " + textinput::ErrorText(errno));
-        return;
+        error = "the MQTT library cannot make a client: " + textinput::ErrorText(errno);
+        return nullptr;
     }
-    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, protocol);
     mosquitto_connect_callback_set(client, OnConnect);
     mosquitto_subscribe_callback_set(client, OnSubscribe);
     mosquitto_message_callback_set(client, OnMessage);
+    mosquitto_disconnect_v5_callback_set(client, OnDisconnect);
     mosquitto_log_callback_set(client, OnLog);
 
-    std::string setup;
-    if (!m_settings.address.user.empty()) {
-        std::string password;
-        if (!m_settings.passwordFile.empty()) {
-            const Secret secret = ReadPasswordFile(m_settings.passwordFile);
-            setup = secret.error;
-            password = secret.text;
-        }
-        if (setup.empty()
-            && mosquitto_username_pw_set(client, m_settings.address.user.c_str(),
-                                         password.empty() ? nullptr : password.c_str())
-                   != MOSQ_ERR_SUCCESS)
-            setup = "the MQTT library refuses the user name";
-        std::fill(password.begin(), password.end(), '\0');
-    }
-    if (setup.empty() && m_settings.address.tls) {
+    if (!m_settings.address.user.empty()
+        && mosquitto_username_pw_set(client, m_settings.address.user.c_str(),
+                                     password.empty() ? nullptr : password.c_str())
+               != MOSQ_ERR_SUCCESS)
+        error = "the MQTT library refuses the user name";
+    if (error.empty() && m_settings.address.tls) {
         // The system's CA store unless a home CA is named; either way the broker's name
         // must match its certificate.
         const int rc = m_settings.caFile.empty()
                            ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
                            : mosquitto_tls_set(client, m_settings.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
-            setup = "TLS cannot be set up: " + Phrase(mosquitto_strerror(rc));
+            error = "TLS cannot be set up: " + Phrase(mosquitto_strerror(rc));
     }
-    if (!setup.empty()) {
-        SetProblem(Problem::Credentials, setup);
+    if (!error.empty()) {
         mosquitto_destroy(client);
-        return;
+        return nullptr;
     }
+    return client;
+}
+
+void MqttSource::Run()
+{
+    std::string setup;
+    std::string password;
+    if (!m_settings.address.user.empty() && !m_settings.passwordFile.empty()) {
+        Secret secret = ReadPasswordFile(m_settings.passwordFile);
+        setup = secret.error;
+        password = std::move(secret.text);
+    }
+    m_protocol = MQTT_PROTOCOL_V5;
+    struct mosquitto *client = setup.empty() ? MakeClient(m_protocol, password, setup) : nullptr;
 
     std::chrono::seconds delay = kFirstDelay;
-    for (bool first = true; !m_stopping.load(); first = false) {
-        const Problem problem = Connect(client, first);
+    bool first = true;
+    while (client != nullptr && !m_stopping.load()) {
+        const Problem problem = Connect(client, std::exchange(first, false));
         if (m_stopping.load())
             break;
+        if (problem == Problem::OldProtocol) {
+            // A new client: the library will not send the MQTT 5 connect properties it
+            // keeps with 3.1.1, nor drop them.
+            mosquitto_destroy(client);
+            m_protocol = MQTT_PROTOCOL_V311;
+            client = MakeClient(m_protocol, password, setup);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_note += std::string(m_note.empty() ? "" : "; ") + "the broker at " + Broker()
+                          + " refuses MQTT 5, so temperd connects with MQTT 3.1.1, where it cannot ask the broker "
+                            "to hold back messages larger than "
+                          + std::to_string(kMaxPacketBytes)
+                          + " bytes; the broker's owner may set that limit there (message_size_limit)";
+            }
+            Wake();
+            first = true;
+            continue;
+        }
         if (problem == Problem::None)
             delay = kFirstDelay; // it was up: a lost connection starts the delays afresh
         const bool needsAPerson = problem == Problem::Credentials || problem == Problem::Certificate;
@@ -262,6 +283,11 @@ void MqttSource::Run()
         if (!needsAPerson)
             delay = std::min(delay * 2, kLongestDelay);
     }
+    std::fill(password.begin(), password.end(), '\0');
+    if (client == nullptr) {
+        SetProblem(Problem::Credentials, setup);
+        return;
+    }
     mosquitto_disconnect(client);
     mosquitto_destroy(client);
 }
@@ -269,30 +295,56 @@ void MqttSource::Run()
 MqttSource::Problem MqttSource::Connect(struct mosquitto *client, bool first)
 {
     m_connackCode = -1;
+    m_disconnectReason = 0;
     m_libraryError.clear();
     errno = 0;
-    int rc = first ? mosquitto_connect_async(client, m_settings.address.host.c_str(), m_settings.address.port,
-                                             kKeepAliveSeconds)
-                   : mosquitto_reconnect_async(client);
+    const MqttAddress &address = m_settings.address;
+    const int keepAlive = m_settings.keepAliveSeconds;
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!first) {
+        rc = mosquitto_reconnect_async(client);
+    } else if (m_protocol == MQTT_PROTOCOL_V5) {
+        // The library takes connect properties only on this call, whose TCP connect
+        // waits; its reconnections send them again without waiting.
+        mosquitto_property *properties = nullptr;
+        rc = mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, kMaxPacketBytes);
+        if (rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_connect_bind_v5(client, address.host.c_str(), address.port, keepAlive, nullptr, properties);
+        mosquitto_property_free_all(&properties);
+    } else {
+        rc = mosquitto_connect_async(client, address.host.c_str(), address.port, keepAlive);
+    }
     while (rc == MOSQ_ERR_SUCCESS && !m_stopping.load())
         rc = mosquitto_loop(client, kLoopMilliseconds, 1);
     const int error = errno;
     if (m_stopping.load())
         return Problem::None;
 
+    // MQTT 3.1.1 brokers answer an MQTT 5 connect with their "unacceptable protocol
+    // version" (1), which the library reports as MQTT 5's own code for it.
+    if (m_protocol == MQTT_PROTOCOL_V5
+        && (m_connackCode == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || m_connackCode == CONNACK_REFUSED_PROTOCOL_VERSION))
+        return Problem::OldProtocol;
+
     const bool wasUp = m_connackCode == 0;
+    const bool v5 = m_protocol == MQTT_PROTOCOL_V5;
+    const bool credentialsRefused =
+        v5 ? m_connackCode == MQTT_RC_BAD_USERNAME_OR_PASSWORD || m_connackCode == MQTT_RC_NOT_AUTHORIZED
+           : m_connackCode == CONNACK_REFUSED_BAD_USERNAME_PASSWORD || m_connackCode == CONNACK_REFUSED_NOT_AUTHORIZED;
+    const std::string refusal = m_connackCode <= 0 ? std::string()
+                                : v5               ? Phrase(mosquitto_reason_string(m_connackCode))
+                                                   : Phrase(mosquitto_connack_string(m_connackCode));
     std::string why;
     Problem problem = Problem::Unreachable;
-    if (m_connackCode == 4 || m_connackCode == 5) {
+    if (credentialsRefused) {
         problem = Problem::Credentials;
         why = m_settings.address.user.empty()
                   ? "the broker at " + Broker() + " wants a user name and password (--source mqtt://USER@" + Broker()
                         + "/..., --mqtt-password-file)"
                   : "the broker at " + Broker() + " refused the user name or password for '" + m_settings.address.user
-                        + "': " + Phrase(mosquitto_connack_string(m_connackCode));
+                        + "': " + refusal;
     } else if (m_connackCode > 0) {
-        why =
-            "the broker at " + Broker() + " refused the connection: " + Phrase(mosquitto_connack_string(m_connackCode));
+        why = "the broker at " + Broker() + " refused the connection: " + refusal;
     } else if (rc == MOSQ_ERR_TLS || (!wasUp && m_libraryError.find("OpenSSL") != std::string::npos)) {
         problem = Problem::Certificate;
         why = "the TLS connection to the broker at " + Broker() + " failed"
@@ -300,14 +352,45 @@ MqttSource::Problem MqttSource::Connect(struct mosquitto *client, bool first)
               + (m_settings.caFile.empty() ? " (checked against the system's CA store; --mqtt-cafile names another CA)"
                                            : " (checked against " + m_settings.caFile + ")");
     } else {
-        std::string reason = rc == MOSQ_ERR_ERRNO && error != 0 ? textinput::ErrorText(error)
-                             : rc == MOSQ_ERR_EAI               ? "the host name was not found"
-                                                                : Phrase(mosquitto_strerror(rc));
         why = (wasUp ? "lost the connection to the broker at " : "cannot reach the broker at ") + Broker() + ": "
-              + reason;
+              + EndReason(rc, error, wasUp);
     }
     SetProblem(problem, why);
     return wasUp ? Problem::None : problem;
+}
+
+std::string MqttSource::EndReason(int rc, int error, bool wasUp) const
+{
+    // An MQTT 5 broker may say why it ends the connection ("server shutting down",
+    // "session taken over" by a client of the same id, "administrative action").
+    if (m_disconnectReason >= 0x80)
+        return "the broker ended it: " + Phrase(mosquitto_reason_string(m_disconnectReason));
+    const std::string keepAlive = std::to_string(m_settings.keepAliveSeconds) + " s";
+    switch (rc) {
+    case MOSQ_ERR_KEEPALIVE:
+        // Seen when the broker's process hangs or the network between us is gone.
+        return wasUp ? "the broker stopped answering (no reply to a ping within " + keepAlive + ")"
+                     : "the broker took the connection but did not answer within " + keepAlive;
+    case MOSQ_ERR_CONN_LOST: return "the broker closed the connection";
+    case MOSQ_ERR_NO_CONN: return "the connection was closed";
+    case MOSQ_ERR_ERRNO: return error != 0 ? textinput::ErrorText(error) : "the connection was closed";
+    case MOSQ_ERR_EAI:
+    case MOSQ_ERR_LOOKUP: return "the host name was not found";
+    case MOSQ_ERR_PROTOCOL:
+    case MOSQ_ERR_MALFORMED_PACKET:
+    case MOSQ_ERR_MALFORMED_UTF8:
+    case MOSQ_ERR_DUPLICATE_PROPERTY:
+    case MOSQ_ERR_TOPIC_ALIAS_INVALID: return "the broker sent what MQTT does not allow (a protocol error)";
+    case MOSQ_ERR_OVERSIZE_PACKET: return "the broker sent a packet larger than temperd takes";
+    case MOSQ_ERR_TLS_HANDSHAKE: return "the TLS handshake failed";
+    case MOSQ_ERR_NOMEM: return "out of memory";
+    case MOSQ_ERR_TIMEOUT: return "timed out";
+    case MOSQ_ERR_ADMINISTRATIVE_ACTION: return "the broker's administrator ended it";
+    default: break;
+    }
+    // The library has no text of its own for several of its codes.
+    const std::string text = Phrase(mosquitto_strerror(rc));
+    return text.empty() || text == "Unknown error" ? "error " + std::to_string(rc) + " of the MQTT library" : text;
 }
 
 void MqttSource::OnConnect(struct mosquitto *client, void *self, int code)
@@ -328,8 +411,9 @@ void MqttSource::OnConnect(struct mosquitto *client, void *self, int code)
 void MqttSource::OnSubscribe(struct mosquitto *, void *self, int, int count, const int *granted)
 {
     auto &source = *static_cast<MqttSource *>(self);
-    // 0x80 in place of a granted QoS is the broker's no (an ACL that does not allow it).
-    if (count >= 1 && granted[0] == 0x80)
+    // 0x80 and up in place of a granted QoS is the broker's no (an ACL that does not
+    // allow it): 0x80 in MQTT 3.1.1, a reason such as 0x87 "not authorized" in MQTT 5.
+    if (count >= 1 && granted[0] >= 0x80)
         source.SetProblem(Problem::Subscription, "the broker at " + source.Broker() + " refused the subscription to "
                                                      + source.m_settings.address.topic
                                                      + " (not allowed for this user?)");
@@ -358,6 +442,14 @@ void MqttSource::OnMessage(struct mosquitto *, void *self, const struct mosquitt
     }
     if (reading || !dropped.kind.empty())
         source.Wake();
+}
+
+void MqttSource::OnDisconnect(struct mosquitto *, void *self, int reason, const mosquitto_property *)
+{
+    // The library's own codes for a connection it ends are small numbers; a broker's
+    // MQTT 5 reasons for ending one are 0x80 and up.
+    if (reason >= 0x80)
+        static_cast<MqttSource *>(self)->m_disconnectReason = reason;
 }
 
 void MqttSource::OnLog(struct mosquitto *, void *self, int level, const char *text)

@@ -60,14 +60,25 @@ public:
         m_process.reset();
     }
 
+    // A signal to the broker: SIGSTOP freezes it as a hung broker would be, SIGCONT thaws it.
+    void Signal(int number)
+    {
+        if (m_process)
+            m_process->Signal(number);
+    }
+
     // Publishes one message; arguments are mosquitto_pub's further options (-r, -u, ...).
     bool Publish(const std::string &topic, const std::string &payload, std::vector<std::string> options = {}) const
     {
-        std::vector<std::string> argv{MOSQUITTO_PUB, "-h",  "127.0.0.1", "-p",   std::to_string(m_port),
-                                      "-t",          topic, "-m",        payload};
-        argv.insert(argv.end(), options.begin(), options.end());
-        testsupport::ChildProcess publisher(argv);
-        return publisher.WaitExit(std::chrono::seconds(5)) == 0;
+        options.insert(options.begin(), {"-m", payload});
+        return RunPublisher(topic, options);
+    }
+
+    // Publishes a file's content, for a payload too long for a command line.
+    bool PublishFile(const std::string &topic, const std::string &path, std::vector<std::string> options = {}) const
+    {
+        options.insert(options.begin(), {"-f", path});
+        return RunPublisher(topic, options);
     }
 
     std::uint16_t Port() const { return m_port; }
@@ -81,6 +92,14 @@ public:
     }
 
 private:
+    bool RunPublisher(const std::string &topic, const std::vector<std::string> &options) const
+    {
+        std::vector<std::string> argv{MOSQUITTO_PUB, "-h", "127.0.0.1", "-p", std::to_string(m_port), "-t", topic};
+        argv.insert(argv.end(), options.begin(), options.end());
+        testsupport::ChildProcess publisher(argv);
+        return publisher.WaitExit(std::chrono::seconds(5)) == 0;
+    }
+
     std::string Config() const { return (m_dir / "mosquitto.conf").string(); }
 
     static std::uint16_t FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }

@@ -211,6 +211,37 @@ TEST_F(MqttBroker, RetainedMessageCountsOnlyWithItsOwnTime)
     EXPECT_EQ(PollUntil([&](const std::string &text) { return text == earlier; }, 30s), earlier) << tasmota->Errors();
 }
 
+// A message far larger than any reading, retained or live, never reaches temperd: it
+// asks the broker for nothing larger than it reads, and the broker keeps such messages
+// to itself, also after a reconnection. The readings around them come through.
+TEST_F(MqttBroker, OversizedMessagesStayAtTheBroker)
+{
+    MosquittoBroker broker(m_dir, "allow_anonymous true\n");
+    ASSERT_TRUE(broker.Start());
+    const std::string big = Write("big", std::string(1024 * 1024, '7'));
+    ASSERT_TRUE(broker.PublishFile(kTopic, big, {"-r"}));
+    const auto temperd = StartTemperd("mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/" + kTopic);
+    const auto served = [&](const std::string &value) {
+        return PollUntil(EndsWith(" " + value), 30s, [&] { broker.Publish(kTopic, value); });
+    };
+    ASSERT_TRUE(served("2.5")) << temperd->Errors();
+
+    const auto bigThenSmall = [&](const std::string &value) {
+        ASSERT_TRUE(broker.PublishFile(kTopic, big));
+        ASSERT_TRUE(broker.Publish(kTopic, value));
+        const auto reply = PollUntil(EndsWith(" " + value), 30s);
+        EXPECT_TRUE(reply && reply->ends_with(" " + value)) << temperd->Errors();
+    };
+    bigThenSmall("3.5");
+    broker.Stop();
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(served("4.5")) << temperd->Errors();
+    bigThenSmall("5.5");
+
+    EXPECT_EQ(temperd->Errors().find("dropped"), std::string::npos) << temperd->Errors();
+    EXPECT_EQ(Count(broker.Log(), "Dropping too large outgoing PUBLISH"), 3) << broker.Log();
+}
+
 TEST_F(MqttBroker, PasswordFromAFileOnlyItsOwnerReads)
 {
     ChildProcess passwd({MOSQUITTO_PASSWD, "-c", "-b", PathOf("broker-passwords"), "sensor", "s3cret pass"});
