@@ -2,8 +2,6 @@
 
 bool InputExitRule::OnMouseMove(float x, float y)
 {
-    if (isPreview)
-        return false;
     // Exact comparisons on purpose: the event positions are whole pixels, and one pixel
     // of movement is meant to end the run.
     if (lastMouseX == 0.0f && lastMouseY == 0.0f) {

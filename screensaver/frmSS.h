@@ -2,20 +2,18 @@
 
 #include "CommandLine.h"
 #include "FontObject.h"
-#include "InputExitRule.h"
+#include "IniSettingsStore.h"
 #include "LabelView.h"
 #include "QtSaverClock.h"
 #include "ReadingExchange.h"
-#include "SaverEngine.h"
-#include "SaverState.h"
-#include "IniSettingsStore.h"
+#include "SaverSession.h"
+#include "SessionWindow.h"
 #include "platform/ScreenSaverFlag.h"
 #include "platform/X11Connection.h"
 
 #include <QWidget>
 
 #include <memory>
-#include <random>
 
 class ParentWindowWatch;
 class QTimer;
@@ -23,10 +21,10 @@ class QWindow;
 class SaverSocket;
 
 // The screen-saver window, frameless: full screen, or embedded into a host's window for a
-// preview. It owns the platform hooks, the input rules and the saver's engine, and is the
-// surface its view draws the temperature label on; everything that decides what to show
-// and when lives in the engine.
-class frmSS : public QWidget {
+// preview. It is the surface its view draws the temperature label on, makes and shows
+// itself as the session asks, owns the X11 platform hooks, and reports its input and its
+// end to the session, which decides everything else.
+class frmSS : public QWidget, public SessionWindow {
     Q_OBJECT
 
 public:
@@ -39,13 +37,23 @@ public:
     frmSS(SaverSocket &ws, Program program, QWidget *parent = nullptr);
     ~frmSS() override;
 
-    // The load handler: the start-up sequence, then the run mode. Returns the status to
-    // end the program with at once (a failed bind, a window that does not exist), or
-    // nothing when the event loop is to run. The settings mode never returns.
-    std::optional<int> Load(const commandline::Options &options);
+    // The load handler: the session's start-up sequence, then the run mode. Returns the
+    // status to end the program with at once (a failed bind, a window that does not
+    // exist), or nothing when the event loop is to run. The settings mode never returns.
+    std::optional<int> Load(const commandline::Options &options) { return m_session.Load(options); }
 
-    // The unload handler: the desktop restored, the reading written, the process ended.
-    [[noreturn]] void Unload();
+    // What the user is told before the program ends, without a window: the box, and the
+    // line on the error output.
+    static void ShowFailure(const QString &programName, const Failure &failure);
+
+    // SessionWindow
+    std::string RunFullScreen() override;
+    std::string RunPreview(const commandline::Options &options) override;
+    void ShowSettings() override;
+    void RestoreDesktop() override;
+    void ShowFailure(const Failure &failure) override { ShowFailure(m_program.name, failure); }
+    void ReportError(const std::string &line) override;
+    [[noreturn]] void EndProcess(int status) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -55,34 +63,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void RunFullScreen();
-    // Empty on success, else why the window cannot be used.
-    QString RunPreview(std::uint32_t window);
     void FollowParentSize(QSize size);
     void TakeFocus();
-    void RestoreDesktop();
-    void ShowSettings();
-    void ShowBindFailure(const SaverSocket::Failure &failure);
     bool HandleInput(QEvent *event);
     // Full screen only: takes the keyboard; true once the server has granted it.
     bool GrabKeyboard();
 
     Program m_program;
-    SaverState m_state;
+    // The label's font, which the display and the settings dialog share.
     FontObject m_font;
     // Drawing on the root window: the whole desktop, where the figure keeps its size.
     bool m_onRootWindow = false;
     IniSettingsStore m_store;
     QtSaverClock m_clock;
-    std::mt19937 m_random;
-    std::uniform_real_distribution<double> m_unit{0.0, 1.0};
     LabelView m_view;
-    SaverEngine m_engine;
-    InputExitRule m_input;
+    SaverSession m_session;
     X11Connection m_x11;
     ScreenSaverFlag m_systemFlag;
     bool m_cursorHidden = false;
-    bool m_bindFailed = false;
     QList<QWidget *> m_otherScreens;
     // Asks for the keyboard until the server grants it (the window must be mapped first).
     QTimer *m_keyboardGrabRetry = nullptr;

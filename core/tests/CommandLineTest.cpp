@@ -133,18 +133,6 @@ TEST(InputExit, FirstPositionIsRecordedAndAnyOtherEndsTheRun)
     EXPECT_TRUE(rule.OnMouseMove(501, 300));
     EXPECT_TRUE(rule.OnMouseMove(500, 299));
     EXPECT_FALSE(rule.OnMouseMove(500, 300)) << "the recorded position never moves";
-    EXPECT_TRUE(rule.OnKeyDown());
-    EXPECT_TRUE(rule.OnMouseDown());
-}
-
-TEST(InputExit, PreviewIgnoresEverything)
-{
-    InputExitRule rule;
-    rule.isPreview = true;
-    EXPECT_FALSE(rule.OnMouseMove(10, 10));
-    EXPECT_FALSE(rule.OnMouseMove(20, 20));
-    EXPECT_FALSE(rule.OnKeyDown());
-    EXPECT_FALSE(rule.OnMouseDown());
 }
 
 } // namespace

@@ -18,59 +18,44 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <ostream>
 #include <string>
 
 namespace {
 
-struct BindCase {
-    int number;
-    const char *title;
-    const char *text;
-};
-
-// Names the cases by their error number, so the test names stay readable and stable.
-void PrintTo(const BindCase &c, std::ostream *os) { *os << "error " << c.number; }
-
-class FailedBind : public ::testing::TestWithParam<BindCase> {};
-
-TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
+// The rule of which box a failed bind shows is the session's; the window shows the box it
+// is handed, and the program ends before anything is written or changed.
+TEST(FailedBind, ShowsTheSessionsBoxAndEndsWithoutTheUnloadSteps)
 {
-    const BindCase &c = GetParam();
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
     qputenv("HOME", config.path().toUtf8());
 
     FakeSocket ws;
     ws.failBind = true;
-    ws.bindError = c.number;
+    ws.bindError = 87;
     frmSS form(ws, {QStringLiteral("nivalisx"), "Scr_X ", ReadingExchange::ErrorPolicy::KeepSocket});
     QString title;
     QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
         title = box->windowTitle();
         text = box->text();
+        icon = box->icon();
         box->accept();
     });
 
+    const SessionWindow::Failure expected = SaverSession::BindFailure({87, "Address already in use."});
     EXPECT_EQ(form.Load(commandline::Options{}), std::optional<int>(1));
-    EXPECT_EQ(title, QString::fromUtf8(c.title));
-    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    EXPECT_EQ(title, QString::fromStdString(expected.title));
+    EXPECT_EQ(text, QString::fromStdString(expected.text));
+    EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_TRUE(ws.sent.empty());
     EXPECT_FALSE(QFile::exists(config.filePath("Temper/Temper.ini"))) << "the store was written";
     EXPECT_FALSE(form.isVisible());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, FailedBind,
-    ::testing::Values(BindCase{87, "Блокировано открытие порта...",
-                               "Какая-то программа защиты не даёт работать с сетью.\r\n"
-                               "Возможно антивирус или фаервол.\r\nРабота программы невозможна!"},
-                      BindCase{10048, "Ошибка загрузки: Form_Load Error", "Номер: 10048\r\nAddress already in use."}),
-    [](const ::testing::TestParamInfo<BindCase> &info) { return "Error" + std::to_string(info.param.number); });
 
 // A stop (SIGTERM) while the box is up ends the program as the failed bind does, with
 // status 1 and without the unload steps that would write the store.

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "RegistrySettingsStore.h"
+#include "SaverSession.h"
 #include "SaverSocket.h"
 #include "UserLocale.h"
 #include "WideText.h"
@@ -40,10 +41,9 @@ int Run(HINSTANCE instance, const Variant &variant)
     try {
         ws = variant.makeSocket(instance);
     } catch (const SaverSocket::Failure &failure) {
-        // The socket library could not even start: the same box a failed bind shows.
-        const auto [title, text] = frmSS::BindFailureTexts(failure);
-        MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-        return 1;
+        const SessionWindow::Failure shown = SaverSession::StartFailure(failure);
+        frmSS::ShowFailure(variant.name, shown);
+        return shown.status;
     }
     RegistrySettingsStore store;
     frmSS form(*ws, store, UserLocaleInfo(), {variant.name, variant.requestTag, variant.policy, instance, {}});

@@ -2,14 +2,12 @@
 
 #include "OptionsDialog.h"
 #include "SaverSocket.h"
-#include "SocketErrors.h"
 #include "SettingsStore.h"
 #include "WideText.h"
 #include "mWinTrans.h"
 
 #include <windowsx.h>
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -41,10 +39,8 @@ void RegisterSaverClass(HINSTANCE instance, WNDPROC procedure)
 } // namespace
 
 frmSS::frmSS(SaverSocket &ws, SettingsStore &store, const LocaleInfo &locale, Program program)
-    : m_program(std::move(program)), m_store(store), m_locale(locale), m_clock(m_program.instance),
-      m_random(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count())),
-      m_view(m_font), m_engine(m_state, m_font, m_view, ws, m_clock, m_store,
-                               {m_program.requestTag, m_program.policy, [this] { return m_unit(m_random); }, m_locale})
+    : m_program(std::move(program)), m_store(store), m_locale(locale), m_clock(m_program.instance), m_view(m_font),
+      m_session(*this, m_view, m_font, ws, m_clock, m_store, {m_program.requestTag, m_program.policy, m_locale})
 {
     m_view.onTakeFocus = [this] { TakeFocus(); };
     RegisterSaverClass(m_program.instance, &frmSS::WindowProc);
@@ -55,45 +51,6 @@ frmSS::~frmSS()
     m_destroying = true;
     if (m_window && IsWindow(m_window))
         DestroyWindow(m_window);
-}
-
-std::optional<int> frmSS::Load(const commandline::Options &options)
-{
-    if (const auto failure = m_engine.Load()) {
-        ShowBindFailure(*failure);
-        return 1;
-    }
-    m_view.KeepUnscaledFontSize(m_font.Size);
-    m_state.PreviewParent = options.previewParent;
-
-    switch (options.mode) {
-    case commandline::RunMode::FullScreen:
-        if (!RunFullScreen()) {
-            std::fwprintf(stderr, L"%ls: cannot make the saver's window (error %lu)\n", m_program.name.c_str(),
-                          GetLastError());
-            return 1;
-        }
-        break;
-    case commandline::RunMode::Preview: {
-        m_engine.Ticks().noRefocus = true;
-        const std::wstring error = RunPreview(HandleOf(static_cast<std::int32_t>(options.windowId)));
-        if (!error.empty()) {
-            std::fwprintf(stderr, L"%ls: %ls\n", m_program.name.c_str(), error.c_str());
-            return 2;
-        }
-        break;
-    }
-    case commandline::RunMode::Settings: {
-        m_engine.Ticks().noRefocus = true;
-        // "/c:HWND" names the window the dialog belongs to; anything else, the screen.
-        HWND owner = HandleOf(m_state.PreviewParent);
-        ShowSettings(owner && IsWindow(owner) ? owner : nullptr);
-        Unload();
-        return std::nullopt;
-    }
-    }
-    m_engine.Display().MoveLabel();
-    return std::nullopt;
 }
 
 bool frmSS::CreateSaverWindow(HWND parent, DWORD style, DWORD exStyle, const RECT &place)
@@ -107,65 +64,63 @@ bool frmSS::CreateSaverWindow(HWND parent, DWORD style, DWORD exStyle, const REC
     return true;
 }
 
-bool frmSS::RunFullScreen()
+std::string frmSS::RunFullScreen()
 {
-    m_state.IsPreview = false;
-    m_input.isPreview = false;
     // Every monitor: the virtual screen may start left of or above the primary one.
     const RECT desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                        GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     // Off the task bar (a tool window), layered for the transparency.
     if (!CreateSaverWindow(nullptr, WS_POPUP, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED, desktop))
-        return false;
+        return "cannot make the saver's window (error " + std::to_string(GetLastError()) + ")";
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
-    SetLayeredWindowAttributes(m_window, 0, static_cast<BYTE>(mWinTrans::TransparencyAlpha(m_state.Transparency)),
-                               LWA_ALPHA);
+    SetLayeredWindowAttributes(
+        m_window, 0, static_cast<BYTE>(mWinTrans::TransparencyAlpha(m_session.State().Transparency)), LWA_ALPHA);
     SetWindowPos(m_window, HWND_TOPMOST, desktop.left, desktop.top, desktop.right - desktop.left,
                  desktop.bottom - desktop.top, SWP_SHOWWINDOW);
     ShowCursor(FALSE);
     m_cursorHidden = true;
     TakeFocus();
-    return true;
+    return {};
 }
 
-std::wstring frmSS::RunPreview(HWND parent)
+std::string frmSS::RunPreview(const commandline::Options &options)
 {
-    m_state.IsPreview = true;
-    m_input.isPreview = true;
+    HWND parent = HandleOf(static_cast<std::int32_t>(options.windowId));
     if (!parent || !IsWindow(parent))
-        return L"there is no window " + std::to_wstring(HandleToLong(parent)) + L" to draw in";
+        return "there is no window " + std::to_string(HandleToLong(parent)) + " to draw in";
     RECT client{};
     GetClientRect(parent, &client);
     // Input is the host's: the child never takes the focus, and clicks go through it.
     if (!CreateSaverWindow(parent, WS_CHILD | WS_CLIPSIBLINGS, WS_EX_NOACTIVATE, client))
-        return L"cannot make a window inside window " + std::to_wstring(HandleToLong(parent));
+        return "cannot make a window inside window " + std::to_string(HandleToLong(parent));
     m_previewParent = parent;
+    m_view.KeepUnscaledFontSize(m_font.Size);
     m_view.FitFontToSurface(m_font, GetSystemMetrics(SM_CXSCREEN));
     SetWindowPos(m_window, nullptr, 0, 0, client.right, client.bottom, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
     SetTimer(m_window, kParentWatchTimer, kParentWatchMs, nullptr);
     return {};
 }
 
-void frmSS::ShowSettings(HWND owner)
+void frmSS::ShowSettings()
 {
-    ShowOptionsDialog(owner, m_state, m_font, m_store, m_engine.Directory(), m_locale);
+    // "/c:HWND" names the window the dialog belongs to; anything else, the screen.
+    HWND owner = HandleOf(m_session.State().PreviewParent);
+    ShowOptionsDialog(owner && IsWindow(owner) ? owner : nullptr, m_session.State(), m_font, m_store,
+                      m_session.Engine().Directory(), m_locale);
 }
 
-std::pair<std::wstring, std::wstring> frmSS::BindFailureTexts(const SaverSocket::Failure &failure)
+void frmSS::ShowFailure(const std::wstring &programName, const Failure &failure)
 {
-    if (failure.number == sockerr::InvalidParameter)
-        return {L"Блокировано открытие порта...", L"Какая-то программа защиты не даёт работать с сетью.\r\n"
-                                                  L"Возможно антивирус или фаервол.\r\n"
-                                                  L"Работа программы невозможна!"};
-    return {L"Ошибка загрузки: Form_Load Error",
-            L"Номер: " + std::to_wstring(failure.number) + L"\r\n" + Widen(failure.description)};
+    if (!failure.line.empty())
+        std::fwprintf(stderr, L"%ls: %ls\n", programName.c_str(), Widen(failure.line).c_str());
+    MessageBoxW(nullptr, Widen(failure.text).c_str(), Widen(failure.title).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-void frmSS::ShowBindFailure(const SaverSocket::Failure &failure)
+void frmSS::ReportError(const std::string &line)
 {
-    const auto [title, text] = BindFailureTexts(failure);
-    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    std::fwprintf(stderr, L"%ls: %ls\n", m_program.name.c_str(), Widen(line).c_str());
 }
 
 void frmSS::RestoreDesktop()
@@ -177,22 +132,15 @@ void frmSS::RestoreDesktop()
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
 }
 
-void frmSS::Unload()
+void frmSS::EndProcess(int status)
 {
-    if (m_unloaded)
-        return;
-    m_unloaded = true;
-    RestoreDesktop();
-    if (!m_engine.SaveReading())
-        std::fwprintf(stderr, L"%ls: the last reading was not saved: %ls\n", m_program.name.c_str(),
-                      Widen(m_store.LastError()).c_str());
     std::fflush(nullptr);
     // Nothing is torn down by hand: the timers, the socket and the window go with the
     // process.
     if (m_program.endProcess)
-        m_program.endProcess(0);
+        m_program.endProcess(status);
     else
-        ExitProcess(0);
+        ExitProcess(static_cast<UINT>(status));
 }
 
 bool frmSS::HoldsTheScreen() const
@@ -210,7 +158,7 @@ bool frmSS::HoldsTheScreen() const
 
 void frmSS::TakeFocus()
 {
-    if (!m_window || m_state.IsPreview)
+    if (!m_window || m_session.IsPreview())
         return;
     // Mostly nothing has come in front since the last time; raising and activating a
     // window that is on top and active already would cost Wine a round of window
@@ -220,12 +168,6 @@ void frmSS::TakeFocus()
     SetWindowPos(m_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetForegroundWindow(m_window);
     SetFocus(m_window);
-}
-
-void frmSS::EndOnInput(bool end)
-{
-    if (end)
-        Unload();
 }
 
 LRESULT CALLBACK frmSS::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -247,25 +189,25 @@ LRESULT frmSS::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: m_view.PaintWindow(); return 0;
     case WM_ERASEBKGND: return 1; // the paint covers every pixel itself
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: EndOnInput(m_input.OnKeyDown()); return 0;
+    case WM_SYSKEYDOWN: m_session.OnKeyDown(); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN: EndOnInput(m_input.OnMouseDown()); return 0;
+    case WM_XBUTTONDOWN: m_session.OnMouseDown(); return 0;
     case WM_MOUSEMOVE: {
         // Screen positions: the window starts where the virtual screen does.
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ClientToScreen(m_window, &p);
-        EndOnInput(m_input.OnMouseMove(static_cast<float>(p.x), static_cast<float>(p.y)));
+        m_session.OnMouseMove(static_cast<float>(p.x), static_cast<float>(p.y));
         return 0;
     }
     case WM_MOUSEACTIVATE:
         // A click into a preview must not take the activation from the host's dialog.
-        if (m_state.IsPreview)
+        if (m_session.IsPreview())
             return MA_NOACTIVATE;
         break;
     case WM_SETCURSOR:
-        if (!m_state.IsPreview && LOWORD(lParam) == HTCLIENT) {
+        if (!m_session.IsPreview() && LOWORD(lParam) == HTCLIENT) {
             SetCursor(nullptr);
             return TRUE;
         }
@@ -276,13 +218,13 @@ LRESULT frmSS::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TIMER:
         if (wParam == kParentWatchTimer && m_previewParent && !IsWindow(m_previewParent))
-            Unload();
+            m_session.Unload();
         return 0;
-    case WM_CLOSE: Unload(); return 0;
+    case WM_CLOSE: m_session.Unload(); return 0;
     case WM_DESTROY:
         // A preview's window goes with its host's window.
         if (!m_destroying)
-            Unload();
+            m_session.Unload();
         return 0;
     default: break;
     }

@@ -5,6 +5,7 @@
 #include "MemoryStore.h"
 #include "MessagePump.h"
 #include "PixelCount.h"
+#include "WideText.h"
 #include "frmSS.h"
 #include "mWinTrans.h"
 
@@ -247,16 +248,6 @@ TEST_F(SaverWindow, PreviewIntoAHandleThatIsNoWindowEndsWithStatusTwo)
     EXPECT_FALSE(ReadingWritten());
 }
 
-struct BindCase {
-    int number;
-    const wchar_t *title;
-    const wchar_t *text;
-};
-
-void PrintTo(const BindCase &c, std::ostream *os) { *os << "error " << c.number; }
-
-class FailedBind : public SaverWindow, public ::testing::WithParamInterface<BindCase> {};
-
 // What the box said, read from inside its own loop, before it is closed.
 std::wstring g_boxTitle;
 std::wstring g_boxText;
@@ -290,33 +281,28 @@ void CALLBACK ReadAndCloseBox(HWND, UINT, UINT_PTR, DWORD)
         0);
 }
 
-TEST_P(FailedBind, ShowsItsBoxAndEndsWithoutTheUnloadSteps)
+// The rule of which box a failed bind shows is the session's; the window shows the box it
+// is handed, in the W functions (the texts are Russian, on any code page), and the
+// program ends before anything is written or changed.
+TEST_F(SaverWindow, FailedBindShowsTheSessionsBoxAndEndsWithoutTheUnloadSteps)
 {
-    const BindCase &c = GetParam();
     ws.failBind = true;
-    ws.bindError = c.number;
+    ws.bindError = 87;
     g_boxTitle.clear();
     g_boxText.clear();
     const bool saverActive = ScreenSaverActive();
     auto form = MakeForm();
     const UINT_PTR timer = SetTimer(nullptr, 0, 200, &ReadAndCloseBox);
 
+    const SessionWindow::Failure expected = SaverSession::BindFailure({87, "Address already in use."});
     EXPECT_EQ(form->Load(commandline::Options{}), std::optional<int>(1));
     KillTimer(nullptr, timer);
-    EXPECT_EQ(g_boxTitle, c.title);
-    EXPECT_EQ(g_boxText, c.text);
+    EXPECT_EQ(g_boxTitle, Widen(expected.title));
+    EXPECT_EQ(g_boxText, Widen(expected.text));
     EXPECT_TRUE(ws.sent.empty());
     EXPECT_EQ(store.writes, 0) << "the store was written";
     EXPECT_EQ(form->Window(), nullptr);
     EXPECT_EQ(ScreenSaverActive(), saverActive) << "the system's saver flag was touched";
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, FailedBind,
-    ::testing::Values(BindCase{87, L"Блокировано открытие порта...",
-                               L"Какая-то программа защиты не даёт работать с сетью.\r\n"
-                               L"Возможно антивирус или фаервол.\r\nРабота программы невозможна!"},
-                      BindCase{10048, L"Ошибка загрузки: Form_Load Error", L"Номер: 10048\r\nAddress already in use."}),
-    [](const ::testing::TestParamInfo<BindCase> &info) { return "Error" + std::to_string(info.param.number); });
 
 } // namespace
