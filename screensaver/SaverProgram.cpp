@@ -1,6 +1,7 @@
 #include "SaverProgram.h"
 
 #include "CommandLine.h"
+#include "SaverSession.h"
 #include "SaverSocket.h"
 #include "frmSS.h"
 #include "platform/RuntimeDir.h"
@@ -82,7 +83,14 @@ int Run(int argc, char **argv, const Variant &variant)
         return 2;
     }
 
-    const std::unique_ptr<SaverSocket> ws = variant.makeSocket();
+    std::unique_ptr<SaverSocket> ws;
+    try {
+        ws = variant.makeSocket();
+    } catch (const SaverSocket::Failure &failure) {
+        const SessionWindow::Failure shown = SaverSession::StartFailure(failure);
+        frmSS::ShowFailure(variant.name, shown);
+        return shown.status;
+    }
     frmSS form(*ws, {variant.name, variant.requestTag, variant.policy});
     if (const std::optional<int> status = form.Load(options))
         return *status;

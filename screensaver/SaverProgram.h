@@ -18,7 +18,8 @@ struct Variant {
     QString name;
     std::string requestTag;
     ReadingExchange::ErrorPolicy policy;
-    // Made once the application object exists.
+    // Made once the application object exists. Throws SaverSocket::Failure when the
+    // socket library cannot start.
     std::function<std::unique_ptr<SaverSocket>()> makeSocket;
 };
 
