@@ -12,13 +12,14 @@ for a in "$@"; do
         *) echo "arm64.sh: unknown option $a" >&2; exit 2 ;;
     esac
 done
-# temperd's MQTT client library for the Pi comes from Debian's own arm64 packages.
+# temperd's MQTT client, history and HTTP libraries for the Pi comes from Debian's own arm64 packages.
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     sudo_cmd=""
     [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
     $sudo_cmd dpkg --add-architecture arm64
 fi
-"$here/scripts/deps.sh" g++-aarch64-linux-gnu qemu-user libmosquitto-dev:arm64
+"$here/scripts/deps.sh" g++-aarch64-linux-gnu qemu-user libmosquitto-dev:arm64 libsqlite3-dev:arm64 \
+    libcpp-httplib-dev:arm64
 dir="$here/build-arm64"
 cmake -S "$here" -B "$dir" --toolchain "$here/cmake/aarch64-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIVALIS_SUBSYSTEMS=server -DNIVALIS_BENCH=OFF \

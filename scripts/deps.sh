@@ -12,6 +12,7 @@ packages="cmake g++ make pkg-config
   iproute2 util-linux uidmap socat dbus-daemon desktop-file-utils locales
   fonts-paratype fonts-liberation fontconfig procps man-db
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  libsqlite3-dev libcpp-httplib-dev chromium
   $*"
 missing=""
 for p in $packages; do

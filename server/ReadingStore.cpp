@@ -9,10 +9,14 @@ bool ReadingStore::Publish(const Reading &reading)
     const std::string reply = FormatReply(reading);
     if (reply.empty())
         return false;
-    const std::lock_guard lock(m_mutex);
-    std::copy(reply.begin(), reply.end(), m_reply.begin());
-    m_replySize = reply.size();
-    m_latest = reading;
+    {
+        const std::lock_guard lock(m_mutex);
+        std::copy(reply.begin(), reply.end(), m_reply.begin());
+        m_replySize = reply.size();
+        m_latest = reading;
+    }
+    if (m_onPublish)
+        m_onPublish(reading);
     return true;
 }
 

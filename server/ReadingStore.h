@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -27,11 +28,16 @@ public:
 
     std::optional<Reading> Latest() const;
 
+    // Told of every reading kept, on the publishing thread, after the store has it (the
+    // history records them this way). Set before the poller starts.
+    void SetOnPublish(std::function<void(const Reading &)> onPublish) { m_onPublish = std::move(onPublish); }
+
 private:
     mutable std::mutex m_mutex;
     ReplyBuffer m_reply{};
     std::size_t m_replySize = 0;
     std::optional<Reading> m_latest;
+    std::function<void(const Reading &)> m_onPublish;
 };
 
 } // namespace temperd

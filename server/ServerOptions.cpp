@@ -6,6 +6,7 @@
 #include "TextInput.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <getopt.h>
 #include <mutex>
 
@@ -108,6 +109,36 @@ const OptionEntry kOptions[] = {
          options.mqttCaFile = value;
          return value.empty() ? "--mqtt-cafile needs a file name" : "";
      }},
+    {"state-dir", "DIR",
+     "where the history of readings is kept (default $XDG_STATE_HOME/temperd or ~/.local/state/temperd)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         options.stateDirectory = value;
+         return value.empty() ? "--state-dir needs a folder name" : "";
+     }},
+    {"keep-days", "N", "days of history kept (default 30)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         long long number = 0;
+         if (!InRange(value, 1, 3660, number))
+             return "--keep-days wants a number of days from 1 to 3660, not '" + value + "'";
+         options.keepDays = static_cast<int>(number);
+         return {};
+     }},
+    {"http", "ADDR:PORT", "serve the status page there, e.g. 127.0.0.1:8080 or 0.0.0.0:8080 (default: none)",
+     [](ServerOptions &options, const std::string &value) -> std::string {
+         const std::string problem =
+             "--http wants an IPv4 address and a port such as 127.0.0.1:8080, not '" + value + "'";
+         const auto colon = value.rfind(':');
+         if (colon == std::string::npos)
+             return problem;
+         in_addr address{};
+         long long port = 0;
+         if (::inet_pton(AF_INET, value.substr(0, colon).c_str(), &address) != 1
+             || !InRange(value.substr(colon + 1), 1, 65535, port))
+             return problem;
+         options.httpAddress = value.substr(0, colon);
+         options.httpPort = static_cast<std::uint16_t>(port);
+         return {};
+     }},
     {"help", nullptr, "show this help and exit", nullptr},
     {"version", nullptr, "show the version and exit", nullptr},
 };
@@ -195,6 +226,19 @@ ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments)
         parsed.error = CheckCombination(parsed.options);
     }
     return parsed;
+}
+
+std::string DefaultStateDirectory()
+{
+    // Only absolute folders count, as the XDG rules say: a relative one would depend on
+    // where the server happened to be started.
+    const char *state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/temperd";
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/temperd";
+    return {};
 }
 
 std::string UsageText()

@@ -18,7 +18,11 @@ struct ServerOptions {
     std::vector<JsonMatch> matches;
     std::string mqttCaFile;
     std::string mqttPasswordFile;
-    std::string field; // a JSON pointer into each MQTT message
+    std::string field;          // a JSON pointer into each MQTT message
+    std::string stateDirectory; // where the history is kept; empty: the user's XDG state folder
+    int keepDays = 30;
+    std::string httpAddress; // the status page's IPv4 address; empty: no page
+    std::uint16_t httpPort = 0;
 };
 
 struct ParsedOptions {
@@ -32,5 +36,8 @@ struct ParsedOptions {
 ParsedOptions ParseServerOptions(const std::vector<std::string> &arguments);
 
 std::string UsageText();
+
+// $XDG_STATE_HOME/temperd, else ~/.local/state/temperd; empty when neither can be named.
+std::string DefaultStateDirectory();
 
 } // namespace temperd

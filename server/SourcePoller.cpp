@@ -57,6 +57,18 @@ void SourcePoller::ReadOnce(std::time_t now)
                                                                    : "has a time or value no reply can carry");
         result.reading.reset();
     }
+    {
+        const std::lock_guard lock(m_statusMutex);
+        m_status.up = result.reading.has_value();
+        if (result.reading) {
+            m_status.lastGoodAt = now;
+            ++m_status.goodReads;
+        } else {
+            m_status.lastError = result.error;
+            m_status.lastErrorAt = now;
+            ++m_status.failedReads;
+        }
+    }
     if (result.reading) {
         if (m_health != Health::Good)
             m_log("reading from " + m_source.Describe() + ": " + FormatReply(*result.reading));
@@ -67,6 +79,12 @@ void SourcePoller::ReadOnce(std::time_t now)
         m_log("no reading from " + m_source.Describe() + ": " + result.error
               + (m_store.Latest() ? "; answering with the last good reading" : "; requests stay unanswered"));
     m_health = Health::Failed;
+}
+
+SourcePoller::Status SourcePoller::CurrentStatus() const
+{
+    const std::lock_guard lock(m_statusMutex);
+    return m_status;
 }
 
 bool SourcePoller::WaitUntil(std::chrono::steady_clock::time_point deadline)

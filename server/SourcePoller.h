@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,17 @@ public:
     // One read and what follows from it; the thread runs this, tests call it directly.
     void ReadOnce(std::time_t now);
 
+    // How the source has fared since the start, for the status page.
+    struct Status {
+        bool up = false;            // the last read gave a reading
+        std::time_t lastGoodAt = 0; // wall clock of the last good read; 0: none yet
+        std::string lastError;
+        std::time_t lastErrorAt = 0; // 0: no failed read yet
+        unsigned long long goodReads = 0;
+        unsigned long long failedReads = 0;
+    };
+    Status CurrentStatus() const;
+
 private:
     enum class Health { Unknown, Good, Failed };
 
@@ -43,6 +55,8 @@ private:
     Health m_health = Health::Unknown;
     std::atomic<bool> m_stopping{false};
     int m_wakeFd = -1;
+    mutable std::mutex m_statusMutex;
+    Status m_status;
     std::thread m_thread;
 };
 

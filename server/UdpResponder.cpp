@@ -61,14 +61,19 @@ std::uint16_t UdpResponder::LocalPort() const
 
 void UdpResponder::Answer(const char *request, std::size_t size, const sockaddr_in &sender, in_addr asked)
 {
-    if (!readingprotocol::IsValidRequest(std::string_view(request, size)))
+    if (!readingprotocol::IsValidRequest(std::string_view(request, size))) {
+        m_malformed.fetch_add(1, std::memory_order_relaxed);
         return;
+    }
     ReadingStore::ReplyBuffer reply;
     const std::size_t replySize = m_store.CopyReply(reply);
     if (replySize == 0)
         return;
-    if (m_limited && !m_limiter.Allow(ntohl(sender.sin_addr.s_addr), RateLimiter::Clock::now()))
+    if (m_limited && !m_limiter.Allow(ntohl(sender.sin_addr.s_addr), RateLimiter::Clock::now())) {
+        m_rateLimited.fetch_add(1, std::memory_order_relaxed);
         return;
+    }
+    m_answered.fetch_add(1, std::memory_order_relaxed);
     // A full send buffer drops this reply rather than stalling the others; the saver polls
     // again.
     if (SendFrom(reply.data(), replySize, sender, asked) < 0 && errno == EINVAL)
@@ -124,8 +129,12 @@ std::string UdpResponder::Run()
         if (size < 0 && errno != EINTR && errno != EAGAIN && errno != ENOMEM && errno != ENOBUFS
             && errno != ECONNREFUSED)
             return m_stopping.load() ? std::string() : "receive failed: " + textinput::ErrorText(errno);
-        if (size <= 0 || static_cast<std::size_t>(size) > sizeof request)
+        if (size <= 0)
             continue;
+        if (static_cast<std::size_t>(size) > sizeof request) {
+            m_malformed.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         if (message.msg_namelen != sizeof sender || sender.sin_family != AF_INET || sender.sin_port == 0)
             continue;
         Answer(request, static_cast<std::size_t>(size), sender, AskedAddress(message));
@@ -148,6 +157,12 @@ in_addr UdpResponder::AskedAddress(msghdr &message)
         return info.ipi_addr;
     }
     return in_addr{INADDR_ANY};
+}
+
+UdpResponder::Counters UdpResponder::CurrentCounters() const
+{
+    return {m_answered.load(std::memory_order_relaxed), m_rateLimited.load(std::memory_order_relaxed),
+            m_malformed.load(std::memory_order_relaxed)};
 }
 
 void UdpResponder::Stop()

@@ -31,6 +31,14 @@ public:
     std::string Run();
     void Stop();
 
+    // What was asked since the start. Malformed: datagrams that are no request.
+    struct Counters {
+        unsigned long long answered = 0;
+        unsigned long long rateLimited = 0;
+        unsigned long long malformed = 0;
+    };
+    Counters CurrentCounters() const;
+
 private:
     // asked: the address the request was sent to, which the reply leaves from;
     // INADDR_ANY leaves the source to the kernel.
@@ -43,6 +51,10 @@ private:
     bool m_limited;
     std::atomic<bool> m_stopping{false};
     int m_fd = -1;
+    // Written only by the answering thread; relaxed, as each is a figure of its own.
+    std::atomic<unsigned long long> m_answered{0};
+    std::atomic<unsigned long long> m_rateLimited{0};
+    std::atomic<unsigned long long> m_malformed{0};
 };
 
 } // namespace temperd

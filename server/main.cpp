@@ -2,9 +2,13 @@
 #include "SourceFactory.h"
 #include "SourcePoller.h"
 #include "UdpResponder.h"
+#include "history/HistoryStore.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +57,11 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     ReadingStore store;
+    HistoryStore history(options.stateDirectory.empty() ? DefaultStateDirectory() : options.stateDirectory,
+                         options.keepDays, LogLine);
+    store.SetOnPublish([&history](const Reading &reading) { history.Add(reading); });
+    // Opened now, so that a folder or file that cannot be used is said at start-up.
+    history.Flush(std::time(nullptr));
     UdpResponder responder(store, options.rate);
     if (const std::string problem = responder.Bind(options.listenAddress, options.port); !problem.empty()) {
         LogLine(problem);
@@ -75,11 +84,20 @@ int main(int argc, char **argv)
             ::kill(::getpid(), SIGTERM);
         }
     });
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    // The main thread writes the history once a minute between waits for a stop, so the
+    // disk is never touched by the threads that read the source or answer savers.
+    for (;;) {
+        const timespec minute{60, 0};
+        if (sigtimedwait(&stopSignals, nullptr, &minute) >= 0)
+            break;
+        if (errno == EAGAIN)
+            history.Flush(std::time(nullptr));
+    }
     responder.Stop();
     answering.join();
     poller.Stop();
+    // The readings of the last minute.
+    history.Flush(std::time(nullptr));
     LogLine("stopped");
     return answeringFailed.load() ? 1 : 0;
 }

@@ -13,6 +13,20 @@ TEST(ServerOptions, Defaults)
     EXPECT_EQ(parsed.options.port, 25002);
     EXPECT_EQ(parsed.options.interval, std::chrono::seconds(10));
     EXPECT_EQ(parsed.options.rate, 20u);
+    EXPECT_EQ(parsed.options.keepDays, 30);
+    EXPECT_EQ(parsed.options.stateDirectory, "");
+    EXPECT_EQ(parsed.options.httpAddress, "") << "no page unless asked";
+}
+
+TEST(ServerOptions, HistoryAndPage)
+{
+    const ParsedOptions parsed =
+        ParseServerOptions({"--source", "sim", "--state-dir", "/srv/t", "--keep-days=365", "--http", "0.0.0.0:8080"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.stateDirectory, "/srv/t");
+    EXPECT_EQ(parsed.options.keepDays, 365);
+    EXPECT_EQ(parsed.options.httpAddress, "0.0.0.0");
+    EXPECT_EQ(parsed.options.httpPort, 8080);
 }
 
 TEST(ServerOptions, EveryOptionInBothForms)
@@ -58,6 +72,13 @@ TEST(ServerOptions, BadCommandLines)
         {{"--source", "sim", "-x"}, "unknown option '-x'"},
         {{"--source=json:-", "--match"}, "--match needs a value"},
         {{"--source", "sim", "stray"}, "unexpected argument"},
+        {{"--source", "sim", "--keep-days", "0"}, "--keep-days"},
+        {{"--source", "sim", "--keep-days", "99999999999999999999"}, "--keep-days"},
+        {{"--source", "sim", "--state-dir="}, "--state-dir needs a folder"},
+        {{"--source", "sim", "--http", "8080"}, "--http wants"},
+        {{"--source", "sim", "--http", "localhost:8080"}, "--http wants"},
+        {{"--source", "sim", "--http", "127.0.0.1:"}, "--http wants"},
+        {{"--source", "sim", "--http", "127.0.0.1:70000"}, "--http wants"},
         {{"--source", "mqtt://broker"}, "no topic"},
         {{"--source", "mqtt://broker/"}, "no topic"},
         {{"--source", "mqtt:///topic"}, "no broker host"},

@@ -2,11 +2,13 @@
 #include "Process.h"
 #include "TempDir.h"
 #include "UdpClient.h"
+#include "history/HistoryStore.h"
 
 #include <chrono>
 #include <csignal>
 #include <thread>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -22,9 +24,39 @@ std::vector<std::string> TemperdCommand(const std::vector<std::string> &argument
     return argv;
 }
 
+// The history of servers started without --state-dir goes to a folder of this test run,
+// never to the home folder of whoever runs the tests.
+class StateHome {
+public:
+    StateHome()
+    {
+        char pattern[] = "/tmp/temperd-state-XXXXXX";
+        if (mkdtemp(pattern))
+            m_path = pattern;
+    }
+    ~StateHome()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    const std::string &Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+const std::string &TestStateHome()
+{
+    static const StateHome home;
+    return home.Path();
+}
+
 class Temperd : public testsupport::ChildProcess {
 public:
-    explicit Temperd(const std::vector<std::string> &arguments) : ChildProcess(TemperdCommand(arguments)) {}
+    explicit Temperd(const std::vector<std::string> &arguments)
+        : ChildProcess(TemperdCommand(arguments), {{"XDG_STATE_HOME", TestStateHome()}})
+    {
+    }
 };
 
 std::uint16_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
@@ -89,6 +121,33 @@ TEST_F(TemperdProcess, AnswersWithTheFilesReadingAndStopsOnTerm)
     EXPECT_NE(log.find("listening on 127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
     EXPECT_NE(log.find("not a number; answering with the last good reading"), std::string::npos) << log;
     EXPECT_EQ(log.find("not a number"), log.rfind("not a number")) << "one line per change, not per read";
+}
+
+// The readings of the minute that had not been written yet go to the file on a stop.
+TEST_F(TemperdProcess, KeepsTheLastMinutesReadingsWhenStopped)
+{
+    const std::string value = Write("outdoor", "12.5\n");
+    const std::uint16_t port = FreeUdpPort();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        std::filesystem::remove_all(PathOf("state"));
+        Temperd temperd({"--listen", "127.0.0.1", "--port", std::to_string(port), "--source", "value:" + value,
+                         "--interval", "1", "--state-dir", PathOf("state")});
+        UdpClient saver;
+        std::optional<std::string> reply;
+        for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
+            ASSERT_TRUE(saver.Send(UdpClient::Request(), port));
+            reply = saver.Receive(100);
+        }
+        ASSERT_TRUE(reply) << "no reply from temperd";
+        temperd.Signal(signal);
+        ASSERT_EQ(temperd.WaitExit(5s), 0) << temperd.Errors();
+        temperd::HistoryStore history(PathOf("state"), 30, [](const std::string &) {});
+        history.Flush(std::time(nullptr));
+        const auto points = history.Points(0, std::time(nullptr) + 60);
+        ASSERT_FALSE(points.empty()) << "signal " << signal << "\n" << temperd.Errors();
+        EXPECT_EQ(points.back().celsius, 12.5);
+        EXPECT_EQ(temperd.Errors().find("history:"), std::string::npos) << temperd.Errors();
+    }
 }
 
 // What Linux users expect next to a manual page: both print and end with status 0, even
