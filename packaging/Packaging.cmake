@@ -28,9 +28,10 @@ if(CMAKE_CROSSCOMPILING)
     string(REGEX MATCH "[(][^)]*[)]" libc_version "${libc_line}")
     string(REGEX MATCH "^[0-9]+" cxx_major "${CMAKE_CXX_COMPILER_VERSION}")
     # libmosquitto1: temperd's MQTT client, from Debian's arm64 packages (2.0 for the
-    # system CA store option); libsqlite3-0: its history.
+    # system CA store option); libsqlite3-0: its history; libcpp-httplib0.11: its status
+    # page (the library's soname carries its minor version, as its ABI changes with it).
     set(CPACK_DEBIAN_TEMPERD_PACKAGE_DEPENDS
-        "libc6 ${libc_version}, libgcc-s1 (>= 3.0), libstdc++6 (>= ${cxx_major}), libmosquitto1 (>= 2.0), libsqlite3-0 (>= 3.7.0)")
+        "libc6 ${libc_version}, libgcc-s1 (>= 3.0), libstdc++6 (>= ${cxx_major}), libmosquitto1 (>= 2.0), libsqlite3-0 (>= 3.7.0), libcpp-httplib0.11")
 else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

@@ -3,11 +3,13 @@
 #include "SourcePoller.h"
 #include "UdpResponder.h"
 #include "history/HistoryStore.h"
+#include "http/StatusServer.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <thread>
@@ -84,6 +86,18 @@ int main(int argc, char **argv)
             ::kill(::getpid(), SIGTERM);
         }
     });
+    const StatusReport report(store, poller, responder, history, source->Describe(), options.keepDays);
+    StatusServer page(report);
+    if (!options.httpAddress.empty()) {
+        if (const std::string problem = page.Start(options.httpAddress, options.httpPort); !problem.empty()) {
+            LogLine(problem);
+            responder.Stop();
+            answering.join();
+            poller.Stop();
+            return 1;
+        }
+        LogLine("status page on http://" + options.httpAddress + ":" + std::to_string(page.LocalPort()) + "/");
+    }
     // The main thread writes the history once a minute between waits for a stop, so the
     // disk is never touched by the threads that read the source or answer savers.
     for (;;) {
@@ -98,6 +112,13 @@ int main(int argc, char **argv)
     poller.Stop();
     // The readings of the last minute.
     history.Flush(std::time(nullptr));
+    const int status = answeringFailed.load() ? 1 : 0;
+    if (!page.Stop()) {
+        // Everything that matters is done; a client that holds the page open must not hold
+        // up a stop, and the server's threads still use what a normal return would destroy.
+        LogLine("stopped (a status page client was still sending)");
+        std::_Exit(status);
+    }
     LogLine("stopped");
-    return answeringFailed.load() ? 1 : 0;
+    return status;
 }

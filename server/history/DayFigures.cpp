@@ -21,15 +21,9 @@ std::time_t LocalMidnight(std::time_t t, int addDays)
 
 } // namespace
 
-std::time_t LocalDayStart(std::time_t t)
-{
-    return LocalMidnight(t, 0);
-}
+std::time_t LocalDayStart(std::time_t t) { return LocalMidnight(t, 0); }
 
-std::time_t NextLocalDayStart(std::time_t t)
-{
-    return LocalMidnight(t, 1);
-}
+std::time_t NextLocalDayStart(std::time_t t) { return LocalMidnight(t, 1); }
 
 Extremes ExtremesOf(const std::vector<HistoryPoint> &points)
 {

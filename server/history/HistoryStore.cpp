@@ -17,7 +17,10 @@ constexpr std::size_t kMostWaiting = 100000;
 // A statement that is finalized whatever happens.
 class Statement {
 public:
-    Statement(sqlite3 *db, const char *sql) { m_ok = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK; }
+    Statement(sqlite3 *db, const char *sql)
+    {
+        m_ok = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) == SQLITE_OK;
+    }
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -125,7 +128,8 @@ bool HistoryStore::OpenLocked()
     const auto refuse = [this](bool damaged) {
         const int code = sqlite3_errcode(m_db);
         SetProblemLocked(damaged || code == SQLITE_NOTADB || code == SQLITE_CORRUPT
-                             ? "the database " + DatabasePath() + " is damaged; move it away and temperd starts a new one"
+                             ? "the database " + DatabasePath()
+                                   + " is damaged; move it away and temperd starts a new one"
                              : SqliteError("cannot use"));
         CloseLocked();
         return false;

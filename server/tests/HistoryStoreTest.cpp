@@ -189,7 +189,7 @@ TEST(DayFigures, TrendOfTheLastHour)
         {line(-0.6, 3600), Trend::Falling},
         {line(0.3, 3600), Trend::Steady},
         {line(-0.3, 3600), Trend::Steady},
-        {line(5.0, 300), Trend::Unknown}, // five minutes say nothing of the hour
+        {line(5.0, 300), Trend::Unknown},                                      // five minutes say nothing of the hour
         {{{now - 7200, -10.0}, {now - 3600, 3.0}, {now, 3.0}}, Trend::Steady}, // older readings do not count
         {{}, Trend::Unknown},
     };

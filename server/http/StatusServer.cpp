@@ -1,0 +1,133 @@
+#include "StatusServer.h"
+
+#include "ApiJson.h"
+#include "BoundedTaskQueue.h"
+#include "HoursQuery.h"
+#include "Metrics.h"
+
+#include <chrono>
+#include <exception>
+#include <httplib.h>
+
+namespace temperd {
+
+namespace {
+
+// A Raspberry Pi serves a page to a household: a few workers and a short queue do.
+constexpr std::size_t kWorkers = 4;
+constexpr std::size_t kWaitingConnections = 16;
+// The longest a client may leave the connection silent while a request is due.
+constexpr time_t kReadTimeoutSeconds = 5;
+// Points of a curve: about one per pixel of a wide screen's plot.
+constexpr int kCurvePoints = 1440;
+
+void Refuse(httplib::Response &response, int status, const std::string &text)
+{
+    response.status = status;
+    response.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+} // namespace
+
+StatusServer::StatusServer(const StatusReport &report) : m_report(report), m_server(std::make_unique<httplib::Server>())
+{
+    m_server->new_task_queue = [] { return new BoundedTaskQueue(kWorkers, kWaitingConnections); };
+    m_server->set_read_timeout(kReadTimeoutSeconds, 0);
+    m_server->set_write_timeout(kReadTimeoutSeconds, 0);
+    m_server->set_keep_alive_timeout(kReadTimeoutSeconds);
+    m_server->set_keep_alive_max_count(20);
+    // GET and HEAD carry no body.
+    m_server->set_payload_max_length(1024);
+    m_server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                                   {"Cache-Control", "no-store"},
+                                   {"Referrer-Policy", "no-referrer"}});
+    Route();
+}
+
+StatusServer::~StatusServer()
+{
+    if (!Stop())
+        std::terminate(); // a caller that went on would destroy what the server still uses
+}
+
+bool StatusServer::HoursOf(const httplib::Request &request, httplib::Response &response, int &hours) const
+{
+    std::optional<std::string> value;
+    if (request.has_param("hours"))
+        value = request.get_param_value("hours");
+    const auto parsed = hoursquery::Parse(value, m_report.KeepDays() * 24);
+    if (!parsed.hours) {
+        Refuse(response, 400, parsed.error);
+        return false;
+    }
+    hours = *parsed.hours;
+    return true;
+}
+
+void StatusServer::Route()
+{
+    // Nothing here changes state: any other method is refused before a route is looked up.
+    m_server->set_pre_routing_handler([](const httplib::Request &request, httplib::Response &response) {
+        if (request.method == "GET" || request.method == "HEAD")
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.set_header("Allow", "GET, HEAD");
+        Refuse(response, 405, "only GET and HEAD are served here");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    m_server->set_error_handler([](const httplib::Request &, httplib::Response &response) {
+        if (response.body.empty())
+            Refuse(response, response.status, response.status == 404 ? "no such page" : "bad request");
+    });
+    m_server->Get("/metrics", [this](const httplib::Request &, httplib::Response &response) {
+        response.set_content(metrics::Render(m_report.Collect(std::time(nullptr))), "text/plain; version=0.0.4");
+    });
+    m_server->Get("/api/v1/reading", [this](const httplib::Request &, httplib::Response &response) {
+        response.set_content(apijson::Reading(m_report.Collect(std::time(nullptr))), "application/json");
+    });
+    m_server->Get("/api/v1/history", [this](const httplib::Request &request, httplib::Response &response) {
+        int hours = 0;
+        if (!HoursOf(request, response, hours))
+            return;
+        const std::time_t now = std::time(nullptr);
+        const auto spans = m_report.Curve(now, hours, kCurvePoints);
+        const std::time_t step = std::max<std::time_t>(1, (static_cast<std::time_t>(hours) * 3600 + kCurvePoints - 1)
+                                                              / kCurvePoints);
+        response.set_content(apijson::History(spans, now - static_cast<std::time_t>(hours) * 3600, now, step),
+                             "application/json");
+    });
+}
+
+std::string StatusServer::Start(const std::string &address, std::uint16_t port)
+{
+    // Port 0 is for tests: bind_to_port does not tell the port it got.
+    const int bound = port == 0 ? m_server->bind_to_any_port(address) : (m_server->bind_to_port(address, port) ? port : -1);
+    if (bound <= 0)
+        return "cannot serve the status page on " + address + ":" + std::to_string(port)
+               + " (TCP): the address is not this host's or the port is taken";
+    m_port = static_cast<std::uint16_t>(bound);
+    m_thread = std::thread([this] {
+        m_server->listen_after_bind();
+        const std::lock_guard lock(m_doneMutex);
+        m_done = true;
+        m_doneChanged.notify_all();
+    });
+    return {};
+}
+
+bool StatusServer::Stop()
+{
+    if (!m_thread.joinable())
+        return true;
+    // A stop before the listening loop has begun would be missed: wait for it to run.
+    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_server->stop();
+    std::unique_lock lock(m_doneMutex);
+    if (!m_doneChanged.wait_for(lock, std::chrono::seconds(2 * kReadTimeoutSeconds + 1), [this] { return m_done; }))
+        return false;
+    lock.unlock();
+    m_thread.join();
+    return true;
+}
+
+} // namespace temperd
