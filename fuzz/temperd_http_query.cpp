@@ -1,6 +1,8 @@
 // The status page's own reading of a request: the hours=N of the history pages, taken
-// from any text, must be refused or be within the days kept.
+// from any text, must be refused or be within the days kept; any Accept-Language header
+// chooses a language.
 #include "http/HoursQuery.h"
+#include "http/PageLanguage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (result.hours ? (*result.hours < 1 || *result.hours > most || !result.error.empty()) : result.error.empty())
             __builtin_trap();
     }
+    temperd::ChoosePageLanguage(text);
     return 0;
 }

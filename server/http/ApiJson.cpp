@@ -8,10 +8,7 @@ namespace temperd::apijson {
 
 namespace {
 
-nlohmann::json Moment(std::time_t t)
-{
-    return t == 0 ? nlohmann::json() : nlohmann::json(timetext::Iso8601(t));
-}
+nlohmann::json Moment(std::time_t t) { return t == 0 ? nlohmann::json() : nlohmann::json(timetext::Iso8601(t)); }
 
 nlohmann::json Point(const std::optional<HistoryPoint> &point)
 {
@@ -23,14 +20,10 @@ nlohmann::json Point(const std::optional<HistoryPoint> &point)
 const char *TrendName(dayfigures::Trend trend)
 {
     switch (trend) {
-    case dayfigures::Trend::Rising:
-        return "rising";
-    case dayfigures::Trend::Falling:
-        return "falling";
-    case dayfigures::Trend::Steady:
-        return "steady";
-    case dayfigures::Trend::Unknown:
-        break;
+    case dayfigures::Trend::Rising: return "rising";
+    case dayfigures::Trend::Falling: return "falling";
+    case dayfigures::Trend::Steady: return "steady";
+    case dayfigures::Trend::Unknown: break;
     }
     return nullptr;
 }

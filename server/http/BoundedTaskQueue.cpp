@@ -8,10 +8,7 @@ BoundedTaskQueue::BoundedTaskQueue(std::size_t threads, std::size_t waiting) : m
         m_threads.emplace_back([this] { Work(); });
 }
 
-BoundedTaskQueue::~BoundedTaskQueue()
-{
-    shutdown();
-}
+BoundedTaskQueue::~BoundedTaskQueue() { shutdown(); }
 
 void BoundedTaskQueue::enqueue(std::function<void()> task)
 {

@@ -24,8 +24,8 @@ StatusSnapshot StatusReport::Collect(std::time_t now) const
     snapshot.requests = m_responder.CurrentCounters();
     snapshot.historyProblem = m_history.Problem();
     snapshot.keepDays = m_keepDays;
-    snapshot.today = dayfigures::ExtremesOf(
-        m_history.Points(dayfigures::LocalDayStart(now), dayfigures::NextLocalDayStart(now)));
+    snapshot.today =
+        dayfigures::ExtremesOf(m_history.Points(dayfigures::LocalDayStart(now), dayfigures::NextLocalDayStart(now)));
     snapshot.trend = dayfigures::TrendOf(m_history.Points(now - 3600, now + 1), now);
     return snapshot;
 }

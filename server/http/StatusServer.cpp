@@ -4,6 +4,8 @@
 #include "BoundedTaskQueue.h"
 #include "HoursQuery.h"
 #include "Metrics.h"
+#include "PageLanguage.h"
+#include "StatusPage.h"
 
 #include <chrono>
 #include <exception>
@@ -18,8 +20,16 @@ constexpr std::size_t kWorkers = 4;
 constexpr std::size_t kWaitingConnections = 16;
 // The longest a client may leave the connection silent while a request is due.
 constexpr time_t kReadTimeoutSeconds = 5;
-// Points of a curve: about one per pixel of a wide screen's plot.
+// Points of the API's history: about one per pixel of a wide screen's plot.
 constexpr int kCurvePoints = 1440;
+// Points of the page's curve: fine enough for its 800 units of width, and small enough that
+// a phone draws a month at once.
+constexpr int kPagePoints = 480;
+
+std::time_t StepOf(int hours, int points)
+{
+    return std::max<std::time_t>(1, (static_cast<std::time_t>(hours) * 3600 + points - 1) / points);
+}
 
 void Refuse(httplib::Response &response, int status, const std::string &text)
 {
@@ -38,9 +48,8 @@ StatusServer::StatusServer(const StatusReport &report) : m_report(report), m_ser
     m_server->set_keep_alive_max_count(20);
     // GET and HEAD carry no body.
     m_server->set_payload_max_length(1024);
-    m_server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                                   {"Cache-Control", "no-store"},
-                                   {"Referrer-Policy", "no-referrer"}});
+    m_server->set_default_headers(
+        {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}});
     Route();
 }
 
@@ -78,6 +87,23 @@ void StatusServer::Route()
         if (response.body.empty())
             Refuse(response, response.status, response.status == 404 ? "no such page" : "bad request");
     });
+    const auto page = [this](const httplib::Request &request, httplib::Response &response, int hours) {
+        const std::time_t now = std::time(nullptr);
+        const auto snapshot = m_report.Collect(now);
+        const auto curve = m_report.Curve(now, hours, kPagePoints);
+        const PageLanguage language = ChoosePageLanguage(request.get_header_value("Accept-Language"));
+        response.set_header("Content-Security-Policy", statuspage::kContentSecurityPolicy);
+        response.set_header("Vary", "Accept-Language");
+        response.set_content(statuspage::Render(snapshot, curve, hours, StepOf(hours, kPagePoints), language),
+                             "text/html; charset=utf-8");
+    };
+    m_server->Get(
+        "/", [page](const httplib::Request &request, httplib::Response &response) { page(request, response, 24); });
+    m_server->Get("/history", [this, page](const httplib::Request &request, httplib::Response &response) {
+        int hours = 0;
+        if (HoursOf(request, response, hours))
+            page(request, response, hours);
+    });
     m_server->Get("/metrics", [this](const httplib::Request &, httplib::Response &response) {
         response.set_content(metrics::Render(m_report.Collect(std::time(nullptr))), "text/plain; version=0.0.4");
     });
@@ -90,8 +116,7 @@ void StatusServer::Route()
             return;
         const std::time_t now = std::time(nullptr);
         const auto spans = m_report.Curve(now, hours, kCurvePoints);
-        const std::time_t step = std::max<std::time_t>(1, (static_cast<std::time_t>(hours) * 3600 + kCurvePoints - 1)
-                                                              / kCurvePoints);
+        const std::time_t step = StepOf(hours, kCurvePoints);
         response.set_content(apijson::History(spans, now - static_cast<std::time_t>(hours) * 3600, now, step),
                              "application/json");
     });
@@ -100,7 +125,8 @@ void StatusServer::Route()
 std::string StatusServer::Start(const std::string &address, std::uint16_t port)
 {
     // Port 0 is for tests: bind_to_port does not tell the port it got.
-    const int bound = port == 0 ? m_server->bind_to_any_port(address) : (m_server->bind_to_port(address, port) ? port : -1);
+    const int bound =
+        port == 0 ? m_server->bind_to_any_port(address) : (m_server->bind_to_port(address, port) ? port : -1);
     if (bound <= 0)
         return "cannot serve the status page on " + address + ":" + std::to_string(port)
                + " (TCP): the address is not this host's or the port is taken";

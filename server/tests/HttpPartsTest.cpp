@@ -17,10 +17,21 @@ TEST(HoursQuery, WholeHoursWithinTheKeptDaysOnly)
         std::optional<std::string> value;
         std::optional<int> hours;
     } cases[] = {
-        {std::nullopt, 24}, {"1", 1},         {"720", 720},          {"0720", 720}, {"721", std::nullopt},
-        {"0", std::nullopt}, {"", std::nullopt}, {"-5", std::nullopt}, {"+5", std::nullopt},
-        {" 5", std::nullopt}, {"5h", std::nullopt}, {"1e3", std::nullopt}, {"2.5", std::nullopt},
-        {"99999999999999999999999", std::nullopt}, {"4294967320", std::nullopt},
+        {std::nullopt, 24},
+        {"1", 1},
+        {"720", 720},
+        {"0720", 720},
+        {"721", std::nullopt},
+        {"0", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5h", std::nullopt},
+        {"1e3", std::nullopt},
+        {"2.5", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"4294967320", std::nullopt},
     };
     for (const auto &c : cases) {
         const auto result = hoursquery::Parse(c.value, 720);
@@ -63,13 +74,13 @@ StatusSnapshot Sample()
 TEST(Metrics, EveryFigureOnceInTheTextFormat)
 {
     const std::string text = metrics::Render(Sample());
-    for (const char *line : {"temperd_temperature_celsius -3.25\n", "temperd_reading_timestamp_seconds 1781179200\n",
-                             "temperd_source_up 0\n", "temperd_requests_total{result=\"answered\"} 5\n",
-                             "temperd_requests_total{result=\"rate_limited\"} 3\n",
-                             "temperd_requests_total{result=\"malformed\"} 1\n",
-                             "temperd_source_reads_total{result=\"ok\"} 7\n",
-                             "temperd_source_reads_total{result=\"failed\"} 2\n", "temperd_history_ok 0\n",
-                             "temperd_build_info{version=\"1.0\"} 1\n", "# TYPE temperd_requests_total counter\n"})
+    for (const char *line :
+         {"temperd_temperature_celsius -3.25\n", "temperd_reading_timestamp_seconds 1781179200\n",
+          "temperd_source_up 0\n", "temperd_requests_total{result=\"answered\"} 5\n",
+          "temperd_requests_total{result=\"rate_limited\"} 3\n", "temperd_requests_total{result=\"malformed\"} 1\n",
+          "temperd_source_reads_total{result=\"ok\"} 7\n", "temperd_source_reads_total{result=\"failed\"} 2\n",
+          "temperd_history_ok 0\n", "temperd_build_info{version=\"1.0\"} 1\n",
+          "# TYPE temperd_requests_total counter\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     StatusSnapshot fresh = Sample();
     fresh.latest.reset();

@@ -25,9 +25,21 @@ protected:
     {
         m_udpPort = FreeLoopbackPort(SOCK_DGRAM);
         m_httpPort = FreeLoopbackPort(SOCK_STREAM);
-        std::vector<std::string> argv{TEMPERD_BINARY, "--source", "sim", "--listen", "127.0.0.1", "--port",
-                                      std::to_string(m_udpPort), "--interval", "1", "--rate", "0", "--http",
-                                      "127.0.0.1:" + std::to_string(m_httpPort), "--state-dir", PathOf("state")};
+        std::vector<std::string> argv{TEMPERD_BINARY,
+                                      "--source",
+                                      "sim",
+                                      "--listen",
+                                      "127.0.0.1",
+                                      "--port",
+                                      std::to_string(m_udpPort),
+                                      "--interval",
+                                      "1",
+                                      "--rate",
+                                      "0",
+                                      "--http",
+                                      "127.0.0.1:" + std::to_string(m_httpPort),
+                                      "--state-dir",
+                                      PathOf("state")};
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_temperd = std::make_unique<testsupport::ChildProcess>(argv);
         httplib::Client client("127.0.0.1", m_httpPort);
@@ -61,6 +73,9 @@ TEST_F(StatusServer, AnswersWhatIsAskedAndRefusesTheRest)
         int status;
         const char *says;
     } cases[] = {
+        {"GET", "/", 200, "<svg class=\"curve\""},
+        {"GET", "/history?hours=48", 200, "Последние 2\u00a0дн"},
+        {"GET", "/history?hours=0", 400, "from 1 to 48"},
         {"GET", "/metrics", 200, "temperd_source_up 1\n"},
         {"GET", "/api/v1/reading", 200, "\"source\":{"},
         {"GET", "/api/v1/history", 200, "\"stepSeconds\":60,"},
@@ -87,6 +102,10 @@ TEST_F(StatusServer, AnswersWhatIsAskedAndRefusesTheRest)
             EXPECT_EQ(answer->get_header_value("Allow"), "GET, HEAD");
         }
     }
+    const auto page = client.Get("/", {{"Accept-Language", "en-GB,en;q=0.9"}});
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("Outdoor temperature"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
     const auto head = client.Head("/metrics");
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
@@ -119,7 +138,8 @@ TEST_F(StatusServer, SlowClientsDoNotHoldTheSaversOrAStop)
     const char header[] = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
     for (int second = 0; second < 4; ++second) {
         for (const int fd : slow)
-            [[maybe_unused]] const auto sent = ::send(fd, header + std::min<int>(second, sizeof header - 2), 1, MSG_NOSIGNAL);
+            [[maybe_unused]] const auto sent =
+                ::send(fd, header + std::min<int>(second, sizeof header - 2), 1, MSG_NOSIGNAL);
         for (int poll = 0; poll < 10; ++poll) {
             ASSERT_TRUE(saver.Send(UdpClient::Request(), m_udpPort));
             answered += saver.Receive(1000).has_value() ? 1 : 0;
