@@ -14,8 +14,10 @@ if [ ! -s "$unit" ]; then
     echo "missing unit lib/systemd/system/temperd.service"
     exit 1
 fi
-grep -qx "ExecStart=$prefix/bin/temperd \$TEMPERD_OPTS" "$unit" \
+grep -qx "ExecStart=$prefix/bin/temperd --state-dir /var/lib/temperd \$TEMPERD_OPTS" "$unit" \
     || { echo "ExecStart does not name the installed program: $(grep ExecStart "$unit")"; status=1; }
+# The history's folder: made by systemd for the throw-away user, and the one passed.
+grep -qx 'StateDirectory=temperd' "$unit" || { echo "the unit gives the history no folder"; status=1; }
 if grep -q '@[A-Za-z_][A-Za-z0-9_]*@' "$unit"; then echo "unsubstituted text left"; status=1; fi
 grep -qx 'SystemCallFilter=@system-service' "$unit" \
     || { echo "the system call filter was altered on install"; status=1; }
