@@ -57,8 +57,8 @@ std::time_t NextTick(std::time_t t, int hours)
 std::string Render(const std::vector<HistorySpan> &spans, std::time_t from, std::time_t to, std::time_t step,
                    const std::string &noData, const std::string &title)
 {
-    std::string svg = "<svg class=\"curve\" viewBox=\"0 0 800 300\" role=\"img\" aria-label=\"" + htmltext::Escape(title)
-                      + "\" xmlns=\"http://www.w3.org/2000/svg\">";
+    std::string svg = "<svg class=\"curve\" viewBox=\"0 0 800 300\" role=\"img\" aria-label=\""
+                      + htmltext::Escape(title) + "\" xmlns=\"http://www.w3.org/2000/svg\">";
     svg += "<rect x=\"" + Fixed(kLeft) + "\" y=\"" + Fixed(kTop) + "\" width=\"" + Fixed(kRight - kLeft)
            + "\" height=\"" + Fixed(kBottom - kTop) + "\" class=\"plot\"/>";
     const double span = static_cast<double>(std::max<std::time_t>(to - from, 1));
@@ -128,7 +128,8 @@ std::string Render(const std::vector<HistorySpan> &spans, std::time_t from, std:
             svg += "<circle class=\"dot\" cx=\"" + Fixed(middle(spans[begin])) + "\" cy=\""
                    + Fixed(y(spans[begin].mean)) + "\" r=\"3\"/>";
         else
-            svg += "<polygon class=\"band\" points=\"" + band + "\"/><polyline class=\"line\" points=\"" + line + "\"/>";
+            svg +=
+                "<polygon class=\"band\" points=\"" + band + "\"/><polyline class=\"line\" points=\"" + line + "\"/>";
         begin = end;
     }
     svg += "<text class=\"unit\" x=\"" + Fixed(kLeft + 6) + "\" y=\"" + Fixed(kTop + 16) + "\">\u00b0C</text>";

@@ -52,21 +52,83 @@ struct Words {
     const char *decimal;
 };
 
-constexpr Words kRussian = {
-    "ru", "Температура на улице", "Показаний ещё нет", "измерено в", "назад", "только что", "мин", "ч", "дн",
-    "Новых показаний нет больше часа", "Источник", "работает", "сбой", "ещё не опрошен", "последнее удачное чтение",
-    "последняя ошибка", "не было", "Сегодня", "минимум", "максимум", "в", "За последний час", "теплеет",
-    "холодает", "без изменений", "мало данных", "Последние", "Нет данных за это время",
-    "Запросы хранителей экрана с запуска", "отвечено", "отклонено ограничением частоты", "неверных", "История",
-    "История не записывается", "24 часа", "7 дней", "30 дней", ","};
+constexpr Words kRussian = {"ru",
+                            "Температура на улице",
+                            "Показаний ещё нет",
+                            "измерено в",
+                            "назад",
+                            "только что",
+                            "мин",
+                            "ч",
+                            "дн",
+                            "Новых показаний нет больше часа",
+                            "Источник",
+                            "работает",
+                            "сбой",
+                            "ещё не опрошен",
+                            "последнее удачное чтение",
+                            "последняя ошибка",
+                            "не было",
+                            "Сегодня",
+                            "минимум",
+                            "максимум",
+                            "в",
+                            "За последний час",
+                            "теплеет",
+                            "холодает",
+                            "без изменений",
+                            "мало данных",
+                            "Последние",
+                            "Нет данных за это время",
+                            "Запросы хранителей экрана с запуска",
+                            "отвечено",
+                            "отклонено ограничением частоты",
+                            "неверных",
+                            "История",
+                            "История не записывается",
+                            "24 часа",
+                            "7 дней",
+                            "30 дней",
+                            ","};
 
-constexpr Words kEnglish = {
-    "en", "Outdoor temperature", "No reading yet", "measured at", "ago", "just now", "min", "h", "d",
-    "No new reading for over an hour", "Source", "working", "failing", "not read yet", "last good read",
-    "last error", "none", "Today", "lowest", "highest", "at", "Last hour", "rising", "falling", "steady",
-    "not enough readings", "Last", "No readings in this time", "Saver requests since start", "answered",
-    "refused by the rate limit", "malformed", "History", "History is not being written", "24 hours", "7 days",
-    "30 days", "."};
+constexpr Words kEnglish = {"en",
+                            "Outdoor temperature",
+                            "No reading yet",
+                            "measured at",
+                            "ago",
+                            "just now",
+                            "min",
+                            "h",
+                            "d",
+                            "No new reading for over an hour",
+                            "Source",
+                            "working",
+                            "failing",
+                            "not read yet",
+                            "last good read",
+                            "last error",
+                            "none",
+                            "Today",
+                            "lowest",
+                            "highest",
+                            "at",
+                            "Last hour",
+                            "rising",
+                            "falling",
+                            "steady",
+                            "not enough readings",
+                            "Last",
+                            "No readings in this time",
+                            "Saver requests since start",
+                            "answered",
+                            "refused by the rate limit",
+                            "malformed",
+                            "History",
+                            "History is not being written",
+                            "24 hours",
+                            "7 days",
+                            "30 days",
+                            "."};
 
 std::string Celsius(double value, const Words &w)
 {
@@ -129,10 +191,10 @@ const char *kStyle =
     ".plot{fill:none}.grid{stroke:var(--grid);stroke-width:1}.zero{stroke:var(--muted);stroke-width:1}"
     ".line{fill:none;stroke:var(--line);stroke-width:2;stroke-linejoin:round}.band{fill:var(--band)}"
     ".dot{fill:var(--line)}.tx{text-anchor:middle}.ty{text-anchor:end}.none{text-anchor:middle}"
-    "nav a{margin-right:1rem;color:var(--line)}footer{color:var(--muted);font-size:.85rem}"
+    "nav a{margin-right:1rem;color:var(--fg)}footer{color:var(--muted);font-size:.85rem}"
     "footer a{color:var(--muted)}"
     // On a phone the drawing is scaled to under half its size: its labels grow to stay legible.
-    "@media(max-width:600px){.curve text{font-size:26px}}";
+    "@media(max-width:600px){.curve text{font-size:26px}.line{stroke-width:4}}";
 
 } // namespace
 
@@ -171,8 +233,8 @@ std::string Render(const StatusSnapshot &s, const std::vector<HistorySpan> &curv
     html += std::string("</p><p>") + w.lastGood + ": "
             + (s.health.lastGoodAt ? When(s.health.lastGoodAt, s.now) : std::string(w.never)) + "</p>";
     if (s.health.lastErrorAt)
-        html += std::string("<p>") + w.lastError + " (" + When(s.health.lastErrorAt, s.now) + "): "
-                + Escape(s.health.lastError) + "</p>";
+        html += std::string("<p>") + w.lastError + " (" + When(s.health.lastErrorAt, s.now)
+                + "): " + Escape(s.health.lastError) + "</p>";
     if (!s.historyProblem.empty())
         html += std::string("<p class=\"bad\">") + w.historyBroken + ": " + Escape(s.historyProblem) + "</p>";
     html += "</section>";
@@ -203,9 +265,8 @@ std::string Render(const StatusSnapshot &s, const std::vector<HistorySpan> &curv
             + std::to_string(s.requests.malformed) + "</p></section></div>";
 
     // The curve.
-    const std::string spanText = hours % 24 == 0 && hours > 24
-                                     ? std::to_string(hours / 24) + "\u00a0" + w.days
-                                     : std::to_string(hours) + "\u00a0" + w.hours;
+    const std::string spanText = hours % 24 == 0 && hours > 24 ? std::to_string(hours / 24) + "\u00a0" + w.days
+                                                               : std::to_string(hours) + "\u00a0" + w.hours;
     const std::string heading = std::string(w.lastHours) + " " + spanText + ", \u00b0C";
     html += "<section><h2>" + heading + "</h2>"
             + curvesvg::Render(curve, s.now - static_cast<std::time_t>(hours) * 3600, s.now, step, w.noData, heading)

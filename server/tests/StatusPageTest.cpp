@@ -24,7 +24,7 @@ TEST(PageLanguage, RussianUnlessEnglishIsPreferred)
         {"de-DE,de;q=0.9", PageLanguage::Russian},
         {"de,en;q=0.3", PageLanguage::English},
         {"english", PageLanguage::Russian}, // not the language range "en"
-        {"en;q=2", PageLanguage::Russian},   // a malformed weight drops the entry
+        {"en;q=2", PageLanguage::Russian},  // a malformed weight drops the entry
         {"en;q=0.0001", PageLanguage::Russian},
         {"en;q=0", PageLanguage::Russian},
         {",,;;q=,", PageLanguage::Russian},
