@@ -106,10 +106,10 @@ TEST_F(History, AFileThatCannotBeUsedIsSaidAndTheReadingsWait)
 
 TEST_F(History, AReadOnlyFolderIsSaid)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes to read-only folders; the unprivileged run covers this";
     std::filesystem::create_directories(PathOf("ro"));
     ::chmod(PathOf("ro").c_str(), 0500);
+    if (::access(PathOf("ro").c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user writes to read-only folders (real root); the unprivileged run covers this";
     HistoryStore history(PathOf("ro"), 30, Logger());
     history.Add(Reading{4.0, kNoon});
     history.Flush(kNoon);
