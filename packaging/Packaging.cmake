@@ -42,6 +42,9 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_NIVALIS_PACKAGE_NAME nivalis)
 set(CPACK_DEBIAN_NIVALIS_PACKAGE_SECTION x11)
+# The saver runs on Qt's Wayland platform on a Wayland desktop; the shared-library
+# dependencies do not name Qt's platform plugins.
+set(CPACK_DEBIAN_NIVALIS_PACKAGE_DEPENDS "qt6-wayland")
 set(CPACK_DEBIAN_NIVALIS_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_DEBIAN_NIVALIS_PACKAGE_SUGGESTS "mate-screensaver | xscreensaver, temperd")
 set(CPACK_DEBIAN_NIVALIS_DESCRIPTION

@@ -4,6 +4,7 @@
 #include "SaverSession.h"
 #include "SaverSocket.h"
 #include "frmSS.h"
+#include "platform/QtPlatformChoice.h"
 #include "platform/RuntimeDir.h"
 
 #include <QApplication>
@@ -62,11 +63,15 @@ int Run(int argc, char **argv, const Variant &variant)
         request != commandline::InfoRequest::None)
         return PrintInfo(request, variant.name.toStdString());
 
-    // Embedding into a host's window and the screen-saver extension are X11 things; on a
-    // Wayland desktop the saver runs through XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    // Qt drops the options of its own (-platform, -display) from the arguments only once
+    // the application object exists; they name no host window, so the raw ones serve to
+    // choose the platform it is made on.
+    const std::string platform = qtplatform::Choose(
+        commandline::Parse(rawArguments, qEnvironmentVariable("XSCREENSAVER_WINDOW").toStdString()),
+        {qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+         qEnvironmentVariable("XDG_SESSION_TYPE").toStdString(), qEnvironmentVariable("DISPLAY").toStdString()});
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
+    if (platform == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "%s: no X display (DISPLAY is not set)\n", qPrintable(variant.name));
         return 2;
     }

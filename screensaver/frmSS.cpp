@@ -3,6 +3,7 @@
 #include "CoreQt.h"
 #include "SaverSocket.h"
 #include "platform/ParentWindowWatch.h"
+#include "platform/QtPlatformChoice.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ frmSS::frmSS(SaverSocket &ws, Program program, QWidget *parent)
     : QWidget(parent), m_program(std::move(program)), m_view(*this, m_font, [this] { TakeFocus(); }),
       m_session(*this, m_view, m_font, ws, m_clock, m_store,
                 {m_program.requestTag, m_program.policy, coreqt::ToLocaleInfo(QLocale())}),
-      m_systemFlag(m_x11)
+      m_systemFlag(m_x11), m_wayland(qtplatform::IsWayland(QGuiApplication::platformName().toStdString()))
 {
     setWindowTitle(m_program.name);
     setMouseTracking(true);
@@ -45,7 +46,12 @@ frmSS::~frmSS()
 
 std::string frmSS::RunFullScreen()
 {
-    m_systemFlag.SetActive(false);
+    // On Wayland the desktop's own idle actions, its lock screen above all, are the
+    // user's settings and come after the saver as the user set them: nothing holds them
+    // off (an inhibitor would keep an unattended machine unlocked for as long as the
+    // figure shows). No saver of the X server's is there to hold off either.
+    if (!m_wayland)
+        m_systemFlag.SetActive(false);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     QScreen *primary = QGuiApplication::primaryScreen();
@@ -57,13 +63,17 @@ std::string frmSS::RunFullScreen()
         m_view.AddBlankScreen(blank);
         blank->setMouseTracking(true);
         blank->installEventFilter(this);
+        blank->setScreen(screen);
         blank->setGeometry(screen->geometry());
-        m_x11.KeepOffTaskbar(static_cast<std::uint32_t>(blank->winId()));
+        KeepOffTaskbar(blank);
         blank->showFullScreen();
         m_otherScreens << blank;
     }
+    // A Wayland client cannot place its windows; the screen is what names the output
+    // each one is made full screen on.
+    setScreen(primary);
     setGeometry(primary->geometry());
-    m_x11.KeepOffTaskbar(static_cast<std::uint32_t>(winId()));
+    KeepOffTaskbar(this);
     showFullScreen();
 
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
@@ -74,6 +84,10 @@ std::string frmSS::RunFullScreen()
     for (QWidget *blank : m_otherScreens)
         mWinTrans::SetTransparency(transparency, blank);
     TakeFocus();
+    // A Wayland compositor gives the keyboard to the full-screen surface it shows and has
+    // no grab to ask for; the refocus asks for the activation again.
+    if (m_wayland)
+        return {};
     // Under a window manager the window is mapped only once the manager has seen to it,
     // and a grab before that fails: ask again until it is granted, for five seconds at
     // most (another program may hold the keyboard); the refocus goes on asking after that.
@@ -90,6 +104,13 @@ std::string frmSS::RunFullScreen()
 
 std::string frmSS::RunPreview(const commandline::Options &options)
 {
+    // A QT_QPA_PLATFORM of the user's wins the platform choice, but only X11 lets a
+    // window live inside another program's.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("drawing in another program's window needs Qt's X11 platform (QT_QPA_PLATFORM=xcb), "
+                              "not %1")
+            .arg(QGuiApplication::platformName())
+            .toStdString();
     const std::uint32_t window = options.rootWindow ? m_x11.RootWindowId() : options.windowId;
     if (!m_x11.IsOpen())
         return QStringLiteral("cannot open the X display to find window 0x%1").arg(window, 0, 16).toStdString();
@@ -148,7 +169,16 @@ void frmSS::RestoreDesktop()
         QGuiApplication::restoreOverrideCursor();
         m_cursorHidden = false;
     }
-    m_systemFlag.SetActive(true);
+    if (!m_wayland)
+        m_systemFlag.SetActive(true);
+}
+
+void frmSS::KeepOffTaskbar(QWidget *window)
+{
+    // A Wayland window's id is no X11 window, and a full-screen surface there has no
+    // task-bar entry to keep off.
+    if (!m_wayland)
+        m_x11.KeepOffTaskbar(static_cast<std::uint32_t>(window->winId()));
 }
 
 void frmSS::EndProcess(int status)
@@ -172,7 +202,7 @@ bool frmSS::GrabKeyboard()
     // A key must end the saver even where the window manager keeps the focus elsewhere
     // (focus-stealing prevention), so the keyboard is grabbed. Asking again while the
     // grab is held only renews it.
-    if (m_session.IsPreview() || !isVisible() || !windowHandle())
+    if (m_wayland || m_session.IsPreview() || !isVisible() || !windowHandle())
         return false;
     return windowHandle()->setKeyboardGrabEnabled(true);
 }
@@ -183,6 +213,16 @@ bool frmSS::HandleInput(QEvent *event)
     case QEvent::KeyPress: m_session.OnKeyDown(); return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: m_session.OnMouseDown(); return true;
+    case QEvent::Enter:
+        // Where the pointer enters the saver's surfaces is where it rests, the first
+        // position seen. A Wayland compositor tells it only with the enter, and its
+        // first move is already the user's; taken as the resting place, that move would
+        // be let pass. X11 keeps to the moves, as the saver always has.
+        if (m_wayland) {
+            const QPointF p = static_cast<QEnterEvent *>(event)->globalPosition();
+            m_session.OnMouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
+        }
+        return false;
     case QEvent::MouseMove: {
         // Screen positions, so that moves over the other screens' windows count alike.
         const QPointF p = static_cast<QMouseEvent *>(event)->globalPosition();
@@ -198,6 +238,8 @@ void frmSS::keyPressEvent(QKeyEvent *event) { HandleInput(event); }
 void frmSS::mousePressEvent(QMouseEvent *event) { HandleInput(event); }
 
 void frmSS::mouseMoveEvent(QMouseEvent *event) { HandleInput(event); }
+
+void frmSS::enterEvent(QEnterEvent *event) { HandleInput(event); }
 
 void frmSS::closeEvent(QCloseEvent *event)
 {

@@ -59,6 +59,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -66,6 +67,8 @@ private:
     void FollowParentSize(QSize size);
     void TakeFocus();
     bool HandleInput(QEvent *event);
+    // Full screen only, on X11: no task-bar entry for the window.
+    void KeepOffTaskbar(QWidget *window);
     // Full screen only: takes the keyboard; true once the server has granted it.
     bool GrabKeyboard();
 
@@ -80,6 +83,9 @@ private:
     SaverSession m_session;
     X11Connection m_x11;
     ScreenSaverFlag m_systemFlag;
+    // A native Wayland client: none of the X11 hooks apply, and input comes only as the
+    // compositor hands it to the surfaces.
+    bool m_wayland = false;
     bool m_cursorHidden = false;
     QList<QWidget *> m_otherScreens;
     // Asks for the keyboard until the server grants it (the window must be mapped first).
