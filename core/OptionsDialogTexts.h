@@ -10,7 +10,10 @@ inline constexpr std::string_view kFram0 = "Выбор провайдера";
 inline constexpr std::string_view kFram1 = "Отображаемый шрифт";
 inline constexpr std::string_view kFram2 = "Периодичность опроса";
 inline constexpr std::string_view kFram3 = "Коррекция т-ры";
+// The Qt frame draws this caption itself, its leading blanks making room for the check box
+// laid over its start; the Win32 frame has none and the check box carries kChkDiffTime.
 inline constexpr std::string_view kFram4 = "    Отображение разницы времени измерения";
+inline constexpr std::string_view kChkDiffTime = kFram4.substr(4);
 inline constexpr std::string_view kFram5 = "Формат отображения температуры";
 inline constexpr std::string_view kFram6 = "Цвет фона";
 

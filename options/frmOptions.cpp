@@ -3,6 +3,7 @@
 #include "CaptionFrame.h"
 #include "ColorBox.h"
 #include "CoreQt.h"
+#include "OptionsDialogLayout.h"
 #include "OptionsDialogTexts.h"
 #include "SpinBar.h"
 #include "mColorSelect.h"
@@ -30,16 +31,12 @@
 
 namespace {
 
-// Client area of the window, in twips.
-constexpr int kClientWidth = 3945;
-constexpr int kClientHeight = 4365;
-// The fixed dialog frame drawn around it, in twips (two pixels at 96 dpi).
+// The fixed dialog frame drawn around the client area, in twips (two pixels at 96 dpi).
 constexpr int kBorder = 30;
-constexpr int kTwipsPerInch = 1440;
-constexpr int kSpinWidth = 135;
-constexpr int kSpinHeight = 315;
 
+namespace layout = optionsdialoglayout;
 namespace texts = optionsdialogtexts;
+using Control = layout::Control;
 using Bar = OptionsDialogModel::Bar;
 using Box = OptionsDialogModel::Box;
 
@@ -101,7 +98,7 @@ frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_dpi = screen->logicalDotsPerInchY();
     setFont(SansFont(8.25, false));
-    setFixedSize(Px(kClientWidth + 2 * kBorder), Px(kClientHeight + 2 * kBorder));
+    setFixedSize(Px(layout::kClientWidth + 2 * kBorder), Px(layout::kClientHeight + 2 * kBorder));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -112,38 +109,58 @@ frmOptions::frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &
     qApp->installEventFilter(this);
 }
 
-int frmOptions::Px(int twips) const { return RoundEven(twips * m_dpi / kTwipsPerInch); }
+int frmOptions::Px(int twips) const { return RoundEven(twips * m_dpi / layout::kTwipsPerInch); }
 
-QRect frmOptions::Place(int left, int top, int width, int height) const
+// The control's place in its parent: its frame, or the window, whose client area starts
+// inside the window's own border.
+QRect frmOptions::Place(Control control) const
 {
-    return QRect(Px(left), Px(top), Px(width), Px(height));
+    const layout::Row &row = layout::RowOf(control);
+    const int border = row.container == Control::Window ? kBorder : 0;
+    return QRect(Px(row.place.left + border), Px(row.place.top + border), Px(row.place.width), Px(row.place.height));
 }
 
-QRect frmOptions::PlaceOnWindow(int left, int top, int width, int height) const
+// The widget takes the control's place by the row's sizing rule.
+void frmOptions::Lay(QWidget *widget, Control control)
 {
-    return Place(left + kBorder, top + kBorder, width, height);
+    const QRect place = Place(control);
+    switch (layout::RowOf(control).sizing) {
+    case layout::Sizing::Fixed: widget->setGeometry(place); break;
+    case layout::Sizing::Text:
+        widget->move(place.topLeft());
+        widget->adjustSize();
+        break;
+    case layout::Sizing::Grow:
+        widget->setGeometry(place);
+        // Qt's slider draws its groove and handle in any height: only texts need room.
+        if (qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget))
+            GrowToText(widget);
+        break;
+    case layout::Sizing::OverBorder:
+    case layout::Sizing::Rule: widget->setGeometry(place); break;
+    }
 }
 
-CaptionFrame *frmOptions::MakeFrame(int index, const QString &title, QRect geometry)
+CaptionFrame *frmOptions::MakeFrame(int index, const QString &title, Control control)
 {
     auto *frame = new CaptionFrame(title, this);
     frame->setObjectName(QStringLiteral("fram(%1)").arg(index));
-    frame->setGeometry(geometry);
+    Lay(frame, control);
     m_fram[index] = frame;
     return frame;
 }
 
 // The check box lies in the break of the frame's top border, over the caption's start,
-// and the caption's letters begin after it, whatever the width of the blanks before
-// them in the font at hand.
+// centred on the border line, and the caption's letters begin after it, whatever the
+// width of the blanks before them in the font at hand.
 void frmOptions::PlaceOverCaption(QCheckBox *box, CaptionFrame *frame)
 {
-    const QSize size = box->sizeHint().expandedTo(Place(0, 0, 195, 195).size());
-    const QRect gap = frame->CaptionGap();
-    const QPoint at = frame->pos() + QPoint(gap.left(), std::max(0, frame->BorderTop() - size.height() / 2));
+    const QRect place = Place(Control::ChkDiffTime);
+    const QSize size = box->sizeHint().expandedTo(place.size());
+    const QPoint at(place.left(), frame->y() + std::max(0, frame->BorderTop() - size.height() / 2));
     box->setGeometry(QRect(at, size));
     // A blank's width between the box and the letters, as the design has it.
-    frame->SetLettersFrom(gap.left() + size.width() + Px(45));
+    frame->SetLettersFrom(box->geometry().right() + 1 - frame->x() + Px(45));
 }
 
 QLabel *frmOptions::MakeValueBox(QWidget *parent, const QString &name, const QString &toolTip)
@@ -163,156 +180,162 @@ QLabel *frmOptions::MakeValueBox(QWidget *parent, const QString &name, const QSt
     return box;
 }
 
-QLabel *frmOptions::MakeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top)
+QLabel *frmOptions::MakeUnitLabel(QWidget *parent, const QString &name, const QString &text, Control control)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->move(Px(left), Px(top));
-    label->adjustSize();
+    Lay(label, control);
     return label;
 }
 
-void frmOptions::MakeEtchedLine(QWidget *parent, QRect geometry, bool light)
+// An etched rule as two one-pixel lines: the grey one at the place's start, the white one
+// two pixels further on; across, the white one also a pixel lower, as the design drew them.
+void frmOptions::MakeEtchedRule(QWidget *parent, Control control)
 {
-    auto *line = new QFrame(parent);
-    line->setGeometry(geometry);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, light ? QColor(Qt::white) : QColor(Qt::gray));
-    line->setPalette(pal);
+    const layout::Place p = layout::RowOf(control).place;
+    const bool across = p.width > p.height;
+    const int line = 15; // a pixel at 96 dpi
+    const QRect grey = across ? Place(p.left, p.top, p.width - line, line) : Place(p.left, p.top, line, p.height);
+    const QRect white = across ? Place(p.left + 2 * line, p.top + line, p.width - 2 * line, line)
+                               : Place(p.left + 2 * line, p.top, line, p.height);
+    for (const auto &[rect, colour] : {std::pair{grey, QColor(Qt::gray)}, std::pair{white, QColor(Qt::white)}}) {
+        auto *stroke = new QFrame(parent);
+        stroke->setGeometry(rect);
+        stroke->setAutoFillBackground(true);
+        QPalette pal = stroke->palette();
+        pal.setColor(QPalette::Window, colour);
+        stroke->setPalette(pal);
+    }
+}
+
+QRect frmOptions::Place(int left, int top, int width, int height) const
+{
+    return QRect(Px(left), Px(top), Px(width), Px(height));
 }
 
 void frmOptions::CreateControls()
 {
     // Provider.
-    QGroupBox *f0 = MakeFrame(0, Text(texts::kFram0), PlaceOnWindow(0, 0, 1995, 765));
+    QGroupBox *f0 = MakeFrame(0, Text(texts::kFram0), Control::Fram0);
     m_cmbProv = new QComboBox(f0);
     m_cmbProv->setObjectName(QStringLiteral("cmbProv"));
-    m_cmbProv->setGeometry(Place(90, 270, 1845, 315));
+    Lay(m_cmbProv, Control::CmbProv);
     m_cmbProv->setFont(SansFont(8.25, true));
     m_cmbProv->setToolTip(Text(texts::kCmbProvTip));
 
     // Font and its colour.
-    QGroupBox *f1 = MakeFrame(1, Text(texts::kFram1), PlaceOnWindow(1980, 0, 1965, 765));
+    QGroupBox *f1 = MakeFrame(1, Text(texts::kFram1), Control::Fram1);
     m_picFontColor = new ColorBox(f1);
     m_picFontColor->setObjectName(QStringLiteral("picFontColor"));
-    m_picFontColor->setGeometry(Place(120, 300, 735, 315));
+    Lay(m_picFontColor, Control::PicFontColor);
     m_picFontColor->setToolTip(Text(texts::kPicFontColorTip));
     m_cmdFont = new QPushButton(Text(texts::kCmdFont), f1);
     m_cmdFont->setObjectName(QStringLiteral("cmdFont"));
-    m_cmdFont->setGeometry(Place(990, 300, 885, 315));
+    Lay(m_cmdFont, Control::CmdFont);
     m_cmdFont->setFont(SansFont(8.25, true));
     m_cmdFont->setAutoDefault(false);
     m_cmdFont->setToolTip(Text(texts::kCmdFontTip));
 
     // Background colour and transparency.
-    QGroupBox *f6 = MakeFrame(6, Text(texts::kFram6), PlaceOnWindow(0, 780, 3945, 645));
+    QGroupBox *f6 = MakeFrame(6, Text(texts::kFram6), Control::Fram6);
     m_picBackColor = new ColorBox(f6);
     m_picBackColor->setObjectName(QStringLiteral("picBackColor"));
-    m_picBackColor->setGeometry(Place(180, 240, 735, 315));
+    Lay(m_picBackColor, Control::PicBackColor);
     m_picBackColor->setToolTip(Text(texts::kPicBackColorTip));
     m_scrlTrans = new QSlider(Qt::Horizontal, f6);
     m_scrlTrans->setObjectName(QStringLiteral("scrlTrans"));
-    m_scrlTrans->setGeometry(Place(1110, 330, 2715, 135));
+    Lay(m_scrlTrans, Control::ScrlTrans);
     const OptionsDialogModel::BarRange trans = OptionsDialogModel::Range(Bar::Trans);
     m_scrlTrans->setRange(trans.top, trans.bottom);
     m_scrlTrans->setSingleStep(1);
     m_scrlTrans->setPageStep(trans.pageStep);
     m_lblTrans = new QLabel(Text(texts::kTransStem), f6);
     m_lblTrans->setObjectName(QStringLiteral("lblTrans"));
-    m_lblTrans->move(Px(1860), 0);
     m_lblTrans->setAutoFillBackground(true); // it lies on the frame's top border
-    m_lblTrans->adjustSize();
+    Lay(m_lblTrans, Control::LblTrans);
 
     // Polling period.
-    QGroupBox *f2 = MakeFrame(2, Text(texts::kFram2), PlaceOnWindow(0, 1440, 2205, 675));
-    MakeUnitLabel(f2, QStringLiteral("lbl(1)"), Text(texts::kLbl1), 120, 300);
+    QGroupBox *f2 = MakeFrame(2, Text(texts::kFram2), Control::Fram2);
+    MakeUnitLabel(f2, QStringLiteral("lbl(1)"), Text(texts::kLbl1), Control::Lbl1);
     m_lblTimeOpros = MakeValueBox(f2, QStringLiteral("lblTimeOpros"), Text(texts::kLblTimeOprosTip));
-    m_lblTimeOpros->setGeometry(Place(720, 270, 735, 255));
+    Lay(m_lblTimeOpros, Control::LblTimeOpros);
     m_lblTimeOpros->setText(QStringLiteral("1.5"));
     m_scrlTimeOpros = MakeSpinBar(Bar::TimeOpros, f2);
     m_scrlTimeOpros->setObjectName(QStringLiteral("scrlTimeOpros"));
-    m_scrlTimeOpros->setGeometry(Place(1440, 240, kSpinWidth, kSpinHeight));
+    Lay(m_scrlTimeOpros, Control::ScrlTimeOpros);
     m_scrlTimeOpros->SetPosition(-63);
-    MakeUnitLabel(f2, QStringLiteral("lbl(0)"), Text(texts::kLbl0), 1620, 390);
+    MakeUnitLabel(f2, QStringLiteral("lbl(0)"), Text(texts::kLbl0), Control::Lbl0);
 
     // Correction.
-    QGroupBox *f3 = MakeFrame(3, Text(texts::kFram3), PlaceOnWindow(2190, 1440, 1755, 675));
+    QGroupBox *f3 = MakeFrame(3, Text(texts::kFram3), Control::Fram3);
     m_lblTCor = MakeValueBox(f3, QStringLiteral("lblTCor"), Text(texts::kLblTCorTip));
-    m_lblTCor->setGeometry(Place(300, 270, 735, 255));
+    Lay(m_lblTCor, Control::LblTCor);
     m_lblTCor->setText(QStringLiteral("0.0"));
     m_scrlT = MakeSpinBar(Bar::T, f3);
     m_scrlT->setObjectName(QStringLiteral("scrlT"));
-    m_scrlT->setGeometry(Place(1020, 240, kSpinWidth, kSpinHeight));
+    Lay(m_scrlT, Control::ScrlT);
     m_scrlT->SetPosition(-101);
-    QLabel *degrees = MakeUnitLabel(f3, QStringLiteral("lbl(2)"), Text(texts::kLbl2), 1260, 210);
+    QLabel *degrees = MakeUnitLabel(f3, QStringLiteral("lbl(2)"), Text(texts::kLbl2), Control::Lbl2);
     degrees->setFont(SerifFont(12, true));
-    degrees->setGeometry(Place(1260, 210, 225, 225));
-    GrowToText(degrees);
+    Lay(degrees, Control::Lbl2); // again, in its own font
     degrees->setToolTip(Text(texts::kUnitTip));
 
     // Display format; the list belongs to the window, laid over its frame.
-    MakeFrame(5, Text(texts::kFram5), PlaceOnWindow(0, 2130, 3945, 615));
+    MakeFrame(5, Text(texts::kFram5), Control::Fram5);
     m_cmbFormat = new QComboBox(this);
     m_cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
-    m_cmbFormat->setGeometry(PlaceOnWindow(90, 2340, 3765, 315));
+    Lay(m_cmbFormat, Control::CmbFormat);
     m_cmbFormat->setFont(SansFont(8.25, true));
     m_cmbFormat->setToolTip(Text(texts::kCmbFormatTip));
 
     // Data-age message. Its check box belongs to the window, so that disabling the
     // frame never disables the box that enables it again.
-    CaptionFrame *f4 = MakeFrame(4, Text(texts::kFram4), PlaceOnWindow(0, 2760, 3945, 1125));
+    CaptionFrame *f4 = MakeFrame(4, Text(texts::kFram4), Control::Fram4);
     m_chkDiffTime = new QCheckBox(this);
     m_chkDiffTime->setObjectName(QStringLiteral("chkDiffTime"));
     m_chkDiffTime->setChecked(true);
     PlaceOverCaption(m_chkDiffTime, f4);
     m_chkIfNotUpdate = new QCheckBox(Text(texts::kChkIfNotUpdate), f4);
     m_chkIfNotUpdate->setObjectName(QStringLiteral("chkIfNotUpdate"));
-    m_chkIfNotUpdate->setGeometry(Place(360, 270, 3045, 195));
-    GrowToText(m_chkIfNotUpdate);
+    Lay(m_chkIfNotUpdate, Control::ChkIfNotUpdate);
     m_chkIfNotUpdate->setToolTip(Text(texts::kChkIfNotUpdateTip));
     m_chkIfNotUpdate->setChecked(true);
-    MakeEtchedLine(f4, Place(0, 510, 3900, 15), false);
-    MakeEtchedLine(f4, Place(30, 525, 3885, 15), true);
-    MakeEtchedLine(f4, Place(2610, 540, 15, 570), false);
-    MakeEtchedLine(f4, Place(2640, 540, 15, 570), true);
-    MakeEtchedLine(f4, Place(840, 540, 15, 570), false);
-    MakeEtchedLine(f4, Place(870, 540, 15, 570), true);
+    for (Control rule : {Control::Line1, Control::Lin0, Control::Lin2})
+        MakeEtchedRule(f4, rule);
     m_picMsgColor = new ColorBox(f4);
     m_picMsgColor->setObjectName(QStringLiteral("picMsgColor"));
-    m_picMsgColor->setGeometry(Place(60, 630, 735, 315));
+    Lay(m_picMsgColor, Control::PicMsgColor);
     m_picMsgColor->setToolTip(Text(texts::kPicMsgColorTip));
     m_lblMsgPeriod = MakeValueBox(f4, QStringLiteral("lblMsgPeriod"), Text(texts::kLblMsgPeriodTip));
-    m_lblMsgPeriod->setGeometry(Place(990, 660, 645, 255));
+    Lay(m_lblMsgPeriod, Control::LblMsgPeriod);
     m_lblMsgPeriod->setText(QStringLiteral("0"));
     m_scrlMsgPeriod = MakeSpinBar(Bar::MsgPeriod, f4);
     m_scrlMsgPeriod->setObjectName(QStringLiteral("scrlMsgPeriod"));
-    m_scrlMsgPeriod->setGeometry(Place(1620, 630, kSpinWidth, kSpinHeight));
+    Lay(m_scrlMsgPeriod, Control::ScrlMsgPeriod);
     m_scrlMsgPeriod->SetPosition(1);
-    MakeUnitLabel(f4, QStringLiteral("lbl(4)"), Text(texts::kLbl4), 1770, 750);
+    MakeUnitLabel(f4, QStringLiteral("lbl(4)"), Text(texts::kLbl4), Control::Lbl4);
     m_lblMsgTime = MakeValueBox(f4, QStringLiteral("lblMsgTime"), Text(texts::kLblMsgTimeTip));
-    m_lblMsgTime->setGeometry(Place(2730, 660, 645, 255));
+    Lay(m_lblMsgTime, Control::LblMsgTime);
     m_lblMsgTime->setText(QStringLiteral("0.0"));
     m_scrlMsgTOut = MakeSpinBar(Bar::MsgTOut, f4);
     m_scrlMsgTOut->setObjectName(QStringLiteral("scrlMsgTOut"));
-    m_scrlMsgTOut->setGeometry(Place(3360, 630, kSpinWidth, kSpinHeight));
+    Lay(m_scrlMsgTOut, Control::ScrlMsgTOut);
     m_scrlMsgTOut->SetPosition(-3);
-    QLabel *seconds = MakeUnitLabel(f4, QStringLiteral("lbl(3)"), Text(texts::kLbl3), 3540, 660);
+    QLabel *seconds = MakeUnitLabel(f4, QStringLiteral("lbl(3)"), Text(texts::kLbl3), Control::Lbl3);
     seconds->setFont(SerifFont(12, false));
-    seconds->setGeometry(Place(3540, 660, 345, 255));
-    GrowToText(seconds);
+    Lay(seconds, Control::Lbl3); // again, in its own font
     seconds->setToolTip(Text(texts::kUnitTip));
     m_chkDiffTime->raise();
 
     // OK and Cancel.
     m_cmdOk = new QPushButton(Text(texts::kCmdOk), this);
     m_cmdOk->setObjectName(QStringLiteral("cmdOkCancel(1)"));
-    m_cmdOk->setGeometry(PlaceOnWindow(570, 3960, 1065, 375));
+    Lay(m_cmdOk, Control::CmdOk);
     m_cmdOk->setFont(SerifFont(12, false));
     m_cmdOk->setDefault(true);
     m_cmdCancel = new QPushButton(Text(texts::kCmdCancel), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdOkCancel(0)"));
-    m_cmdCancel->setGeometry(PlaceOnWindow(2250, 3960, 1065, 375));
+    Lay(m_cmdCancel, Control::CmdCancel);
     m_cmdCancel->setFont(SerifFont(12, false));
     // Enter is always "Ввод", wherever the focus is; Space still presses a focused button.
     m_cmdCancel->setAutoDefault(false);
@@ -352,9 +375,10 @@ void frmOptions::Load()
     for (const std::string &sample : m_model.FormatSamples())
         m_cmbFormat->addItem(coreqt::ToQt(sample));
     m_cmbFormat->setCurrentIndex(m_model.FormatIndex());
-    // The list height was laid out in pixels at 96 dpi, as were the box and its rows, which
-    // all grow with the dpi here; scaling it too keeps all ten entries in view.
-    SetComboBoxHeight(m_cmbFormat, Px(OptionsDialogModel::kFormatListHeight * 15));
+    // The lists' heights are places like any other, growing with the dpi as the boxes and
+    // their rows do, which keeps all entries in view.
+    SetComboBoxHeight(m_cmbProv, Px(layout::RowOf(Control::CmbProv).dropped));
+    SetComboBoxHeight(m_cmbFormat, Px(layout::RowOf(Control::CmbFormat).dropped));
 
     // The bars take the model's positions as loaded: a stored short period is shown as it
     // is, not put through the rule that needs a modifier key for it.

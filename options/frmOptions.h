@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OptionsDialogLayout.h"
 #include "OptionsDialogModel.h"
 
 #include <QDialog>
@@ -65,12 +66,14 @@ private:
 
     int Px(int twips) const;
     QRect Place(int left, int top, int width, int height) const;
-    QRect PlaceOnWindow(int left, int top, int width, int height) const;
-    CaptionFrame *MakeFrame(int index, const QString &title, QRect geometry);
+    QRect Place(optionsdialoglayout::Control control) const;
+    void Lay(QWidget *widget, optionsdialoglayout::Control control);
+    CaptionFrame *MakeFrame(int index, const QString &title, optionsdialoglayout::Control control);
     void PlaceOverCaption(QCheckBox *box, CaptionFrame *frame);
     QLabel *MakeValueBox(QWidget *parent, const QString &name, const QString &toolTip);
-    QLabel *MakeUnitLabel(QWidget *parent, const QString &name, const QString &text, int left, int top);
-    void MakeEtchedLine(QWidget *parent, QRect geometry, bool light);
+    QLabel *MakeUnitLabel(QWidget *parent, const QString &name, const QString &text,
+                          optionsdialoglayout::Control control);
+    void MakeEtchedRule(QWidget *parent, optionsdialoglayout::Control control);
 
     OptionsDialogModel m_model;
     double m_dpi = 96.0;

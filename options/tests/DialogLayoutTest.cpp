@@ -11,9 +11,12 @@
 #include "frmOptions.h"
 #include "SettingsKeys.h"
 #include "mPublic.h"
+#include "OptionsDialogLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -287,6 +290,84 @@ TEST_F(DialogLayout, FrameCaptionsStandInAGapOfTheBorder)
         EXPECT_GT(look.letters.bottom(), look.lineY);
         // What crosses the line's row under the caption is lettering, not line.
         EXPECT_LT(look.lineUnderCaption, look.letters.width() / 4) << "the line runs on under the caption";
+    }
+}
+
+// Each control lies where the layout's table puts it, by its row's sizing rule, in the
+// window's pixels at its dpi: fixed places exactly, texts at their place, grown controls
+// around theirs, the age check box across its frame's top line.
+TEST_F(DialogLayout, ControlsLandWhereTheLayoutPutsThem)
+{
+    namespace layout = optionsdialoglayout;
+    using C = layout::Control;
+    SCOPED_TRACE(Where().toStdString());
+    const std::pair<C, const char *> names[] = {
+        {C::Fram0, "fram(0)"},
+        {C::CmbProv, "cmbProv"},
+        {C::Fram1, "fram(1)"},
+        {C::PicFontColor, "picFontColor"},
+        {C::CmdFont, "cmdFont"},
+        {C::LblTrans, "lblTrans"},
+        {C::Fram6, "fram(6)"},
+        {C::PicBackColor, "picBackColor"},
+        {C::ScrlTrans, "scrlTrans"},
+        {C::Fram2, "fram(2)"},
+        {C::Lbl1, "lbl(1)"},
+        {C::LblTimeOpros, "lblTimeOpros"},
+        {C::ScrlTimeOpros, "scrlTimeOpros"},
+        {C::Lbl0, "lbl(0)"},
+        {C::Fram3, "fram(3)"},
+        {C::LblTCor, "lblTCor"},
+        {C::ScrlT, "scrlT"},
+        {C::Lbl2, "lbl(2)"},
+        {C::Fram5, "fram(5)"},
+        {C::CmbFormat, "cmbFormat"},
+        {C::ChkDiffTime, "chkDiffTime"},
+        {C::Fram4, "fram(4)"},
+        {C::ChkIfNotUpdate, "chkIfNotUpdate"},
+        {C::PicMsgColor, "picMsgColor"},
+        {C::LblMsgPeriod, "lblMsgPeriod"},
+        {C::ScrlMsgPeriod, "scrlMsgPeriod"},
+        {C::Lbl4, "lbl(4)"},
+        {C::LblMsgTime, "lblMsgTime"},
+        {C::ScrlMsgTOut, "scrlMsgTOut"},
+        {C::Lbl3, "lbl(3)"},
+        {C::CmdOk, "cmdOkCancel(1)"},
+        {C::CmdCancel, "cmdOkCancel(0)"},
+    };
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    // The window's own border, two pixels at 96 dpi, lies around the client area.
+    const auto px = [dpi](int twips) { return static_cast<int>(std::nearbyint(twips * dpi / layout::kTwipsPerInch)); };
+    const auto inDialog = [this](QWidget *w) { return QRect(w->mapTo(m_dialog.get(), QPoint()), w->size()); };
+    for (const auto &[control, name] : names) {
+        SCOPED_TRACE(name);
+        auto *widget = m_dialog->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr);
+        const layout::Place p = layout::InWindow(control);
+        const QRect want(px(p.left + 30), px(p.top + 30), px(p.width), px(p.height));
+        const QRect got = inDialog(widget);
+        EXPECT_NEAR(got.left(), want.left(), 1);
+        switch (layout::RowOf(control).sizing) {
+        case layout::Sizing::Fixed:
+        case layout::Sizing::Rule:
+            EXPECT_NEAR(got.top(), want.top(), 1);
+            EXPECT_NEAR(got.width(), want.width(), 1);
+            EXPECT_NEAR(got.height(), want.height(), 1);
+            break;
+        case layout::Sizing::Text: EXPECT_NEAR(got.top(), want.top(), 1); break;
+        case layout::Sizing::Grow:
+            EXPECT_GE(got.width(), want.width() - 1);
+            EXPECT_GE(got.height(), want.height() - 1);
+            EXPECT_NEAR(got.top() + got.bottom(), want.top() + want.bottom(), 2) << "the middle moved";
+            break;
+        case layout::Sizing::OverBorder: {
+            const QRect frame = inDialog(m_dialog->findChild<QWidget *>(QStringLiteral("fram(4)")));
+            EXPECT_GE(got.top(), frame.top());
+            EXPECT_LE(got.top(), frame.top() + got.height() / 2);
+            EXPECT_GE(got.width(), want.width() - 1);
+            break;
+        }
+        }
     }
 }
 
