@@ -1,7 +1,9 @@
 #include "frmOptions.h"
 
+#include "DialogFonts.h"
 #include "DialogTemplate.h"
 #include "FontObject.h"
+#include "OptionsDialogLayout.h"
 #include "OptionsDialogTexts.h"
 #include "WideText.h"
 #include "mColorSelect.h"
@@ -17,7 +19,9 @@
 
 namespace {
 
+namespace layout = optionsdialoglayout;
 namespace texts = optionsdialogtexts;
+using Control = layout::Control;
 using Bar = OptionsDialogModel::Bar;
 using Box = OptionsDialogModel::Box;
 using Id = frmOptions::ControlId;
@@ -41,11 +45,6 @@ std::wstring WithMnemonic(std::string_view text, std::wstring_view letter)
 // wider than the bitmap font the places were measured for.
 constexpr short DluX(int twips) { return static_cast<short>((twips * 44 + 450) / 900); }
 constexpr short DluY(int twips) { return static_cast<short>((twips * 8 + 97) / 195); }
-
-constexpr int kClientWidth = 3945;
-constexpr int kClientHeight = 4365;
-constexpr int kSpinWidth = 135;
-constexpr int kSpinHeight = 315;
 
 // The controls the age message check box enables: the frame and what lies in it.
 constexpr int kMessageControls[] = {Id::Fram4, Id::ChkIfNotUpdate, Id::Line1,        Id::Lin0,
@@ -90,25 +89,17 @@ int BarPosition(Bar bar, int value)
     return range.top + Direction(range) * value;
 }
 
-DialogTemplate BuildTemplate()
+// What a control is in the template: its class, caption and style.
+struct Kind {
+    DialogTemplate::Atom atom;
+    const wchar_t *className; // a registered class instead of the atom
+    std::wstring text;
+    DWORD style;
+};
+
+Kind KindOf(Control control)
 {
-    // No title bar, no system menu, a fixed frame; not in the task bar; kept on top. The
-    // font is the system's dialog font, which has Cyrillic on every system. A unit more each
-    // way keeps the controls at the far edges inside whatever the pixels round to.
-    DialogTemplate dialog(WS_POPUP | DS_MODALFRAME | DS_SHELLFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                          static_cast<short>(DluX(kClientWidth) + 1), static_cast<short>(DluY(kClientHeight) + 1),
-                          L"MS Shell Dlg", 8);
     using A = DialogTemplate::Atom;
-    const auto add = [&dialog](int id, A atom, std::wstring text, DWORD style, int x, int y, int w, int h,
-                               DWORD exStyle = 0) {
-        // Far edges are converted, not sizes, so that neighbours that meet in twips meet here.
-        dialog.Add({id, L"", atom, std::move(text), style, exStyle, DluX(x), DluY(y),
-                    static_cast<short>(DluX(x + w) - DluX(x)), static_cast<short>(DluY(y + h) - DluY(y))});
-    };
-    const auto addClass = [&dialog](int id, const wchar_t *className, DWORD style, int x, int y, int w, int h) {
-        dialog.Add({id, className, A::Button, L"", style, 0, DluX(x), DluY(y),
-                    static_cast<short>(DluX(x + w) - DluX(x)), static_cast<short>(DluY(y + h) - DluY(y))});
-    };
     // A frame does not paint over the controls laid on its border, which come before it.
     constexpr DWORD kFrame = BS_GROUPBOX | WS_GROUP | WS_CLIPSIBLINGS;
     constexpr DWORD kValueBox = SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY | WS_BORDER;
@@ -117,59 +108,81 @@ DialogTemplate BuildTemplate()
     constexpr DWORD kSpin = SBS_VERT | WS_TABSTOP;
     constexpr DWORD kColorBox = BS_OWNERDRAW | WS_TABSTOP;
     constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+    switch (control) {
+    case Control::Window: break;
+    case Control::Fram0: return {A::Button, nullptr, WithMnemonic(texts::kFram0, L"п"), kFrame};
+    case Control::Fram1: return {A::Button, nullptr, WithMnemonic(texts::kFram1, L"б"), kFrame};
+    case Control::Fram2: return {A::Button, nullptr, WithMnemonic(texts::kFram2, L"р"), kFrame};
+    case Control::Fram3: return {A::Button, nullptr, WithMnemonic(texts::kFram3, L"к"), kFrame};
+    // Its caption is the check box's, laid over the border's start.
+    case Control::Fram4: return {A::Button, nullptr, L"", kFrame};
+    case Control::Fram5: return {A::Button, nullptr, WithMnemonic(texts::kFram5, L"м"), kFrame};
+    case Control::Fram6: return {A::Button, nullptr, WithMnemonic(texts::kFram6, L"ф"), kFrame};
+    case Control::CmbProv:
+    case Control::CmbFormat: return {A::ComboBox, nullptr, L"", kList};
+    case Control::PicFontColor:
+    case Control::PicBackColor:
+    case Control::PicMsgColor: return {A::Button, nullptr, L"", kColorBox};
+    case Control::CmdFont: return {A::Button, nullptr, WithMnemonic(texts::kCmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP};
+    // The transparency caption lies on its frame's top border. Without SS_NOTIFY a press on
+    // it reaches the window, which moves.
+    case Control::LblTrans: return {A::Static, nullptr, Widen(texts::kTransStem), SS_LEFT | SS_NOPREFIX};
+    case Control::ScrlTrans: return {A::Button, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP};
+    case Control::Lbl1: return {A::Static, nullptr, Widen(texts::kLbl1), kUnit};
+    case Control::Lbl0: return {A::Static, nullptr, Widen(texts::kLbl0), kUnit};
+    case Control::Lbl2: return {A::Static, nullptr, Widen(texts::kLbl2), kUnit};
+    case Control::Lbl3: return {A::Static, nullptr, Widen(texts::kLbl3), kUnit};
+    case Control::Lbl4: return {A::Static, nullptr, Widen(texts::kLbl4), kUnit};
+    case Control::LblTimeOpros: return {A::Static, nullptr, L"1.5", kValueBox};
+    case Control::LblTCor: return {A::Static, nullptr, L"0.0", kValueBox};
+    case Control::LblMsgPeriod: return {A::Static, nullptr, L"0", kValueBox};
+    case Control::LblMsgTime: return {A::Static, nullptr, L"0.0", kValueBox};
+    case Control::ScrlTimeOpros:
+    case Control::ScrlT:
+    case Control::ScrlMsgPeriod:
+    case Control::ScrlMsgTOut: return {A::ScrollBar, nullptr, L"", kSpin};
+    // The frame's caption, with its own access key: Alt and it focus this box, so Space
+    // then toggles this option, and the box shows the focus around its caption.
+    case Control::ChkDiffTime: return {A::Button, nullptr, WithMnemonic(texts::kChkDiffTime, L"з"), kCheck};
+    case Control::ChkIfNotUpdate: return {A::Button, nullptr, WithMnemonic(texts::kChkIfNotUpdate, L"н"), kCheck};
+    case Control::Line1: return {A::Static, nullptr, L"", SS_ETCHEDHORZ};
+    case Control::Lin0:
+    case Control::Lin2: return {A::Static, nullptr, L"", SS_ETCHEDVERT};
+    case Control::CmdOk:
+        return {A::Button, nullptr, WithMnemonic(texts::kCmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP};
+    case Control::CmdCancel:
+        return {A::Button, nullptr, WithMnemonic(texts::kCmdCancel, L"т"), BS_PUSHBUTTON | WS_TABSTOP};
+    }
+    return {A::Static, nullptr, L"", 0};
+}
 
-    // The window's places are left, top, width, height in twips of the window's client.
-    add(Id::Fram0, A::Button, WithMnemonic(texts::kFram0, L"п"), kFrame, 0, 0, 1995, 765);
-    add(Id::CmbProv, A::ComboBox, L"", kList, 90, 270, 1845, 1800);
+// The etched pair of SS_ETCHEDHORZ and SS_ETCHEDVERT covers where both strokes of a rule
+// run: across, the dark one ends a pixel short of the place's end and the light one starts
+// two pixels in; down, they stand side by side at the place's left.
+layout::Place EtchedPart(layout::Place place)
+{
+    constexpr int kPixel = 15;
+    if (place.width > place.height)
+        return {place.left + 2 * kPixel, place.top, place.width - 3 * kPixel, 2 * kPixel};
+    return {place.left, place.top, 2 * kPixel, place.height};
+}
 
-    add(Id::Fram1, A::Button, WithMnemonic(texts::kFram1, L"б"), kFrame, 1980, 0, 1965, 765);
-    add(Id::PicFontColor, A::Button, L"", kColorBox, 1980 + 120, 300, 735, 315);
-    add(Id::CmdFont, A::Button, WithMnemonic(texts::kCmdFont, L"и"), BS_PUSHBUTTON | WS_TABSTOP, 1980 + 990, 300, 885,
-        315);
-
-    // The transparency caption lies on the frame's top border; it takes its width from its
-    // text. Without SS_NOTIFY a press on it reaches the window, which moves.
-    add(Id::LblTrans, A::Static, Widen(texts::kTransStem), SS_LEFT | SS_NOPREFIX, 1860, 780, 1200, 195);
-    add(Id::Fram6, A::Button, WithMnemonic(texts::kFram6, L"ф"), kFrame, 0, 780, 3945, 645);
-    add(Id::PicBackColor, A::Button, L"", kColorBox, 180, 780 + 240, 735, 315);
-    addClass(Id::ScrlTrans, TRACKBAR_CLASSW, TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 1110, 780 + 210, 2715,
-             375);
-
-    add(Id::Fram2, A::Button, WithMnemonic(texts::kFram2, L"р"), kFrame, 0, 1440, 2205, 675);
-    add(Id::Lbl1, A::Static, Widen(texts::kLbl1), kUnit, 120, 1440 + 300, 600, 255);
-    add(Id::LblTimeOpros, A::Static, L"1.5", kValueBox, 720, 1440 + 270, 735, 255);
-    add(Id::ScrlTimeOpros, A::ScrollBar, L"", kSpin, 1440, 1440 + 240, kSpinWidth, kSpinHeight);
-    add(Id::Lbl0, A::Static, Widen(texts::kLbl0), kUnit, 1620, 1440 + 300, 555, 255);
-
-    add(Id::Fram3, A::Button, WithMnemonic(texts::kFram3, L"к"), kFrame, 2190, 1440, 1755, 675);
-    add(Id::LblTCor, A::Static, L"0.0", kValueBox, 2190 + 300, 1440 + 270, 735, 255);
-    add(Id::ScrlT, A::ScrollBar, L"", kSpin, 2190 + 1020, 1440 + 240, kSpinWidth, kSpinHeight);
-    add(Id::Lbl2, A::Static, Widen(texts::kLbl2), kUnit, 2190 + 1230, 1440 + 240, 450, 300);
-
-    add(Id::Fram5, A::Button, WithMnemonic(texts::kFram5, L"м"), kFrame, 0, 2130, 3945, 615);
-    add(Id::CmbFormat, A::ComboBox, L"", kList, 90, 2340, 3765, 3000);
-
-    // The check box sits over the start of the frame's caption, whose leading blanks make
-    // room for it; it belongs to the window, so disabling the frame never disables it.
-    add(Id::ChkDiffTime, A::Button, L"", BS_AUTOCHECKBOX | WS_TABSTOP, 90, 2760, 195, 255);
-    add(Id::Fram4, A::Button, WithMnemonic(texts::kFram4, L"з"), kFrame, 0, 2760, 3945, 1125);
-    add(Id::ChkIfNotUpdate, A::Button, WithMnemonic(texts::kChkIfNotUpdate, L"н"), BS_AUTOCHECKBOX | WS_TABSTOP, 360,
-        2760 + 240, 3300, 255);
-    add(Id::Line1, A::Static, L"", SS_ETCHEDHORZ, 30, 2760 + 510, 3870, 30);
-    add(Id::Lin0, A::Static, L"", SS_ETCHEDVERT, 2610, 2760 + 540, 30, 570);
-    add(Id::Lin2, A::Static, L"", SS_ETCHEDVERT, 840, 2760 + 540, 30, 570);
-    add(Id::PicMsgColor, A::Button, L"", kColorBox, 60, 2760 + 630, 735, 315);
-    add(Id::LblMsgPeriod, A::Static, L"0", kValueBox, 990, 2760 + 660, 645, 255);
-    add(Id::ScrlMsgPeriod, A::ScrollBar, L"", kSpin, 1620, 2760 + 630, kSpinWidth, kSpinHeight);
-    add(Id::Lbl4, A::Static, Widen(texts::kLbl4), kUnit, 1770, 2760 + 720, 840, 255);
-    add(Id::LblMsgTime, A::Static, L"0.0", kValueBox, 2730, 2760 + 660, 645, 255);
-    add(Id::ScrlMsgTOut, A::ScrollBar, L"", kSpin, 3360, 2760 + 630, kSpinWidth, kSpinHeight);
-    add(Id::Lbl3, A::Static, Widen(texts::kLbl3), kUnit, 3525, 2760 + 630, 400, 315);
-
-    add(Id::CmdOk, A::Button, WithMnemonic(texts::kCmdOk, L"в"), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 570, 3960,
-        1065, 375);
-    add(Id::CmdCancel, A::Button, WithMnemonic(texts::kCmdCancel, L"т"), BS_PUSHBUTTON | WS_TABSTOP, 2250, 3960, 1065,
-        375);
+DialogTemplate BuildTemplate()
+{
+    // No title bar, no system menu, a fixed frame; not in the task bar; kept on top. The
+    // font is the system's dialog font, which has Cyrillic on every system. A unit more each
+    // way keeps the controls at the far edges inside whatever the pixels round to.
+    DialogTemplate dialog(WS_POPUP | DS_MODALFRAME | DS_SHELLFONT, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                          static_cast<short>(DluX(layout::kClientWidth) + 1),
+                          static_cast<short>(DluY(layout::kClientHeight) + 1), L"MS Shell Dlg", 8);
+    for (const layout::Row &row : layout::Rows()) {
+        Kind kind = KindOf(row.control);
+        const RECT units = frmOptions::DialogUnits(row.control);
+        dialog.Add({frmOptions::IdOf(row.control), kind.className ? kind.className : L"", kind.atom,
+                    std::move(kind.text), kind.style, 0, static_cast<short>(units.left), static_cast<short>(units.top),
+                    static_cast<short>(units.right - units.left), static_cast<short>(units.bottom - units.top)});
+    }
     return dialog;
 }
 
@@ -185,10 +198,17 @@ frmOptions::~frmOptions()
 {
     if (m_window)
         DestroyWindow(m_window);
-    for (HFONT font : {m_boldFont, m_serifFont, m_serifBoldFont}) {
-        if (font)
-            DeleteObject(font);
-    }
+}
+
+RECT frmOptions::DialogUnits(layout::Control control)
+{
+    const layout::Row &row = layout::RowOf(control);
+    layout::Place place = layout::InWindow(control);
+    if (row.sizing == layout::Sizing::Rule)
+        place = EtchedPart(place);
+    if (row.dropped > 0)
+        place.height = row.dropped;
+    return {DluX(place.left), DluY(place.top), DluX(place.left + place.width), DluY(place.top + place.height)};
 }
 
 bool frmOptions::Create(HWND owner)
@@ -276,6 +296,7 @@ void frmOptions::InitDialog()
     m_dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(m_window, dc);
     CreateFonts();
+    FitToTexts();
     AddToolTips();
     Load();
     CentreOnOwner();
@@ -283,32 +304,90 @@ void frmOptions::InitDialog()
 
 void frmOptions::CreateFonts()
 {
-    auto *dialogFont = reinterpret_cast<HFONT>(SendMessageW(m_window, WM_GETFONT, 0, 0));
-    LOGFONTW bold{};
-    if (dialogFont && GetObjectW(dialogFont, sizeof bold, &bold)) {
-        bold.lfWeight = FW_BOLD;
-        m_boldFont = CreateFontIndirectW(&bold);
-    }
-    LOGFONTW serif{};
-    serif.lfHeight = -MulDiv(12, m_dpi, 72);
-    serif.lfWeight = FW_NORMAL;
-    serif.lfCharSet = DEFAULT_CHARSET;
-    serif.lfQuality = CLEARTYPE_QUALITY;
-    wcscpy_s(serif.lfFaceName, L"Times New Roman");
-    m_serifFont = CreateFontIndirectW(&serif);
-    serif.lfWeight = FW_BOLD;
-    m_serifBoldFont = CreateFontIndirectW(&serif);
-
+    m_fonts = std::make_unique<DialogFonts>(m_dpi, reinterpret_cast<HFONT>(SendMessageW(m_window, WM_GETFONT, 0, 0)));
     const auto use = [this](int id, HFONT font) {
         if (font)
             SendDlgItemMessageW(m_window, id, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     };
     for (int id :
          {Id::CmbProv, Id::CmbFormat, Id::CmdFont, Id::LblTimeOpros, Id::LblTCor, Id::LblMsgPeriod, Id::LblMsgTime})
-        use(id, m_boldFont);
-    use(Id::Lbl2, m_serifBoldFont);
+        use(id, m_fonts->Bold());
+    use(Id::Lbl2, m_fonts->SerifBold());
     for (int id : {Id::Lbl3, Id::CmdOk, Id::CmdCancel})
-        use(id, m_serifFont);
+        use(id, m_fonts->Serif());
+}
+
+// The extent of the control's caption in its own font, without the access key's mark.
+SIZE frmOptions::TextSize(HWND control) const
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    if (!(GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX) || GetDlgCtrlID(control) == Id::ChkDiffTime
+        || GetDlgCtrlID(control) == Id::ChkIfNotUpdate)
+        std::erase(text, L'&');
+    HDC dc = GetDC(control);
+    auto *font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    size.cy = std::max<LONG>(size.cy, metrics.tmHeight);
+    if (old)
+        SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size;
+}
+
+// The rows that take their size from their text, or from what the control needs, get it
+// now that every control has its font.
+void frmOptions::FitToTexts()
+{
+    for (const layout::Row &row : layout::Rows()) {
+        if (row.sizing != layout::Sizing::Text && row.sizing != layout::Sizing::Grow
+            && row.sizing != layout::Sizing::OverBorder)
+            continue;
+        HWND control = Control(IdOf(row.control));
+        RECT place{};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT *>(&place), 2);
+        SIZE need = TextSize(control);
+        if (row.sizing == layout::Sizing::Text) {
+            SetWindowPos(control, nullptr, place.left, place.top, need.cx, need.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+            continue;
+        }
+        wchar_t className[32] = {};
+        GetClassNameW(control, className, 32);
+        if (_wcsicmp(className, TRACKBAR_CLASSW) == 0) {
+            // The track bar draws its thumb to the height it has: the classic one, pointing
+            // both ways, is 25 pixels high at 96 dpi.
+            need = {0, MulDiv(25, m_dpi, 96)};
+        } else if (wcscmp(className, L"Button") == 0) {
+            // A check box: the square, the blank after it and the focus mark around the text.
+            need.cx += MulDiv(20, m_dpi, 96);
+            need.cy = std::max<LONG>(need.cy + MulDiv(2, m_dpi, 96), MulDiv(13, m_dpi, 96));
+        }
+        const int width = std::max<int>(place.right - place.left, need.cx);
+        const int height = std::max<int>(place.bottom - place.top, need.cy);
+        int top = (place.top + place.bottom - height) / 2;
+        if (row.sizing == layout::Sizing::OverBorder) {
+            // Centred on the frame's top line, which runs through the middle of a line of
+            // the dialog font.
+            RECT frame{};
+            GetWindowRect(
+                Control(IdOf(row.container == layout::Control::Window ? layout::Control::Fram4 : row.container)),
+                &frame);
+            MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT *>(&frame), 2);
+            HDC dc = GetDC(m_window);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(m_window, WM_GETFONT, 0, 0)));
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            SelectObject(dc, old);
+            ReleaseDC(m_window, dc);
+            top = frame.top + std::max(0, static_cast<int>(metrics.tmHeight) / 2 - height / 2);
+        }
+        SetWindowPos(control, nullptr, place.left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void frmOptions::AddToolTips()
@@ -381,15 +460,9 @@ void frmOptions::Load()
     for (const std::string &sample : m_model.FormatSamples())
         SendMessageW(formats, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(sample).c_str()));
     SendMessageW(formats, CB_SETCURSEL, static_cast<WPARAM>(m_model.FormatIndex()), 0);
-    // The list drops down far enough for all ten entries: by its height with the classic
-    // controls, by its count of visible entries with common controls 6.
+    // The list drops down far enough for all ten entries: by its height in the template
+    // with the classic controls, by its count of visible entries with common controls 6.
     SendMessageW(formats, CB_SETMINVISIBLE, OptionsDialogModel::kFormatCount, 0);
-    RECT place{};
-    GetWindowRect(formats, &place);
-    POINT corner{place.left, place.top};
-    ScreenToClient(m_window, &corner);
-    MoveWindow(formats, corner.x, corner.y, place.right - place.left,
-               MulDiv(OptionsDialogModel::kFormatListHeight, m_dpi, 96), TRUE);
 
     for (const BarControl &spin : kSpinBars) {
         const auto range = OptionsDialogModel::Range(spin.bar);
@@ -433,19 +506,10 @@ void frmOptions::ShowBarText(Bar bar)
     SetDlgItemTextW(m_window, id, text.c_str());
     if (bar != Bar::Trans)
         return;
-    // The caption keeps its left edge and takes the width of its text.
+    // The caption keeps its left edge and takes the size of its text.
     HWND caption = Control(id);
-    HDC dc = GetDC(caption);
-    auto *font = reinterpret_cast<HFONT>(SendMessageW(caption, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(caption, dc);
-    RECT place{};
-    GetWindowRect(caption, &place);
-    SetWindowPos(caption, nullptr, 0, 0, size.cx, place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE size = TextSize(caption);
+    SetWindowPos(caption, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The frame's border under the old, wider caption shows again.
     InvalidateRect(Control(Id::Fram6), nullptr, TRUE);
     InvalidateRect(caption, nullptr, TRUE);

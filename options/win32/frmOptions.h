@@ -1,10 +1,14 @@
 #pragma once
 
+#include "OptionsDialogLayout.h"
 #include "OptionsDialogModel.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+class DialogFonts;
 
 class ServerDirectory;
 class SettingsStore;
@@ -24,45 +28,57 @@ struct SaverState;
 // (the saver's timers and sockets) while it runs.
 class frmOptions {
 public:
-    // The controls, by their design names; OK and Cancel are the dialog's own IDOK and
-    // IDCANCEL, so Enter and Esc reach them.
+    // The control ids: OK and Cancel are the dialog's own IDOK and IDCANCEL, so Enter and
+    // Esc reach them; the others follow the layout's order.
+    static constexpr int kFirstId = 100;
+    static constexpr int IdOf(optionsdialoglayout::Control control)
+    {
+        using C = optionsdialoglayout::Control;
+        return control == C::CmdOk ? IDOK : control == C::CmdCancel ? IDCANCEL : kFirstId + static_cast<int>(control);
+    }
+    // The controls, by their design names.
     enum ControlId : int {
         CmdOk = IDOK,         // cmdOkCancel(1)
         CmdCancel = IDCANCEL, // cmdOkCancel(0)
-        Fram0 = 100,
-        Fram1,
-        Fram2,
-        Fram3,
-        Fram4,
-        Fram5,
-        Fram6,
-        CmbProv,
-        PicFontColor,
-        CmdFont,
-        PicBackColor,
-        ScrlTrans,
-        LblTrans,
-        Lbl1,
-        LblTimeOpros,
-        ScrlTimeOpros,
-        Lbl0,
-        LblTCor,
-        ScrlT,
-        Lbl2,
-        CmbFormat,
-        ChkDiffTime,
-        ChkIfNotUpdate,
-        Line1,
-        Lin0,
-        Lin2,
-        PicMsgColor,
-        LblMsgPeriod,
-        ScrlMsgPeriod,
-        Lbl4,
-        LblMsgTime,
-        ScrlMsgTOut,
-        Lbl3,
+        Fram0 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Fram0),
+        Fram1 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Fram1),
+        Fram2 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Fram2),
+        Fram3 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Fram3),
+        Fram4 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Fram4),
+        Fram5 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Fram5),
+        Fram6 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Fram6),
+        CmbProv = kFirstId + static_cast<int>(optionsdialoglayout::Control::CmbProv),
+        PicFontColor = kFirstId + static_cast<int>(optionsdialoglayout::Control::PicFontColor),
+        CmdFont = kFirstId + static_cast<int>(optionsdialoglayout::Control::CmdFont),
+        PicBackColor = kFirstId + static_cast<int>(optionsdialoglayout::Control::PicBackColor),
+        ScrlTrans = kFirstId + static_cast<int>(optionsdialoglayout::Control::ScrlTrans),
+        LblTrans = kFirstId + static_cast<int>(optionsdialoglayout::Control::LblTrans),
+        Lbl1 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Lbl1),
+        LblTimeOpros = kFirstId + static_cast<int>(optionsdialoglayout::Control::LblTimeOpros),
+        ScrlTimeOpros = kFirstId + static_cast<int>(optionsdialoglayout::Control::ScrlTimeOpros),
+        Lbl0 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Lbl0),
+        LblTCor = kFirstId + static_cast<int>(optionsdialoglayout::Control::LblTCor),
+        ScrlT = kFirstId + static_cast<int>(optionsdialoglayout::Control::ScrlT),
+        Lbl2 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Lbl2),
+        CmbFormat = kFirstId + static_cast<int>(optionsdialoglayout::Control::CmbFormat),
+        ChkDiffTime = kFirstId + static_cast<int>(optionsdialoglayout::Control::ChkDiffTime),
+        ChkIfNotUpdate = kFirstId + static_cast<int>(optionsdialoglayout::Control::ChkIfNotUpdate),
+        Line1 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Line1),
+        Lin0 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Lin0),
+        Lin2 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Lin2),
+        PicMsgColor = kFirstId + static_cast<int>(optionsdialoglayout::Control::PicMsgColor),
+        LblMsgPeriod = kFirstId + static_cast<int>(optionsdialoglayout::Control::LblMsgPeriod),
+        ScrlMsgPeriod = kFirstId + static_cast<int>(optionsdialoglayout::Control::ScrlMsgPeriod),
+        Lbl4 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Lbl4),
+        LblMsgTime = kFirstId + static_cast<int>(optionsdialoglayout::Control::LblMsgTime),
+        ScrlMsgTOut = kFirstId + static_cast<int>(optionsdialoglayout::Control::ScrlMsgTOut),
+        Lbl3 = kFirstId + static_cast<int>(optionsdialoglayout::Control::Lbl3),
     };
+
+    // The control's place in the template, in dialog units: the layout's place in twips,
+    // far edges converted so that neighbours that meet in twips meet here too. A drop-down
+    // list reaches down over its opened list; an etched rule covers its etched pair.
+    static RECT DialogUnits(optionsdialoglayout::Control control);
 
     frmOptions(SaverState &state, FontObject &labelFont, SettingsStore &store, const ServerDirectory &directory,
                const LocaleInfo &locale);
@@ -88,6 +104,8 @@ private:
 
     void InitDialog();
     void CreateFonts();
+    void FitToTexts();
+    SIZE TextSize(HWND control) const;
     void AddToolTips();
     void CentreOnOwner();
     void Load();
@@ -103,9 +121,7 @@ private:
     OptionsDialogModel m_model;
     HWND m_window = nullptr;
     HWND m_toolTips = nullptr;
-    HFONT m_boldFont = nullptr;
-    HFONT m_serifFont = nullptr;
-    HFONT m_serifBoldFont = nullptr;
+    std::unique_ptr<DialogFonts> m_fonts;
     int m_dpi = 96;
     bool m_done = false;
     bool m_saved = false;

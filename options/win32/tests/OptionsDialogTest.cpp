@@ -1,4 +1,7 @@
+#include "DialogFonts.h"
 #include "FontObject.h"
+#include "LogFont.h"
+#include "OptionsDialogLayout.h"
 #include "MemoryStore.h"
 #include "OptionsDialog.h"
 #include "SaverState.h"
@@ -118,7 +121,7 @@ TEST_F(Win32OptionsDialog, OpensOnTheStoredValuesWithItsRussianTexts)
     EXPECT_EQ(Text(Id::LblMsgTime), L"1,5");
     EXPECT_EQ(Text(Id::LblTrans), L" Прозрачность 25% ");
     EXPECT_EQ(Text(Id::Fram0), L"Выбор &провайдера");
-    EXPECT_EQ(Text(Id::Fram4), L"    Отображение ра&зницы времени измерения");
+    EXPECT_EQ(Text(Id::ChkDiffTime), L"Отображение ра&зницы времени измерения");
     EXPECT_EQ(Text(Id::CmdOk), L"В&вод");
     EXPECT_EQ(Text(Id::CmdCancel), L"О&тмена");
     HWND formats = m_dialog->Control(Id::CmbFormat);
@@ -508,4 +511,146 @@ TEST_F(Win32OptionsDialog, MnemonicsTakeTheFocusToTheirControls)
     }
     Press(Id::CmdCancel);
     m_dialog->RunModal();
+}
+
+namespace {
+
+// The caption's access key of the age message's check box: Alt and the letter.
+void PressAccessKey(HWND dialog, wchar_t letter)
+{
+    MSG message{};
+    message.hwnd = GetFocus() ? GetFocus() : dialog;
+    message.message = WM_SYSCHAR;
+    message.wParam = letter;
+    message.lParam = 1 | (1 << 29); // Alt down
+    IsDialogMessageW(dialog, &message);
+}
+
+} // namespace
+
+// The age message's caption is its check box's own: Alt and its letter focus that box,
+// never the option below it, and press it, as a check box's access key does.
+TEST_F(Win32OptionsDialog, AgeCaptionsAccessKeyWorksItsOwnCheckBox)
+{
+    Open(testlocales::Russian());
+    ShowWindow(m_dialog->Window(), SW_SHOW);
+    SetForegroundWindow(m_dialog->Window());
+    SetFocus(m_dialog->Control(Id::CmbProv));
+    PressAccessKey(m_dialog->Window(), L'з');
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), Id::ChkDiffTime);
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog->Window(), Id::ChkDiffTime), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(m_dialog->Window(), Id::ChkIfNotUpdate), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(m_dialog->Control(Id::Fram4)));
+    Press(Id::CmdOk);
+    EXPECT_TRUE(m_dialog->RunModal());
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "ViewDiffTime"), "0");
+    EXPECT_EQ(Stored(mPublic::kSectionSSaver, "IfNotUpd"), "1");
+}
+
+// Each control lies where the layout's table puts it, by its row's sizing rule: fixed
+// places exactly, texts at their place, grown controls around theirs, the age check box
+// across its frame's top line and clear of the frame's letters.
+TEST_F(Win32OptionsDialog, ControlsLandWhereTheLayoutPutsThem)
+{
+    namespace layout = optionsdialoglayout;
+    Open(testlocales::Russian());
+    HWND window = m_dialog->Window();
+    const auto placeOf = [window](HWND control) {
+        RECT place{};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
+        return place;
+    };
+    int rows = 0;
+    for (const layout::Row &row : layout::Rows()) {
+        ++rows;
+        const int id = frmOptions::IdOf(row.control);
+        HWND control = m_dialog->Control(id);
+        ASSERT_NE(control, nullptr) << id;
+        RECT want = frmOptions::DialogUnits(row.control);
+        MapDialogRect(window, &want);
+        const RECT got = placeOf(control);
+        SCOPED_TRACE(id);
+        EXPECT_NEAR(got.left, want.left, 1);
+        switch (row.sizing) {
+        case layout::Sizing::Rule: // the etched static keeps its own thickness and length
+            EXPECT_NEAR(got.top, want.top, 1);
+            break;
+        case layout::Sizing::Fixed:
+            EXPECT_NEAR(got.top, want.top, 1);
+            EXPECT_NEAR(got.right, want.right, 1);
+            if (row.dropped == 0) { // a list's own height is the system's
+                EXPECT_NEAR(got.bottom, want.bottom, 1);
+            }
+            break;
+        case layout::Sizing::Text: EXPECT_NEAR(got.top, want.top, 1); break;
+        case layout::Sizing::Grow:
+            EXPECT_GE(got.right, want.right - 1);
+            EXPECT_LE(got.top, want.top + 1);
+            EXPECT_GE(got.bottom, want.bottom - 1);
+            EXPECT_NEAR(got.top + got.bottom, want.top + want.bottom, 2) << "the middle moved";
+            break;
+        case layout::Sizing::OverBorder: {
+            const RECT frame = placeOf(m_dialog->Control(frmOptions::IdOf(layout::FrameUnder(row.control))));
+            EXPECT_GE(got.top, frame.top);
+            EXPECT_LT(got.top, frame.top + (got.bottom - got.top) / 2 + 1);
+            EXPECT_GE(got.right, want.right - 1);
+            break;
+        }
+        }
+    }
+    EXPECT_EQ(rows, 35);
+}
+
+// The bold faces are bold at every dpi: they blacken a good deal more of a caption than
+// the same record at normal weight.
+TEST(Win32DialogFonts, BoldFacesAreBoldAtEveryDpi)
+{
+    const auto ink = [](const LOGFONTW &record) {
+        HFONT font = CreateFontIndirectW(&record);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = 300;
+        info.bmiHeader.biHeight = -60;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void *bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        SelectObject(dc, canvas);
+        SelectObject(dc, font);
+        std::fill_n(static_cast<DWORD *>(bits), 300 * 60, 0x00FFFFFFu);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 0, 0, L"Ввод 1,5 Шрифт", 14);
+        GdiFlush();
+        long dark = 0;
+        for (int i = 0; i < 300 * 60; ++i)
+            dark += (static_cast<const DWORD *>(bits)[i] & 0xFF) < 0x80;
+        DeleteDC(dc);
+        DeleteObject(canvas);
+        DeleteObject(font);
+        return dark;
+    };
+    for (int dpi : {96, 144, 192}) {
+        // The dialog's own font at that dpi, as the template gives it.
+        LOGFONTW shellRecord{};
+        shellRecord.lfHeight = mFontSelect::HeightAt(8, dpi);
+        shellRecord.lfWeight = FW_NORMAL;
+        shellRecord.lfCharSet = DEFAULT_CHARSET;
+        wcscpy_s(shellRecord.lfFaceName, L"MS Shell Dlg");
+        HFONT shell = CreateFontIndirectW(&shellRecord);
+        {
+            const DialogFonts fonts(dpi, shell);
+            for (HFONT bold : {fonts.Bold(), fonts.SerifBold()}) {
+                ASSERT_NE(bold, nullptr);
+                LOGFONTW record{};
+                ASSERT_TRUE(GetObjectW(bold, sizeof record, &record));
+                LOGFONTW regular = record;
+                regular.lfWeight = FW_NORMAL;
+                EXPECT_GT(ink(record) * 5, ink(regular) * 6) << dpi << " dpi";
+            }
+        }
+        DeleteObject(shell);
+    }
 }

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Pictures of the Win32 settings dialog in Russian at 96 and 144 dpi, for a person to look
+# Pictures of the Win32 settings dialog in Russian at 96, 144 and 192 dpi, for a person to look
 # at: the cross-built tests show the dialog on a private Xvfb under Wine (fresh prefix,
 # ru_RU.UTF-8, LogPixels set), and ImageMagick's import takes the screen from outside.
 #   options/win32/tests/screenshots.sh BUILD_DIR OUT_DIR
-# Writes OUT_DIR/nivalis-options-win32-96.png and -144.png.
+# Writes OUT_DIR/nivalis-options-win32-96.png, -144.png and -192.png.
 set -eu
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 if [ "$#" -ne 2 ]; then
@@ -17,7 +17,7 @@ out=$(cd "$2" && pwd)
 locales=$(mktemp -d)
 trap 'rm -rf "$locales"' EXIT
 "$here/scripts/make-test-locale" "$locales" ru_RU UTF-8 >/dev/null
-for dpi in 96 144; do
+for dpi in 96 144 192; do
     LOCPATH=$locales LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 "$here/scripts/netns-run" "$here/scripts/with-xvfb" sh -c '
         exe=$1 dpi=$2 shot=$3
         WINEPREFIX=$(mktemp -d)
