@@ -47,8 +47,11 @@ constexpr std::array kRows{
 
     // The format list belongs to the window and is laid over its frame.
     Row{C::Fram5, C::Window, {0, 2130, 3945, 615}, S::Fixed},
-    Row{C::CmbFormat, C::Window, {90, 2340, 3765, 315}, S::Fixed,
-        OptionsDialogModel::kFormatListHeight * kTwipsPerPixel96},
+    Row{C::CmbFormat,
+        C::Window,
+        {90, 2340, 3765, 315},
+        S::Fixed,
+        OptionsDialogModel::kFormatListHeight *kTwipsPerPixel96},
 
     // The check box carries the frame's caption on the frame's top border; it belongs to
     // the window, so that disabling the frame never disables the box that enables it.
