@@ -39,6 +39,8 @@ std::string HelpText(const std::string &name)
              "  --version          print the version and exit\n"
              "\n"
              "With no argument and $XSCREENSAVER_WINDOW set, it draws on that window.\n"
+             "On a Wayland desktop a full-screen run is a native Wayland window; the\n"
+             "host-window runs draw through XWayland. A $QT_QPA_PLATFORM you set wins.\n"
              "Settings: ~/.config/Temper/Temper.ini. Exit status: 0 when a run ends, 1 when its\n"
              "socket cannot be opened, 2 without a display or with a window that is none.\n"
              "See nivalis(6).\n";
