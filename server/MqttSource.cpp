@@ -165,7 +165,16 @@ void MqttSource::SetProblem(Problem problem, std::string text)
 bool MqttSource::Sleep(std::chrono::seconds delay)
 {
     std::unique_lock lock(m_mutex);
-    return !m_changed.wait_for(lock, delay, [this] { return m_stopping.load(); });
+    m_link.retryAt = std::time(nullptr) + delay.count();
+    const bool stopped = m_changed.wait_for(lock, delay, [this] { return m_stopping.load(); });
+    m_link.retryAt = 0;
+    return !stopped;
+}
+
+std::optional<LinkStatus> MqttSource::Link() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_link;
 }
 
 SourceResult MqttSource::Read(std::time_t)
@@ -285,6 +294,11 @@ void MqttSource::Run()
     }
     std::fill(password.begin(), password.end(), '\0');
     if (client == nullptr) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_link.retrying = false;
+            m_link.since = std::time(nullptr);
+        }
         SetProblem(Problem::Credentials, setup);
         return;
     }
@@ -319,6 +333,11 @@ MqttSource::Problem MqttSource::Connect(struct mosquitto *client, bool first)
     const int error = errno;
     if (m_stopping.load())
         return Problem::None;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_link.connected = false;
+        m_link.since = std::time(nullptr);
+    }
 
     // MQTT 3.1.1 brokers answer an MQTT 5 connect with their "unacceptable protocol
     // version" (1), which the library reports as MQTT 5's own code for it.
@@ -399,6 +418,11 @@ void MqttSource::OnConnect(struct mosquitto *client, void *self, int code)
     source.m_connackCode = code;
     if (code != 0)
         return; // the loop ends with the refusal; Connect says why
+    {
+        const std::lock_guard lock(source.m_mutex);
+        source.m_link.connected = true;
+        source.m_link.since = std::time(nullptr);
+    }
     const int rc = mosquitto_subscribe(client, nullptr, source.m_settings.address.topic.c_str(), 0);
     if (rc != MOSQ_ERR_SUCCESS) {
         source.SetProblem(Problem::Subscription, "cannot subscribe to " + source.m_settings.address.topic + ": "

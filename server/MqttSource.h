@@ -55,6 +55,7 @@ public:
     SourceResult Read(std::time_t now) override;
     int WaitFd() const override { return m_wakeFd; }
     void Cancel() override;
+    std::optional<LinkStatus> Link() const override;
 
     // The first line of a password file that only its owner may read; else an error.
     struct Secret {
@@ -124,6 +125,7 @@ private:
     Problem m_problem = Problem::Connecting;
     std::string m_problemText;
     Problem m_reported = Problem::None; // the problem the last read reported
+    LinkStatus m_link;
     std::optional<Reading> m_latest;
     std::optional<MqttPayloadReader::Dropped> m_lastDropped;
     std::set<std::string> m_toldKinds;

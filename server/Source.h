@@ -17,6 +17,19 @@ struct SourceResult {
     std::string note = {};
 };
 
+// How a source that keeps a connection to a server (an MQTT broker) stands with it, as the
+// status page shows it. Times are the wall clock.
+struct LinkStatus {
+    bool connected = false;
+    // Connected: since when. Not connected: since when the last connection ended or the
+    // last attempt failed; 0 when there was none yet.
+    std::time_t since = 0;
+    // Not connected: when the next attempt starts; 0 while one is under way.
+    std::time_t retryAt = 0;
+    // False when the source has given up until restarted (a setup only a person can fix).
+    bool retrying = true;
+};
+
 // A thermometer the server takes its readings from. Reads may block (a DS18B20
 // conversion takes most of a second, a command may hang until its timeout), so they run on
 // the poller's thread, never on the one that answers requests.
@@ -37,6 +50,10 @@ public:
     // A descriptor that turns readable when a stream-fed source has news before the next
     // interval, so readings are stamped when they arrive; -1 for sources read on schedule.
     virtual int WaitFd() const { return -1; }
+
+    // The state of the source's connection, from any thread; none for sources that keep no
+    // connection.
+    virtual std::optional<LinkStatus> Link() const { return std::nullopt; }
 
     // From another thread, when the server stops: a read in progress ends soon instead of
     // running to its timeout, and later reads fail at once. Sources whose reads are short

@@ -86,7 +86,7 @@ int main(int argc, char **argv)
             ::kill(::getpid(), SIGTERM);
         }
     });
-    const StatusReport report(store, poller, responder, history, source->Describe(), options.keepDays);
+    const StatusReport report(store, poller, responder, history, *source, options.keepDays);
     StatusServer page(report);
     if (!options.httpAddress.empty()) {
         if (const std::string problem = page.Start(options.httpAddress, options.httpPort); !problem.empty()) {

@@ -41,6 +41,10 @@ std::string Reading(const StatusSnapshot &s)
                       {"lastGoodAt", Moment(s.health.lastGoodAt)},
                       {"lastError", s.health.lastError.empty() ? nlohmann::json() : nlohmann::json(s.health.lastError)},
                       {"lastErrorAt", Moment(s.health.lastErrorAt)}};
+    if (s.link)
+        json["source"]["connection"] = {{"connected", s.link->connected},
+                                        {"since", Moment(s.link->since)},
+                                        {"retryAt", s.link->connected ? nlohmann::json() : Moment(s.link->retryAt)}};
     json["today"] = {{"lowest", Point(s.today.lowest)}, {"highest", Point(s.today.highest)}};
     const char *trend = TrendName(s.trend);
     json["lastHourTrend"] = trend ? nlohmann::json(trend) : nlohmann::json();

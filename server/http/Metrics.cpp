@@ -50,6 +50,11 @@ std::string Render(const StatusSnapshot &s)
         out += "temperd_reading_timestamp_seconds " + std::to_string(s.latest->measuredAt) + "\n";
     Family(out, "temperd_source_up", "gauge", "1 when the last read of the source gave a reading, else 0.");
     out += std::string("temperd_source_up ") + (s.health.up ? "1" : "0") + "\n";
+    // Only an MQTT source keeps a connection; for the others the series is absent rather than
+    // a 0 that would read as a broker lost.
+    Family(out, "temperd_mqtt_connected", "gauge", "1 while connected to the MQTT broker, else 0.");
+    if (s.link)
+        out += std::string("temperd_mqtt_connected ") + (s.link->connected ? "1" : "0") + "\n";
     Family(out, "temperd_requests_total", "counter", "Saver requests since start, by what became of them.");
     out += "temperd_requests_total{result=\"answered\"} " + std::to_string(s.requests.answered) + "\n";
     out += "temperd_requests_total{result=\"rate_limited\"} " + std::to_string(s.requests.rateLimited) + "\n";

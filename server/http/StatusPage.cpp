@@ -50,6 +50,14 @@ struct Words {
     const char *span7d;
     const char *span30d;
     const char *decimal;
+    const char *broker;
+    const char *brokerConnected;
+    const char *brokerLost;
+    const char *since;
+    const char *retryingIn;
+    const char *seconds;
+    const char *connecting;
+    const char *notRetried;
 };
 
 constexpr Words kRussian = {"ru",
@@ -89,7 +97,15 @@ constexpr Words kRussian = {"ru",
                             "24 часа",
                             "7 дней",
                             "30 дней",
-                            ","};
+                            ",",
+                            "MQTT-брокер",
+                            "подключён",
+                            "нет соединения",
+                            "с",
+                            "повторная попытка через",
+                            "с",
+                            "подключается",
+                            "попыток не будет до перезапуска"};
 
 constexpr Words kEnglish = {"en",
                             "Outdoor temperature",
@@ -128,7 +144,15 @@ constexpr Words kEnglish = {"en",
                             "24 hours",
                             "7 days",
                             "30 days",
-                            "."};
+                            ".",
+                            "MQTT broker",
+                            "connected",
+                            "not connected",
+                            "since",
+                            "retrying in",
+                            "s",
+                            "connecting",
+                            "not tried again until restarted"};
 
 std::string Celsius(double value, const Words &w)
 {
@@ -232,6 +256,26 @@ std::string Render(const StatusSnapshot &s, const std::vector<HistorySpan> &curv
                             : std::string("<span class=\"bad\">") + w.failing + "</span>";
     html += std::string("</p><p>") + w.lastGood + ": "
             + (s.health.lastGoodAt ? When(s.health.lastGoodAt, s.now) : std::string(w.never)) + "</p>";
+    if (s.link) {
+        const LinkStatus &link = *s.link;
+        html += std::string("<p>") + w.broker + ": ";
+        if (link.connected) {
+            html += std::string("<span class=\"good\">") + w.brokerConnected + "</span> " + w.since + " "
+                    + When(link.since, s.now);
+        } else {
+            html += std::string("<span class=\"bad\">") + w.brokerLost + "</span>";
+            if (link.since != 0)
+                html += std::string(" ") + w.since + " " + When(link.since, s.now);
+            html += ", ";
+            if (!link.retrying)
+                html += w.notRetried;
+            else if (link.retryAt > s.now)
+                html += std::string(w.retryingIn) + " " + std::to_string(link.retryAt - s.now) + "\u00a0" + w.seconds;
+            else
+                html += w.connecting;
+        }
+        html += "</p>";
+    }
     if (s.health.lastErrorAt)
         html += std::string("<p>") + w.lastError + " (" + When(s.health.lastErrorAt, s.now)
                 + "): " + Escape(s.health.lastError) + "</p>";

@@ -1,15 +1,16 @@
 #include "StatusReport.h"
 
 #include "ReadingStore.h"
+#include "Source.h"
 
 #include <algorithm>
 
 namespace temperd {
 
 StatusReport::StatusReport(const ReadingStore &store, const SourcePoller &poller, const UdpResponder &responder,
-                           const HistoryStore &history, std::string source, int keepDays)
-    : m_store(store), m_poller(poller), m_responder(responder), m_history(history), m_source(std::move(source)),
-      m_keepDays(keepDays)
+                           const HistoryStore &history, const Source &source, int keepDays)
+    : m_store(store), m_poller(poller), m_responder(responder), m_history(history), m_source(source),
+      m_sourceName(source.Describe()), m_keepDays(keepDays)
 {
 }
 
@@ -18,7 +19,8 @@ StatusSnapshot StatusReport::Collect(std::time_t now) const
     StatusSnapshot snapshot;
     snapshot.now = now;
     snapshot.version = NIVALIS_VERSION;
-    snapshot.source = m_source;
+    snapshot.source = m_sourceName;
+    snapshot.link = m_source.Link();
     snapshot.latest = m_store.Latest();
     snapshot.health = m_poller.CurrentStatus();
     snapshot.requests = m_responder.CurrentCounters();

@@ -12,7 +12,7 @@ class Source;
 class StatusReport {
 public:
     StatusReport(const ReadingStore &store, const SourcePoller &poller, const UdpResponder &responder,
-                 const HistoryStore &history, std::string source, int keepDays);
+                 const HistoryStore &history, const Source &source, int keepDays);
 
     StatusSnapshot Collect(std::time_t now) const;
 
@@ -26,7 +26,8 @@ private:
     const SourcePoller &m_poller;
     const UdpResponder &m_responder;
     const HistoryStore &m_history;
-    const std::string m_source;
+    const Source &m_source;
+    const std::string m_sourceName;
     const int m_keepDays;
 };
 

@@ -21,6 +21,7 @@ struct StatusSnapshot {
     std::string source; // as named on the command line, never with a secret
     std::optional<Reading> latest;
     SourcePoller::Status health;
+    std::optional<LinkStatus> link; // for a source that keeps a connection (MQTT)
     UdpResponder::Counters requests;
     std::string historyProblem; // empty when the history is written
     int keepDays = 30;

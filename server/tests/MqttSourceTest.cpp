@@ -241,3 +241,39 @@ TEST_F(MqttSourceFile, FrozenBrokerIsNoticedWithinTheKeepAlive)
     EXPECT_EQ(lost.last.error, "lost the connection to the broker at 127.0.0.1:" + std::to_string(broker.Port())
                                    + ": the broker stopped answering (no reply to a ping within 5 s)");
 }
+
+// What the status page shows of the broker: when the next try is while it is down, since
+// when it is connected once it is up, and since when it is lost when it goes.
+TEST_F(MqttSourceFile, LinkSaysSinceWhenAndWhenTheNextTryIs)
+{
+    MosquittoBroker broker(m_dir, "allow_anonymous true\n");
+    MqttSource source(SettingsFor(broker.Port()));
+    const auto waitingToRetry = [&](const SourceResult &) {
+        const auto link = source.Link();
+        return link && !link->connected && link->retryAt != 0;
+    };
+    const std::time_t started = std::time(nullptr);
+    ASSERT_TRUE(ReadUntil(source, waitingToRetry, 10s).reached);
+    auto link = source.Link();
+    EXPECT_GE(link->since, started);
+    EXPECT_GT(link->retryAt, link->since - 1);
+    EXPECT_LE(link->retryAt, std::time(nullptr) + MqttSource::kLongestDelay.count());
+    EXPECT_TRUE(link->retrying);
+
+    const std::time_t up = std::time(nullptr);
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(ReadUntil(
+                    source, [&](const SourceResult &) { return source.Link()->connected; }, 30s)
+                    .reached);
+    link = source.Link();
+    EXPECT_GE(link->since, up);
+    EXPECT_EQ(link->retryAt, 0);
+
+    const std::time_t lost = std::time(nullptr);
+    broker.Stop();
+    ASSERT_TRUE(ReadUntil(source, waitingToRetry, 10s).reached);
+    link = source.Link();
+    EXPECT_GE(link->since, lost);
+    // The first try after a lost connection comes soon: the delays start afresh.
+    EXPECT_LE(link->retryAt, link->since + MqttSource::kFirstDelay.count() + 1);
+}

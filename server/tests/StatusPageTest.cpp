@@ -1,9 +1,12 @@
 #include "TimeZoneGuard.h"
+#include "http/ApiJson.h"
 #include "http/CurveSvg.h"
+#include "http/Metrics.h"
 #include "http/PageLanguage.h"
 #include "http/StatusPage.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -78,6 +81,59 @@ TEST(StatusPage, ShowsEveryFigureEscapedInTheChosenLanguage)
         EXPECT_EQ(html.find("<script"), std::string::npos) << "a source name is text, never markup";
         EXPECT_NE(html.find("exec:/opt/&lt;script&gt;"), std::string::npos);
         EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"60\">"), std::string::npos);
+    }
+}
+
+// A broker's connection in each state it can be in, the same on the page, in the metrics and
+// in the JSON; sources without a connection show none of it.
+TEST(StatusPage, MqttConnectionSaysSinceWhenAndWhenTheNextTryIs)
+{
+    const TimeZoneGuard zone("Europe/Moscow");
+    const std::time_t now = Sample().now; // 17:05
+    const struct {
+        std::optional<LinkStatus> link;
+        const char *english; // empty: nothing about a broker on the page
+        const char *russian;
+        const char *metric; // empty: no sample of the series
+    } cases[] = {
+        {std::nullopt, "", "", ""},
+        {LinkStatus{true, now - 3900, 0, true}, "MQTT broker: <span class=\"good\">connected</span> since 16:00",
+         "MQTT-брокер: <span class=\"good\">подключён</span> с 16:00", "temperd_mqtt_connected 1\n"},
+        {LinkStatus{false, now - 60, now + 20, true},
+         "MQTT broker: <span class=\"bad\">not connected</span> since 17:04, retrying in 20\u00a0s",
+         "нет соединения</span> с 17:04, повторная попытка через 20\u00a0с", "temperd_mqtt_connected 0\n"},
+        {LinkStatus{false, 0, 0, true}, "not connected</span>, connecting", "нет соединения</span>, подключается",
+         "temperd_mqtt_connected 0\n"},
+        {LinkStatus{false, now - 60, now - 1, true}, "since 17:04, connecting", "с 17:04, подключается",
+         "temperd_mqtt_connected 0\n"},
+        {LinkStatus{false, now - 60, 0, false}, "since 17:04, not tried again until restarted",
+         "попыток не будет до перезапуска", "temperd_mqtt_connected 0\n"},
+    };
+    for (const auto &c : cases) {
+        StatusSnapshot s = Sample();
+        s.link = c.link;
+        SCOPED_TRACE(c.english);
+        const std::string english = statuspage::Render(s, {}, 24, 180, PageLanguage::English);
+        const std::string russian = statuspage::Render(s, {}, 24, 180, PageLanguage::Russian);
+        if (*c.english == '\0') {
+            EXPECT_EQ(english.find("MQTT"), std::string::npos);
+            EXPECT_EQ(russian.find("MQTT"), std::string::npos);
+        } else {
+            EXPECT_NE(english.find(c.english), std::string::npos) << english;
+            EXPECT_NE(russian.find(c.russian), std::string::npos) << russian;
+        }
+        const std::string metrics = metrics::Render(s);
+        EXPECT_NE(metrics.find("# TYPE temperd_mqtt_connected gauge\n"), std::string::npos);
+        if (*c.metric == '\0')
+            EXPECT_EQ(metrics.find("\ntemperd_mqtt_connected "), std::string::npos) << metrics;
+        else
+            EXPECT_NE(metrics.find(c.metric), std::string::npos) << metrics;
+        const auto json = nlohmann::json::parse(apijson::Reading(s));
+        EXPECT_EQ(json["source"].contains("connection"), c.link.has_value());
+        if (c.link) {
+            EXPECT_EQ(json["source"]["connection"]["connected"], c.link->connected);
+            EXPECT_EQ(json["source"]["connection"]["retryAt"].is_null(), c.link->connected || c.link->retryAt == 0);
+        }
     }
 }
 
