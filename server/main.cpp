@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <thread>
@@ -112,13 +111,7 @@ int main(int argc, char **argv)
     poller.Stop();
     // The readings of the last minute.
     history.Flush(std::time(nullptr));
-    const int status = answeringFailed.load() ? 1 : 0;
-    if (!page.Stop()) {
-        // Everything that matters is done; a client that holds the page open must not hold
-        // up a stop, and the server's threads still use what a normal return would destroy.
-        LogLine("stopped (a status page client was still sending)");
-        std::_Exit(status);
-    }
+    page.Stop();
     LogLine("stopped");
-    return status;
+    return answeringFailed.load() ? 1 : 0;
 }

@@ -1,25 +1,36 @@
 #include "StatusServer.h"
 
 #include "ApiJson.h"
-#include "BoundedTaskQueue.h"
+#include "GatedHttpServer.h"
 #include "HoursQuery.h"
 #include "Metrics.h"
 #include "PageLanguage.h"
 #include "StatusPage.h"
 
 #include <chrono>
-#include <exception>
 #include <httplib.h>
 
 namespace temperd {
 
 namespace {
 
-// A Raspberry Pi serves a page to a household: a few workers and a short queue do.
-constexpr std::size_t kWorkers = 4;
-constexpr std::size_t kWaitingConnections = 16;
-// The longest a client may leave the connection silent while a request is due.
-constexpr time_t kReadTimeoutSeconds = 5;
+// A Raspberry Pi serves a page to a household: a few workers do, and a browser opens at
+// most six connections to a server.
+ConnectionGate::Limits Limits()
+{
+    ConnectionGate::Limits limits;
+    limits.connections = 64;
+    limits.workers = 4;
+    // Browsers send their header at once: seconds are plenty even over a poor Wi-Fi, and
+    // they bound how long a client that does not can hold a place.
+    limits.headerTime = std::chrono::seconds(5);
+    // The page is some tens of kilobytes, the history's JSON up to a few hundred.
+    limits.answerTime = std::chrono::seconds(10);
+    // Each of the library's lines is capped at 8 KiB; a browser's whole header is under 2.
+    limits.headerBytes = 16 * 1024;
+    limits.requestsPerConnection = 100;
+    return limits;
+}
 // Points of the API's history: about one per pixel of a wide screen's plot.
 constexpr int kCurvePoints = 1440;
 // Points of the page's curve: fine enough for its 800 units of width, and small enough that
@@ -39,13 +50,9 @@ void Refuse(httplib::Response &response, int status, const std::string &text)
 
 } // namespace
 
-StatusServer::StatusServer(const StatusReport &report) : m_report(report), m_server(std::make_unique<httplib::Server>())
+StatusServer::StatusServer(const StatusReport &report)
+    : m_report(report), m_server(std::make_unique<GatedHttpServer>(Limits()))
 {
-    m_server->new_task_queue = [] { return new BoundedTaskQueue(kWorkers, kWaitingConnections); };
-    m_server->set_read_timeout(kReadTimeoutSeconds, 0);
-    m_server->set_write_timeout(kReadTimeoutSeconds, 0);
-    m_server->set_keep_alive_timeout(kReadTimeoutSeconds);
-    m_server->set_keep_alive_max_count(20);
     // GET and HEAD carry no body.
     m_server->set_payload_max_length(1024);
     m_server->set_default_headers(
@@ -53,11 +60,7 @@ StatusServer::StatusServer(const StatusReport &report) : m_report(report), m_ser
     Route();
 }
 
-StatusServer::~StatusServer()
-{
-    if (!Stop())
-        std::terminate(); // a caller that went on would destroy what the server still uses
-}
+StatusServer::~StatusServer() { Stop(); }
 
 bool StatusServer::HoursOf(const httplib::Request &request, httplib::Response &response, int &hours) const
 {
@@ -131,29 +134,21 @@ std::string StatusServer::Start(const std::string &address, std::uint16_t port)
         return "cannot serve the status page on " + address + ":" + std::to_string(port)
                + " (TCP): the address is not this host's or the port is taken";
     m_port = static_cast<std::uint16_t>(bound);
-    m_thread = std::thread([this] {
-        m_server->listen_after_bind();
-        const std::lock_guard lock(m_doneMutex);
-        m_done = true;
-        m_doneChanged.notify_all();
-    });
+    m_server->StartGate();
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
     return {};
 }
 
-bool StatusServer::Stop()
+void StatusServer::Stop()
 {
     if (!m_thread.joinable())
-        return true;
+        return;
     // A stop before the listening loop has begun would be missed: wait for it to run.
     for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_server->stop();
-    std::unique_lock lock(m_doneMutex);
-    if (!m_doneChanged.wait_for(lock, std::chrono::seconds(2 * kReadTimeoutSeconds + 1), [this] { return m_done; }))
-        return false;
-    lock.unlock();
     m_thread.join();
-    return true;
+    m_server->StopConnections();
 }
 
 } // namespace temperd

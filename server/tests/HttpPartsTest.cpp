@@ -2,6 +2,7 @@
 #include "http/ApiJson.h"
 #include "http/HoursQuery.h"
 #include "http/Metrics.h"
+#include "http/RequestHead.h"
 #include "http/TimeText.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,60 @@ TEST(HoursQuery, WholeHoursWithinTheKeptDaysOnly)
         }
     }
     EXPECT_EQ(hoursquery::Parse(std::nullopt, 12).hours, 12) << "a default within what is kept";
+}
+
+// A header is whole at the first bare CRLF line, as the HTTP library reads it: never
+// earlier (a worker would wait for the rest), never later (the request would wait for
+// nothing), never past the size allowed.
+TEST(RequestHead, WholeAtTheFirstBlankLineAndNoLarger)
+{
+    using State = requesthead::Scan::State;
+    const std::string big = "GET / HTTP/1.1\r\nX: " + std::string(100, 'a') + "\r\n\r\n";
+    const struct {
+        std::string bytes;
+        std::size_t most;
+        State state;
+        std::size_t length;
+        bool mayKeepAlive;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", 1024, State::Complete, 27, true},
+        {"GET / HTTP/1.1\r\n\r\nGET /next HTTP/1.1\r\n\r\n", 1024, State::Complete, 18, true},
+        {"HEAD /metrics HTTP/1.1\r\n\r\n", 1024, State::Complete, 26, true},
+        {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 1024, State::Complete, 38, false},
+        {"GETX / HTTP/1.1\r\n\r\n", 1024, State::Complete, 19, false},
+        {"get / HTTP/1.1\r\n\r\n", 1024, State::Complete, 18, false}, // methods are case-sensitive
+        {"\r\n\r\n", 1024, State::Complete, 4, false},                // a blank request line, then the end
+        {"GET / HTTP/1.1\r\nHost: x\r\n", 1024, State::Incomplete, 0, false},
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r", 1024, State::Incomplete, 0, false},
+        {"GET / HTTP/1.1\n\n", 1024, State::Incomplete, 0, false}, // bare LFs end no header for the library
+        {"GET / HTTP/1.1\r\nX: a\r\r\n", 1024, State::Incomplete, 0, false},
+        {"", 1024, State::Incomplete, 0, false},
+        {big, big.size(), State::Complete, big.size(), true},
+        {big, big.size() - 1, State::TooLarge, 0, false},
+        {std::string(64, 'a'), 64, State::TooLarge, 0, false},
+        {std::string(63, 'a'), 64, State::Incomplete, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 40));
+        const auto scan = requesthead::Find(c.bytes, c.most);
+        EXPECT_EQ(scan.state, c.state);
+        EXPECT_EQ(scan.length, c.length);
+        EXPECT_EQ(scan.mayKeepAlive, c.mayKeepAlive);
+        // Fed in pieces, as a slow client sends it, a look at only what is new finds the
+        // same end, even where the blank line is split between two pieces.
+        for (std::size_t piece : {1u, 2u, 5u}) {
+            std::size_t seen = 0;
+            requesthead::Scan last;
+            for (std::size_t have = std::min(piece, c.bytes.size());; have = std::min(have + piece, c.bytes.size())) {
+                last = requesthead::Find(std::string_view(c.bytes).substr(0, have), c.most, seen);
+                seen = have;
+                if (last.state != State::Incomplete || have == c.bytes.size())
+                    break;
+            }
+            EXPECT_EQ(last.state, c.state) << "in pieces of " << piece;
+            EXPECT_EQ(last.length, c.length) << "in pieces of " << piece;
+        }
+    }
 }
 
 TEST(TimeText, LocalTimesCarryTheirOffset)

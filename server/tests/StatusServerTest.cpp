@@ -3,13 +3,15 @@
 #include "TempDir.h"
 #include "UdpClient.h"
 
-#include <atomic>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -116,30 +118,88 @@ TEST_F(StatusServer, AnswersWhatIsAskedAndRefusesTheRest)
     EXPECT_EQ(Stop(), 0);
 }
 
-// Clients that take their time over a header hold the page, never the savers' answers,
-// and a stop ends the server even while they still send.
-TEST_F(StatusServer, SlowClientsDoNotHoldTheSaversOrAStop)
+// A connection to the page that the test drives byte by byte.
+int ConnectTo(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Non-blocking: a connect past the server's backlog waits, and this test must not.
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    return fd;
+}
+
+// Many such connections, each one's handshake done (or given up on after a second), so
+// that the server has them all before the test goes on. A batch at a time, within the
+// server's listen backlog: a connection past it waits a second to try again.
+std::vector<int> ConnectMany(std::uint16_t port, int count)
+{
+    std::vector<int> fds;
+    while (static_cast<int>(fds.size()) < count) {
+        std::vector<pollfd> batch;
+        for (int i = 0; i < 16 && static_cast<int>(fds.size()) < count; ++i) {
+            fds.push_back(ConnectTo(port));
+            batch.push_back({fds.back(), POLLOUT, 0});
+        }
+        for (const auto end = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < end;) {
+            ::poll(batch.data(), batch.size(), 100);
+            if (std::all_of(batch.begin(), batch.end(), [](const pollfd &fd) { return fd.revents != 0; }))
+                break;
+        }
+    }
+    return fds;
+}
+
+// Whatever the server sent on a connection until it closed it, or nothing when it is still
+// open after the wait.
+std::optional<std::string> ReceiveUntilClosed(int fd, std::chrono::milliseconds wait)
+{
+    std::string received;
+    for (const auto end = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < end;) {
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return received;
+        if (got > 0)
+            received.append(buffer, static_cast<std::size_t>(got));
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+// Clients that send their header a byte a second, more of them than the page keeps open:
+// a fresh client is still answered, every saver's poll too, the slow ones are cut off once
+// their header time is up, and a stop does not wait for those still sending.
+TEST_F(StatusServer, SlowClientsHoldNeitherThePageNorTheSaversNorAStop)
 {
     StartTemperd();
-    std::vector<int> slow;
-    for (int i = 0; i < 40; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(m_httpPort);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // Non-blocking: past the queue and the backlog a connect waits, and this test must not.
-        ASSERT_EQ(::fcntl(fd, F_SETFL, O_NONBLOCK), 0);
-        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        slow.push_back(fd);
-    }
+    std::vector<int> slow = ConnectMany(m_httpPort, 200);
+    const auto began = std::chrono::steady_clock::now();
     UdpClient saver;
     int answered = 0;
     const char header[] = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ";
-    for (int second = 0; second < 4; ++second) {
+    const auto dribble = [&slow, &header](int second) {
         for (const int fd : slow)
             [[maybe_unused]] const auto sent =
                 ::send(fd, header + std::min<int>(second, sizeof header - 2), 1, MSG_NOSIGNAL);
+    };
+    for (int second = 0; second < 4; ++second) {
+        dribble(second);
+        if (second == 2) {
+            // Within the time a header has: a client held behind the slow ones would wait
+            // far longer.
+            httplib::Client fresh("127.0.0.1", m_httpPort);
+            fresh.set_connection_timeout(5);
+            fresh.set_read_timeout(5);
+            const auto page = fresh.Get("/");
+            ASSERT_TRUE(page) << "the page was held by the slow clients";
+            EXPECT_EQ(page->status, 200);
+            EXPECT_NE(page->body.find("<svg class=\"curve\""), std::string::npos);
+        }
         for (int poll = 0; poll < 10; ++poll) {
             ASSERT_TRUE(saver.Send(UdpClient::Request(), m_udpPort));
             answered += saver.Receive(1000).has_value() ? 1 : 0;
@@ -147,22 +207,77 @@ TEST_F(StatusServer, SlowClientsDoNotHoldTheSaversOrAStop)
         }
     }
     EXPECT_EQ(answered, 40) << "every poll answered while the page was held";
-    // Stopped while they still hold the workers: within the read timeouts.
-    std::atomic<bool> stopped{false};
-    std::thread dribble([&slow, &stopped] {
-        while (!stopped.load()) {
-            for (const int fd : slow)
-                [[maybe_unused]] const auto sent = ::send(fd, "a", 1, MSG_NOSIGNAL);
-            std::this_thread::sleep_for(1s);
+    // Still sending a byte a second, yet each is cut off within the header's time (5 s)
+    // from its start, with a word why where the socket still takes one.
+    for (int second = 4; std::chrono::steady_clock::now() - began < 6s; ++second) {
+        dribble(second);
+        std::this_thread::sleep_for(1s);
+    }
+    int held = 0;
+    for (const int fd : slow) {
+        const auto said = ReceiveUntilClosed(fd, 2s);
+        held += said ? 0 : 1;
+        if (said && !said->empty()) {
+            EXPECT_TRUE(said->starts_with("HTTP/1.1 408 ")) << *said;
         }
-    });
-    const auto started = std::chrono::steady_clock::now();
+        ::close(fd);
+    }
+    EXPECT_EQ(held, 0) << "slow clients still connected after their header time";
+
+    // Stopped while new ones still send: at once.
+    slow = ConnectMany(m_httpPort, 20);
+    dribble(0);
+    const auto stopping = std::chrono::steady_clock::now();
     EXPECT_EQ(Stop(), 0) << m_temperd->Errors();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
-    stopped.store(true);
-    dribble.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
     for (const int fd : slow)
         ::close(fd);
+}
+
+// Requests on one connection, as a client may send them: each is answered in turn, and one
+// whose end the server cannot be sure of (a refused body, a header it cannot read) closes
+// the connection rather than being read as the next request.
+TEST_F(StatusServer, RequestsOnOneConnectionAreReadOneByOne)
+{
+    StartTemperd();
+    const std::string tooLong = "GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(20000, 'a') + "\r\n\r\n";
+    const struct {
+        std::string sent;
+        std::vector<const char *> answers; // the status lines in order, and nothing more
+        const char *says;
+    } cases[] = {
+        {"GET /metrics HTTP/1.1\r\nHost: x\r\n\r\nGET /api/v1/reading HTTP/1.1\r\nHost: x\r\nConnection: "
+         "close\r\n\r\n",
+         {"HTTP/1.1 200 OK", "HTTP/1.1 200 OK"},
+         "\"celsius\":"},
+        {"HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         {"HTTP/1.1 200 OK", "HTTP/1.1 404 Not Found"},
+         "no such page"},
+        {"POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 34\r\n\r\nGET /metrics HTTP/1.1\r\nHost: x\r\n\r\n",
+         {"HTTP/1.1 405 Method Not Allowed"},
+         "Connection: close"},
+        {"GET /%zz/../x y HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n", {"HTTP/1.1 400 Bad Request"}, ""},
+        {tooLong, {"HTTP/1.1 431 Request Header Fields Too Large"}, ""},
+    };
+    for (const auto &c : cases) {
+        const int fd = ConnectTo(m_httpPort);
+        std::this_thread::sleep_for(50ms);
+        for (std::size_t sent = 0; sent < c.sent.size();) {
+            const ssize_t n = ::send(fd, c.sent.data() + sent, c.sent.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        const auto said = ReceiveUntilClosed(fd, 10s);
+        ::close(fd);
+        ASSERT_TRUE(said) << c.sent.substr(0, 60) << ": the connection was not closed";
+        std::vector<std::string> statuses;
+        for (auto at = said->find("HTTP/1.1 "); at != std::string::npos; at = said->find("HTTP/1.1 ", at + 1))
+            statuses.push_back(said->substr(at, said->find("\r\n", at) - at));
+        EXPECT_EQ(statuses, std::vector<std::string>(c.answers.begin(), c.answers.end())) << *said;
+        EXPECT_NE(said->find(c.says), std::string::npos) << *said;
+    }
+    EXPECT_EQ(Stop(), 0);
 }
 
 } // namespace
