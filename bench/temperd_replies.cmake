@@ -17,3 +17,17 @@ if(TARGET temperd)
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
         NIVALIS_BENCHMARK ON)
 endif()
+
+# temperd's status page beside its answers: the savers' reply rate with the page reloaded 10
+# times a second against without, memory with 30 days of history against none, and the
+# time to draw the month.
+if(TARGET temperd)
+    add_executable(bench_temperd_page ${CMAKE_CURRENT_LIST_DIR}/temperd_page.cpp)
+    target_compile_definitions(bench_temperd_page PRIVATE TEMPERD_BINARY="$<TARGET_FILE:temperd>")
+    target_include_directories(bench_temperd_page PRIVATE ${SQLITE3_INCLUDE_DIR})
+    target_link_libraries(bench_temperd_page PRIVATE ${SQLITE3_LIBRARY} Threads::Threads)
+    add_dependencies(bench_temperd_page temperd)
+    set_target_properties(bench_temperd_page PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+        NIVALIS_BENCHMARK ON)
+endif()

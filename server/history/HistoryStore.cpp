@@ -248,17 +248,17 @@ std::vector<HistorySpan> HistoryStore::Spans(std::time_t from, std::time_t to, s
     std::map<long long, Sum> sums;
     const std::lock_guard lock(m_dbMutex);
     if (m_db) {
-        // Grouped in the database: a month of readings every 10 s never comes into memory.
-        Statement select(m_db, "SELECT (at - ?1) / ?3 AS k, sum(celsius), count(*), min(celsius), max(celsius) "
-                               "FROM reading WHERE at >= ?1 AND at < ?2 GROUP BY k");
+        // Read in the order of the key, one row at a time, and summed here: a month of
+        // readings every 10 s never comes into memory. A GROUP BY in the database would sort
+        // every row first, in memory that stays with the process once freed.
+        Statement select(m_db, "SELECT at, celsius FROM reading WHERE at >= ?1 AND at < ?2 ORDER BY at");
         if (select.Ok()) {
             sqlite3_bind_int64(*select, 1, from);
             sqlite3_bind_int64(*select, 2, to);
-            sqlite3_bind_int64(*select, 3, step);
-            while (sqlite3_step(*select) == SQLITE_ROW)
-                sums[sqlite3_column_int64(*select, 0)].Take(
-                    sqlite3_column_double(*select, 1), sqlite3_column_int64(*select, 2),
-                    sqlite3_column_double(*select, 3), sqlite3_column_double(*select, 4));
+            while (sqlite3_step(*select) == SQLITE_ROW) {
+                const double celsius = sqlite3_column_double(*select, 1);
+                sums[(sqlite3_column_int64(*select, 0) - from) / step].Take(celsius, 1, celsius, celsius);
+            }
         }
     }
     {
