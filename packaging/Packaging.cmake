@@ -53,7 +53,8 @@ Nivalis polls a reading server on your network over UDP port 25002 and shows
 the outdoor temperature as a large figure that jumps to a new place every ten
 seconds; when the reading gets old, its age is shown for a moment instead.
 .
-It runs under xscreensaver and mate-screensaver, or full screen by itself.
+It runs under xscreensaver and mate-screensaver, or full screen by itself;
+nivalis-idle starts it when the user of a Wayland or X11 session is idle.
 nivalis and nivalisx are the same saver on two socket layers; letterfall
 installs two bold display fonts for the current user.")
 

@@ -13,7 +13,7 @@ packages="cmake g++ make pkg-config
   fonts-paratype fonts-liberation fontconfig procps man-db
   libmosquitto-dev mosquitto mosquitto-clients openssl
   libsqlite3-dev libcpp-httplib-dev chromium
-  qt6-wayland libwayland-dev sway wtype grim
+  qt6-wayland libwayland-dev wayland-protocols plasma-wayland-protocols sway wtype grim
   $*"
 missing=""
 for p in $packages; do
