@@ -36,7 +36,7 @@ std::string RunningSaverHost(const std::string &procRoot, unsigned uid)
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::string process = procRoot + "/" + name;
-        struct stat info{};
+        struct stat info {};
         if (stat(process.c_str(), &info) != 0 || info.st_uid != uid)
             continue;
         const std::string program = ProgramName(process);

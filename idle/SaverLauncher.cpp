@@ -19,21 +19,13 @@ namespace {
 // How long a saver asked to end may take before it is killed.
 constexpr int kStopGraceMs = 3000;
 
-int OpenPidDescriptor(pid_t pid)
-{
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
+int OpenPidDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 } // namespace
 
-SaverLauncher::SaverLauncher(std::vector<std::string> argv, std::ostream &log) : m_argv(std::move(argv)), m_log(log)
-{
-}
+SaverLauncher::SaverLauncher(std::vector<std::string> argv, std::ostream &log) : m_argv(std::move(argv)), m_log(log) {}
 
-SaverLauncher::~SaverLauncher()
-{
-    Stop();
-}
+SaverLauncher::~SaverLauncher() { Stop(); }
 
 bool SaverLauncher::Start()
 {

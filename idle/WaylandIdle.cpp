@@ -20,34 +20,21 @@ void OnGlobalRemove(void *, wl_registry *, uint32_t) {}
 
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
-void OnIdled(void *data, ext_idle_notification_v1 *)
-{
-    static_cast<WaylandIdle *>(data)->Idled();
-}
+void OnIdled(void *data, ext_idle_notification_v1 *) { static_cast<WaylandIdle *>(data)->Idled(); }
 
-void OnResumed(void *data, ext_idle_notification_v1 *)
-{
-    static_cast<WaylandIdle *>(data)->Resumed();
-}
+void OnResumed(void *data, ext_idle_notification_v1 *) { static_cast<WaylandIdle *>(data)->Resumed(); }
 
 const ext_idle_notification_v1_listener kNotificationListener = {OnIdled, OnResumed};
 
-void OnKdeIdle(void *data, org_kde_kwin_idle_timeout *)
-{
-    static_cast<WaylandIdle *>(data)->Idled();
-}
+void OnKdeIdle(void *data, org_kde_kwin_idle_timeout *) { static_cast<WaylandIdle *>(data)->Idled(); }
 
-void OnKdeResumed(void *data, org_kde_kwin_idle_timeout *)
-{
-    static_cast<WaylandIdle *>(data)->Resumed();
-}
+void OnKdeResumed(void *data, org_kde_kwin_idle_timeout *) { static_cast<WaylandIdle *>(data)->Resumed(); }
 
 const org_kde_kwin_idle_timeout_listener kKdeTimeoutListener = {OnKdeIdle, OnKdeResumed};
 
 } // namespace
 
-std::unique_ptr<WaylandIdle> WaylandIdle::Connect(std::chrono::milliseconds after, std::string &why,
-                                                  bool &offersNoIdle)
+std::unique_ptr<WaylandIdle> WaylandIdle::Connect(std::chrono::milliseconds after, std::string &why, bool &offersNoIdle)
 {
     offersNoIdle = false;
     wl_display *display = wl_display_connect(nullptr);
@@ -140,10 +127,7 @@ void WaylandIdle::Unwatch()
     m_taken = false;
 }
 
-int WaylandIdle::Descriptor() const
-{
-    return wl_display_get_fd(m_display);
-}
+int WaylandIdle::Descriptor() const { return wl_display_get_fd(m_display); }
 
 int WaylandIdle::PrepareWait()
 {

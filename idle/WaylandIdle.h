@@ -25,8 +25,7 @@ class WaylandIdle : public IIdleSource {
 public:
     // Connects to $WAYLAND_DISPLAY; nothing and why not when there is no compositor or
     // it offers neither protocol (offersNoIdle set then).
-    static std::unique_ptr<WaylandIdle> Connect(std::chrono::milliseconds after, std::string &why,
-                                                bool &offersNoIdle);
+    static std::unique_ptr<WaylandIdle> Connect(std::chrono::milliseconds after, std::string &why, bool &offersNoIdle);
     ~WaylandIdle() override;
     WaylandIdle(const WaylandIdle &) = delete;
     WaylandIdle &operator=(const WaylandIdle &) = delete;

@@ -25,19 +25,13 @@ std::unique_ptr<X11Idle> X11Idle::Connect(std::chrono::milliseconds after, std::
 }
 
 X11Idle::X11Idle(Display *display, std::chrono::milliseconds after)
-    : m_display(display), m_after(after),  m_restarted(std::chrono::steady_clock::now() - after)
+    : m_display(display), m_after(after), m_restarted(std::chrono::steady_clock::now() - after)
 {
 }
 
-X11Idle::~X11Idle()
-{
-    XCloseDisplay(m_display);
-}
+X11Idle::~X11Idle() { XCloseDisplay(m_display); }
 
-int X11Idle::Descriptor() const
-{
-    return ConnectionNumber(m_display);
-}
+int X11Idle::Descriptor() const { return ConnectionNumber(m_display); }
 
 std::chrono::milliseconds X11Idle::Idle()
 {

@@ -152,8 +152,8 @@ int main(int argc, char **argv)
             std::cerr << "nivalis-idle: " << why << "\n";
             return 1;
         }
-        std::cerr << "nivalis-idle: watching the X server for " << after.count()
-                  << " s of idleness; the saver is " << saverProgram << "\n";
+        std::cerr << "nivalis-idle: watching the X server for " << after.count() << " s of idleness; the saver is "
+                  << saverProgram << "\n";
     } else {
         std::cerr << "nivalis-idle: no desktop session to watch: neither WAYLAND_DISPLAY nor DISPLAY is set\n";
         return 1;

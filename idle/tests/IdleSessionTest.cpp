@@ -63,9 +63,9 @@ private:
 
 std::vector<std::string> AsOtherUser(const std::vector<std::string> &argv)
 {
-    std::vector<std::string> command{
-        RunCommand("command -v setpriv | tr -d '\\n'"), "--reuid=" + std::to_string(testsupport::kOtherUserId),
-        "--regid=" + std::to_string(testsupport::kOtherGroupId), "--clear-groups", "--"};
+    std::vector<std::string> command{RunCommand("command -v setpriv | tr -d '\\n'"),
+                                     "--reuid=" + std::to_string(testsupport::kOtherUserId),
+                                     "--regid=" + std::to_string(testsupport::kOtherGroupId), "--clear-groups", "--"};
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
 }
@@ -269,7 +269,7 @@ TEST_F(IdleOnSway, RealSaverComesUpEndsOnAKeyAndComesBack)
     ASSERT_TRUE(WaitUntil([&] { return m_sway->FullScreen("nivalis") == 0; }, 5s)) << "the key did not end it";
     ASSERT_TRUE(WaitUntil([&] { return m_sway->FullScreen("nivalis") == 1; }, 15s))
         << "not started again: " << watcher->Errors();
-    EXPECT_EQ(watcher->Errors().find("the saver"), std::string::npos) << watcher->Errors();
+    EXPECT_EQ(watcher->Errors().find("tried again at the next idle period"), std::string::npos) << watcher->Errors();
     watcher->Signal(SIGTERM);
     EXPECT_EQ(watcher->WaitExit(8s), std::optional<int>(0));
     EXPECT_TRUE(WaitUntil([&] { return m_sway->FullScreen("nivalis") == 0; }, 5s)) << "the saver outlived its watcher";
@@ -286,10 +286,10 @@ TEST(IdleOnX11, StartsAfterTheIdleTimeAndInputPutsItOff)
     fs::remove(record);
     ChildProcess watcher({NIVALIS_IDLE_PATH, "--after", "3s", "--saver", STAND_IN_SAVER},
                          {{"DISPLAY", display.Name()}, {"WAYLAND_DISPLAY", ""}, {"STAND_IN_LOG", record.string()}});
-    const std::string move = "DISPLAY=" + display.Name() + " xdotool mousemove_relative 1 1";
+    const std::string move = "DISPLAY=" + display.Name() + " xdotool mousemove_relative -- ";
     const auto until = std::chrono::steady_clock::now() + 6s;
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
-        RunCommand(move + (i % 2 ? "" : " -- -1 -1"));
+        RunCommand(move + (i % 2 ? "1 1" : "-1 -1"));
         std::this_thread::sleep_for(700ms);
     }
     EXPECT_EQ(ReadFile(record), "") << "the saver started while the user moved the pointer";

@@ -47,9 +47,7 @@ TEST(SaverHost, FindsARunningHostByItsProgramName)
     const HostCase cases[] = {
         {"none", {{"/usr/bin/sway"}, {"bash"}, {"/usr/bin/nivalis", "/s"}}, ""},
         {"xscreensaver by path", {{"bash"}, {"/usr/bin/xscreensaver", "-no-splash"}}, "xscreensaver"},
-        {"mate's name past comm's 15 characters",
-         {{"/usr/bin/mate-screensaver"}},
-         "mate-screensaver"},
+        {"mate's name past comm's 15 characters", {{"/usr/bin/mate-screensaver"}}, "mate-screensaver"},
         {"xfce's", {{"xfce4-screensaver"}}, "xfce4-screensaver"},
         // Its settings and helper programs are no host.
         {"xscreensaver's helpers", {{"xscreensaver-settings"}, {"/usr/bin/xscreensaver-systemd"}}, ""},
