@@ -4,7 +4,7 @@
 // Run inside the loopback-only namespace: bench/run.sh bench_temperd_replies
 
 #include "ReadingStore.h"
-#include "UdpResponder.h"
+#include "udp/UdpResponder.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>

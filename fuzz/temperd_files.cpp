@@ -1,9 +1,9 @@
 // The contents of the thermometer files temperd reads: a w1_slave file, a hwmon or w1
 // temperature in millidegrees, and a value file in degrees.
-#include "HwmonSource.h"
+#include "sources/HwmonSource.h"
 #include "Reading.h"
-#include "ValueFileSource.h"
-#include "W1Source.h"
+#include "sources/ValueFileSource.h"
+#include "sources/W1Source.h"
 
 #include <cstddef>
 #include <cstdint>

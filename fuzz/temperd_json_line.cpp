@@ -1,5 +1,5 @@
 // One JSON line to a reading, as rtl_433 would write it, without and with --match filters.
-#include "JsonLinesSource.h"
+#include "sources/JsonLinesSource.h"
 #include "Reading.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // One MQTT message to a reading, in each of the shapes home automation publishes: the first
 // byte says whether the broker retained it and whether a --field pointer and --match
 // filters are set; the rest is the payload.
-#include "MqttPayloadReader.h"
+#include "sources/MqttPayloadReader.h"
 #include "Reading.h"
 
 #include <cstddef>

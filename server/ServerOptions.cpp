@@ -1,8 +1,8 @@
 #include "ServerOptions.h"
 
-#include "MqttAddress.h"
-#include "MqttPayloadReader.h"
-#include "SourceFactory.h"
+#include "sources/MqttAddress.h"
+#include "sources/MqttPayloadReader.h"
+#include "sources/SourceFactory.h"
 #include "TextInput.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonLinesSource.h"
+#include "sources/JsonLinesSource.h"
 
 #include <chrono>
 #include <cstdint>

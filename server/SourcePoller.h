@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReadingStore.h"
-#include "Source.h"
+#include "sources/Source.h"
 
 #include <atomic>
 #include <chrono>

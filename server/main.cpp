@@ -1,7 +1,7 @@
 #include "ServerOptions.h"
-#include "SourceFactory.h"
+#include "sources/SourceFactory.h"
 #include "SourcePoller.h"
-#include "UdpResponder.h"
+#include "udp/UdpResponder.h"
 #include "history/HistoryStore.h"
 #include "http/StatusServer.h"
 

@@ -1,7 +1,7 @@
 #include "StatusReport.h"
 
 #include "ReadingStore.h"
-#include "Source.h"
+#include "sources/Source.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "Reading.h"
 #include "SourcePoller.h"
-#include "UdpResponder.h"
+#include "udp/UdpResponder.h"
 #include "history/DayFigures.h"
 #include "history/HistoryStore.h"
 

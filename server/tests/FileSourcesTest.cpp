@@ -1,7 +1,7 @@
-#include "HwmonSource.h"
+#include "sources/HwmonSource.h"
 #include "TempDir.h"
-#include "ValueFileSource.h"
-#include "W1Source.h"
+#include "sources/ValueFileSource.h"
+#include "sources/W1Source.h"
 
 #include <sys/stat.h>
 #include <utime.h>

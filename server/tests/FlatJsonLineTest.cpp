@@ -1,4 +1,4 @@
-#include "FlatJsonLine.h"
+#include "sources/FlatJsonLine.h"
 
 #include <gtest/gtest.h>
 

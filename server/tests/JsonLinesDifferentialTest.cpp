@@ -1,4 +1,4 @@
-#include "JsonLinesSource.h"
+#include "sources/JsonLinesSource.h"
 #include "Rtl433LineGenerator.h"
 #include "TimeZoneGuard.h"
 

@@ -1,4 +1,4 @@
-#include "JsonLinesSource.h"
+#include "sources/JsonLinesSource.h"
 #include "TempDir.h"
 #include "TimeZoneGuard.h"
 

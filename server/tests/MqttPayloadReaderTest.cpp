@@ -1,5 +1,5 @@
-#include "FlatJsonLine.h"
-#include "MqttPayloadReader.h"
+#include "sources/FlatJsonLine.h"
+#include "sources/MqttPayloadReader.h"
 #include "Rtl433LineGenerator.h"
 #include "TextInput.h"
 #include "TimeZoneGuard.h"

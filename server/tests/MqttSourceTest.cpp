@@ -3,7 +3,7 @@
 // connection with a reason, or freeze. Each test runs in a network namespace of its own.
 
 #include "MosquittoBroker.h"
-#include "MqttSource.h"
+#include "sources/MqttSource.h"
 #include "ScriptedMqttBroker.h"
 #include "TempDir.h"
 

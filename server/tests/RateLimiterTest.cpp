@@ -1,4 +1,4 @@
-#include "RateLimiter.h"
+#include "udp/RateLimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MqttAddress.h"
+#include "sources/MqttAddress.h"
 #include "ServerOptions.h"
 
 #include <gtest/gtest.h>

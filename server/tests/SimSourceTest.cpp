@@ -1,4 +1,4 @@
-#include "SimSource.h"
+#include "sources/SimSource.h"
 #include "TimeZoneGuard.h"
 
 #include <cmath>

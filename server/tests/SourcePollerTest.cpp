@@ -1,4 +1,4 @@
-#include "ExecSource.h"
+#include "sources/ExecSource.h"
 #include "SourcePoller.h"
 #include "TimeZoneGuard.h"
 

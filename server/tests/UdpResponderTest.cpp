@@ -1,7 +1,7 @@
 #include "Reading.h"
 #include "TimeZoneGuard.h"
 #include "UdpClient.h"
-#include "UdpResponder.h"
+#include "udp/UdpResponder.h"
 
 #include <gtest/gtest.h>
 #include <thread>
