@@ -30,6 +30,11 @@ inline constexpr std::time_t kEarliestPlausibleTime = 946684800;
 // (zones step by 15 minutes): 5 minutes tells the two apart.
 inline constexpr std::time_t kOwnTimeAheadTolerance = 5 * 60;
 
+// A reading older than this is called out, on the status page and once in the log: a
+// thermometer that works gives one every few minutes at the least, so an hour without a
+// new one means nothing is arriving, whatever the source says of its own health.
+inline constexpr std::time_t kStaleAfterSeconds = 3600;
+
 // Whether a time a message or line carries may be taken as the moment of its measurement:
 // not before any set clock, and not later than its arrival beyond the tolerance.
 bool IsPlausibleOwnTime(std::time_t measured, std::time_t arrival);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
@@ -69,16 +70,24 @@ void SourcePoller::ReadOnce(std::time_t now)
             ++m_status.failedReads;
         }
     }
+    const std::optional<Reading> latest = m_store.Latest();
+    const bool stale = latest && now - latest->measuredAt > kStaleAfterSeconds;
     if (result.reading) {
-        if (m_health != Health::Good)
+        if (m_health != Health::Good || (m_staleSaid && !stale))
             m_log("reading from " + m_source.Describe() + ": " + FormatReply(*result.reading));
         m_health = Health::Good;
-        return;
+    } else {
+        if (m_health != Health::Failed)
+            m_log("no reading from " + m_source.Describe() + ": " + result.error
+                  + (latest ? "; answering with the last good reading" : "; requests stay unanswered"));
+        m_health = Health::Failed;
     }
-    if (m_health != Health::Failed)
-        m_log("no reading from " + m_source.Describe() + ": " + result.error
-              + (m_store.Latest() ? "; answering with the last good reading" : "; requests stay unanswered"));
-    m_health = Health::Failed;
+    // Said once, whether the source fails or keeps giving the same old reading (a file its
+    // writer no longer updates): either way the savers get an hour-old figure.
+    if (stale && !m_staleSaid)
+        m_log("no new reading from " + m_source.Describe() + " for over an hour; answering with "
+              + FormatReply(*latest));
+    m_staleSaid = stale;
 }
 
 SourcePoller::Status SourcePoller::CurrentStatus() const

@@ -53,6 +53,7 @@ private:
     std::chrono::seconds m_interval;
     LogLine m_log;
     Health m_health = Health::Unknown;
+    bool m_staleSaid = false; // the answered reading's age past an hour is in the log
     std::atomic<bool> m_stopping{false};
     int m_wakeFd = -1;
     mutable std::mutex m_statusMutex;

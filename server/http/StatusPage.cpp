@@ -240,7 +240,7 @@ std::string Render(const StatusSnapshot &s, const std::vector<HistorySpan> &curv
         const std::time_t age = std::max<std::time_t>(0, s.now - s.latest->measuredAt);
         html += "<div class=\"now\">" + Celsius(s.latest->celsius, w) + "</div><p class=\"when\">" + w.measuredAt + " "
                 + When(s.latest->measuredAt, s.now) + ", " + Age(age, w) + "</p>";
-        if (age > 3600)
+        if (age > kStaleAfterSeconds)
             html += std::string("<p class=\"bad\">") + w.stale + "</p>";
     } else {
         html += std::string("<div class=\"now\">\u2014</div><p class=\"bad\">") + w.noReading + "</p>";

@@ -138,3 +138,37 @@ TEST_F(SourcePollerTest, LogsWhatTheSourceNotesWhateverItsHealth)
     ASSERT_EQ(m_log.size(), 2u);
     EXPECT_EQ(m_log[0], "scripted: dropped a line");
 }
+
+// Whether the source fails or keeps giving the same old reading, an answered reading
+// that passes an hour old is said once, at the first read past the hour, and a new
+// reading is said again after it.
+TEST_F(SourcePollerTest, AReadingPastAnHourOldIsSaidOnce)
+{
+    constexpr std::time_t kGood = kNewYear2024;
+    const struct {
+        const char *name;
+        SourceResult later; // what every read after the first gives
+    } cases[] = {
+        {"failing source", Bad("sensor gone")},
+        {"the same old reading", Good(1.5, kGood)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        ReadingStore store;
+        ScriptedSource source({Good(1.5, kGood), c.later, c.later, c.later, c.later, Good(2.0, kGood + 3700)});
+        SourcePoller poller(source, store, 10s, m_logger);
+        poller.ReadOnce(kGood);
+        poller.ReadOnce(kGood + 3600);
+        const std::size_t before = m_log.size();
+        poller.ReadOnce(kGood + 3601);
+        poller.ReadOnce(kGood + 3610);
+        poller.ReadOnce(kGood + 7200);
+        ASSERT_EQ(m_log.size(), before + 1) << testing::PrintToString(m_log);
+        EXPECT_EQ(m_log.back(),
+                  "no new reading from scripted for over an hour; answering with 01.01.2024 00:00:00 1.5");
+        poller.ReadOnce(kGood + 3700);
+        ASSERT_EQ(m_log.size(), before + 2) << testing::PrintToString(m_log);
+        EXPECT_EQ(m_log.back(), "reading from scripted: 01.01.2024 01:01:40 2.0");
+    }
+}
