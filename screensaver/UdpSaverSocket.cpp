@@ -48,41 +48,37 @@ void UdpSaverSocket::Bind()
         throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString().toStdString()};
 }
 
-std::string UdpSaverSocket::LocalIP() const
+std::optional<std::string> UdpSaverSocket::MachineAddress() const
 {
     // The same choice as nivalis's socket library makes, so that both programs guess the
     // same provider on one machine.
     uint32_t address = 0;
     if (machineaddress::Find(&address) != 0)
-        return "127.0.0.1";
+        return std::nullopt;
     return QHostAddress(qFromBigEndian(address)).toString().toStdString();
 }
 
-void UdpSaverSocket::SendData(const std::string &bytes)
+void UdpSaverSocket::SendTo(const std::string &host, int port, const std::string &bytes)
 {
-    const QByteArray data = QByteArray::fromStdString(bytes);
-    if (data.isEmpty())
-        return;
-    if (m_remoteHost.empty())
-        throw Failure{sockerr::AddressFamilyNotSupported, sockerr::Text(sockerr::AddressFamilyNotSupported)};
     // A poll still waiting for its name when the next one goes out is dropped: by then
     // it counts as unanswered.
     CancelLookup();
-    const quint16 port = static_cast<quint16>(m_remotePort);
-    const QString host = QString::fromStdString(m_remoteHost);
-    const QHostAddress literal(host);
+    const QByteArray data = QByteArray::fromStdString(bytes);
+    const quint16 remotePort = static_cast<quint16>(port);
+    const QString name = QString::fromStdString(host);
+    const QHostAddress literal(name);
     if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
-        SendTo(literal, port, data);
+        SendToAddress(literal, remotePort, data);
         return;
     }
     // A name is looked up in the background so that a slow resolver never freezes the
     // screen; an unknown name loses the datagram silently, as a failed send does.
-    m_lookupId = QHostInfo::lookupHost(host, this, [this, port, data](const QHostInfo &info) {
+    m_lookupId = QHostInfo::lookupHost(name, this, [this, remotePort, data](const QHostInfo &info) {
         m_lookupId = -1;
         for (const QHostAddress &address : info.addresses()) {
             if (address.protocol() == QAbstractSocket::IPv4Protocol) {
                 try {
-                    SendTo(address, port, data);
+                    SendToAddress(address, remotePort, data);
                 } catch (const Failure &) {
                 }
                 return;
@@ -105,7 +101,7 @@ void UdpSaverSocket::CloseSck()
     m_socket.close();
 }
 
-void UdpSaverSocket::SendTo(const QHostAddress &address, quint16 port, const QByteArray &data)
+void UdpSaverSocket::SendToAddress(const QHostAddress &address, quint16 port, const QByteArray &data)
 {
     if (m_socket.writeDatagram(data, address, port) < 0)
         throw Failure{WinsockNumber(m_socket.error()), m_socket.errorString().toStdString()};

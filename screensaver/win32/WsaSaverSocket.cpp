@@ -118,24 +118,20 @@ void WsaSaverSocket::Bind()
     m_socket = s;
 }
 
-std::string WsaSaverSocket::LocalIP() const
+std::optional<std::string> WsaSaverSocket::MachineAddress() const
 {
     // The same choice as Nivalis's socket library makes, so that both programs guess the
     // same provider on one machine.
     uint32_t address = 0;
     if (machineaddress::Find(&address) != 0)
-        return "127.0.0.1";
+        return std::nullopt;
     in_addr found{};
     found.s_addr = address;
     return Dotted(found);
 }
 
-void WsaSaverSocket::SendData(const std::string &bytes)
+void WsaSaverSocket::SendTo(const std::string &host, int port, const std::string &bytes)
 {
-    if (bytes.empty())
-        return;
-    if (m_remoteHost.empty())
-        throw Failure{WSAEAFNOSUPPORT, ErrorText(WSAEAFNOSUPPORT)};
     if (m_socket == INVALID_SOCKET)
         throw Failure{WSAENOTSOCK, ErrorText(WSAENOTSOCK)};
     // A poll still waiting for its name when the next one goes out is dropped: by then
@@ -143,17 +139,17 @@ void WsaSaverSocket::SendData(const std::string &bytes)
     CancelLookup();
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<u_short>(m_remotePort));
-    if (::inet_pton(AF_INET, m_remoteHost.c_str(), &to.sin_addr) == 1) {
-        SendTo(to, bytes);
+    to.sin_port = htons(static_cast<u_short>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &to.sin_addr) == 1) {
+        SendToAddress(to, bytes);
         return;
     }
     // A name is looked up on a thread of its own; an unknown name loses the datagram
     // silently, as a failed send does.
     auto lookup = std::make_shared<Lookup>();
     lookup->window = m_window;
-    lookup->host = m_remoteHost;
-    lookup->port = m_remotePort;
+    lookup->host = host;
+    lookup->port = port;
     lookup->bytes = bytes;
     try {
         std::thread([lookup] {
@@ -215,12 +211,12 @@ void WsaSaverSocket::OnLookupDone()
     to.sin_port = htons(static_cast<u_short>(lookup->port));
     to.sin_addr = lookup->address;
     try {
-        SendTo(to, lookup->bytes);
+        SendToAddress(to, lookup->bytes);
     } catch (const Failure &) {
     }
 }
 
-void WsaSaverSocket::SendTo(const sockaddr_in &address, const std::string &bytes)
+void WsaSaverSocket::SendToAddress(const sockaddr_in &address, const std::string &bytes)
 {
     if (::sendto(m_socket, bytes.data(), static_cast<int>(bytes.size()), 0,
                  reinterpret_cast<const sockaddr *>(&address), sizeof address)

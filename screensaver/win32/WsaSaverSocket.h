@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SaverSocket.h"
+#include "SaverSocketBase.h"
 
 #include <winsock2.h>
 
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@
 // so a name server that does not answer never holds the screen. Each waiting datagram
 // raises DataArrival once; one the handler did not fetch is dropped afterwards, so that a
 // datagram nobody wants cannot hold back the ones behind it.
-class WsaSaverSocket : public SaverSocket {
+class WsaSaverSocket : public SaverSocketBase {
 public:
     // The instance the socket's window class is registered for. Throws Failure when
     // Windows Sockets cannot start or the window cannot be made.
@@ -30,10 +31,6 @@ public:
 
     void SetProtocol(int protocol) override { m_protocol = protocol; }
     void Bind() override;
-    std::string LocalIP() const override;
-    void SetRemoteHost(const std::string &host) override { m_remoteHost = host; }
-    void SetRemotePort(int port) override { m_remotePort = port; }
-    void SendData(const std::string &bytes) override;
     std::string GetData() override;
     std::string RemoteHostIP() const override { return m_senderAddress; }
     int RemotePort() const override { return m_senderPort; }
@@ -44,19 +41,22 @@ public:
 
     struct Lookup; // a name look-up under way, shared with its worker thread
 
+protected:
+    std::optional<std::string> MachineAddress() const override;
+    void SendTo(const std::string &host, int port, const std::string &bytes) override;
+    std::string FailureText(int number) const override { return ErrorText(number); }
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnReadiness(int event, int error);
     void OnLookupDone();
     void CancelLookup();
-    void SendTo(const sockaddr_in &address, const std::string &bytes);
+    void SendToAddress(const sockaddr_in &address, const std::string &bytes);
 
     bool m_started = false; // WSAStartup succeeded
     HWND m_window = nullptr;
     SOCKET m_socket = INVALID_SOCKET;
     int m_protocol = 0;
-    std::string m_remoteHost;
-    int m_remotePort = 0;
     std::shared_ptr<Lookup> m_lookup;
 
     // The datagram an FD_READ took off the socket, offered to its DataArrival handler.

@@ -214,6 +214,21 @@ TYPED_TEST(SaverSocketTest, UnresolvedOrOvertakenNamesLoseTheirDatagramQuietly)
     EXPECT_EQ(this->Received(1), std::vector<std::string>{"third"});
 }
 
+// Nothing to send is no datagram: it is no error, even before a host is set, and a poll
+// still waiting for its host's name is not dropped for it.
+TYPED_TEST(SaverSocketTest, EmptyPayloadIsNoDatagram)
+{
+    EXPECT_NO_THROW(this->socket->SendData(""));
+    this->socket->SetRemoteHost("localhost");
+    this->socket->SendData("by name");
+    EXPECT_NO_THROW(this->socket->SendData(""));
+    EXPECT_EQ(this->Received(1), std::vector<std::string>{"by name"});
+    testsupport::Settle(200, PumpMessages);
+    EXPECT_TRUE(this->server.Take().empty());
+    EXPECT_EQ(this->sent, std::vector<std::string>{"127.0.0.1"});
+    EXPECT_TRUE(this->errors.empty());
+}
+
 // The computer's LAN address, which the provider guess reads before the socket is bound:
 // the first address of the adapter with the default route. In a network of loopback alone
 // there is none, and both give the address of a machine without a network; the run on a

@@ -1,9 +1,11 @@
 #include "DriverSaverSocket.h"
 
 #include "ErrorTexts.h"
-#include "SocketErrors.h"
 #include "SocketLayer.h"
 #include "modSocketDriver.h"
+
+// The saver sets its control's Protocol with its own constant; the driver takes it as is.
+static_assert(SaverSocket::kProtocolUdp == CSocketDriver::kProtocolUdp);
 
 namespace {
 
@@ -48,35 +50,30 @@ void DriverSaverSocket::Bind()
     }
 }
 
-std::string DriverSaverSocket::LocalIP() const
+std::optional<std::string> DriverSaverSocket::MachineAddress() const
 {
-    // When the system cannot list its adapters, the answer is the one of a machine
-    // without a network, as in NivalisX.
     try {
         return m_driver->LocalIP();
     } catch (const SocketError &) {
-        return "127.0.0.1";
+        return std::nullopt;
     }
 }
 
-void DriverSaverSocket::SendData(const std::string &bytes)
+void DriverSaverSocket::SendTo(const std::string &host, int port, const std::string &bytes)
 {
-    if (m_remoteHost.empty())
-        throw Failure{sockerr::AddressFamilyNotSupported, sockerr::Text(sockerr::AddressFamilyNotSupported)};
     // A poll still waiting for its name when the next one goes out is dropped: by then
     // it counts as unanswered.
     m_lookup.Cancel();
-    if (const uint32_t dotted = socklayer::InetAddr(m_remoteHost); dotted != socklayer::kInaddrNone) {
-        SendTo(dotted, m_remotePort, bytes);
+    if (const uint32_t dotted = socklayer::InetAddr(host); dotted != socklayer::kInaddrNone) {
+        SendToAddress(dotted, port, bytes);
         return;
     }
     // A name that does not resolve loses the datagram silently, as a failed send does.
-    const int port = m_remotePort;
-    const int32_t error = m_lookup.Start(m_remoteHost, [this, port, bytes](int32_t failure, uint32_t address) {
+    const int32_t error = m_lookup.Start(host, [this, port, bytes](int32_t failure, uint32_t address) {
         if (failure != 0)
             return;
         try {
-            SendTo(address, port, bytes);
+            SendToAddress(address, port, bytes);
         } catch (const Failure &) {
         }
     });
@@ -84,7 +81,7 @@ void DriverSaverSocket::SendData(const std::string &bytes)
         throw Failure{error, modSocketDriver::GetErrorDescription(error)};
 }
 
-void DriverSaverSocket::SendTo(uint32_t address, int port, const std::string &bytes)
+void DriverSaverSocket::SendToAddress(uint32_t address, int port, const std::string &bytes)
 {
     const std::string dotted = socklayer::InetNtoa(address);
     try {

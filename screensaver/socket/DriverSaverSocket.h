@@ -2,9 +2,10 @@
 
 #include "CSocketDriver.h"
 #include "HostNameLookup.h"
-#include "SaverSocket.h"
+#include "SaverSocketBase.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // The socket control of nivalis and Nivalis.scr: the socket library's CSocketDriver itself
@@ -15,7 +16,7 @@
 // look-up service, and the datagram goes to the address found; Sent tells the saver
 // which one. The driver itself would look the name up blocking, and a name server that
 // does not answer would freeze the screen for seconds at every poll.
-class DriverSaverSocket : public SaverSocket {
+class DriverSaverSocket : public SaverSocketBase {
 public:
     // Starts the socket library; throws Failure when it cannot.
     DriverSaverSocket();
@@ -25,17 +26,17 @@ public:
 
     void SetProtocol(int protocol) override;
     void Bind() override;
-    std::string LocalIP() const override;
-    void SetRemoteHost(const std::string &host) override { m_remoteHost = host; }
-    void SetRemotePort(int port) override { m_remotePort = port; }
-    void SendData(const std::string &bytes) override;
     std::string GetData() override;
     std::string RemoteHostIP() const override;
     int RemotePort() const override;
     void CloseSck() override;
 
+protected:
+    std::optional<std::string> MachineAddress() const override;
+    void SendTo(const std::string &host, int port, const std::string &bytes) override;
+
 private:
-    void SendTo(uint32_t address, int port, const std::string &bytes);
+    void SendToAddress(uint32_t address, int port, const std::string &bytes);
 
     // The driver's events; the saver listens to two of them. A listener of its own,
     // because the driver's CloseSck event and the control's CloseSck method share a name.
@@ -58,6 +59,4 @@ private:
     Listener m_listener{*this};
     std::unique_ptr<CSocketDriver> m_driver;
     HostNameLookup m_lookup;
-    std::string m_remoteHost;
-    int m_remotePort = 0;
 };
