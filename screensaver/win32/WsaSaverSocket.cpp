@@ -1,6 +1,7 @@
 #include "WsaSaverSocket.h"
 
 #include "MachineAddress.h"
+#include "MaxUdpPayload.h"
 #include "WideText.h"
 
 #include <mstcpip.h>
@@ -21,8 +22,6 @@ namespace {
 constexpr UINT kSocketNotice = WM_APP + 1;
 constexpr UINT kLookupDone = WM_APP + 2;
 constexpr wchar_t kWindowClass[] = L"NivalisXSocket";
-// The largest UDP payload over IPv4.
-constexpr int kLargestDatagram = 65507;
 
 std::string Dotted(const in_addr &address)
 {
@@ -64,7 +63,7 @@ WsaSaverSocket::WsaSaverSocket(HINSTANCE instance)
         throw Failure{error, ErrorText(error)};
     }
     ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_receiveBuffer.resize(kLargestDatagram + 1);
+    m_receiveBuffer.resize(socklayer::kMaxUdpPayload + 1);
 }
 
 WsaSaverSocket::~WsaSaverSocket()

@@ -101,7 +101,8 @@ public:
     int32_t ReceiveBufferLimit() const { return m_receiveBufferLimit; }
     void SetReceiveBufferLimit(int32_t bytes);
 
-    // The dispatcher's entry: 2048 completes a look-up, 2049 is a readiness event.
+    // The dispatcher's entry: LookupDoneMessage completes a look-up, SocketEventMessage
+    // is a readiness event.
     int32_t WndProc(int32_t hwnd, uint32_t uMsg, int32_t wParam, int32_t lParam) override;
 
     bool IsAcceptHolder() const { return m_acceptHolder; }

@@ -13,8 +13,8 @@
 namespace socklayer {
 
 // One notification record, as the platform posts them to the notification sink:
-// msg 2048 (look-up done) or 2049 (socket event), wParam the look-up or socket
-// handle, lParam the event in the low and the error in the high 16 bits.
+// msg kLookupDoneMessage or kSocketEventMessage (SocketLayer.h), wParam the look-up
+// or socket handle, lParam the event in the low and the error in the high 16 bits.
 // stamp lets the socket layer recognise records posted for an earlier socket that
 // had the same descriptor number (POSIX hands a closed descriptor number out again
 // at once); 0 means "not tied to a socket".

@@ -11,7 +11,8 @@ public:
     virtual ~ISocketOwner() = default;
 
     // Called with the four values of the notification unchanged: hwnd is the
-    // notification sink's id, uMsg 2048 or 2049, wParam the look-up or socket
-    // handle, lParam the event (low 16 bits) and error (high 16 bits).
+    // notification sink's id, uMsg LookupDoneMessage or SocketEventMessage
+    // (modSocketDriver.h), wParam the look-up or socket handle, lParam the event
+    // (low 16 bits) and error (high 16 bits).
     virtual int32_t WndProc(int32_t hwnd, uint32_t uMsg, int32_t wParam, int32_t lParam) = 0;
 };

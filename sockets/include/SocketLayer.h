@@ -12,8 +12,9 @@
 //  - Connect on a non-blocking socket fails with 10035 while the connect is under
 //    way (as Windows does; errno's EINPROGRESS would read 10036). Completion, refusal
 //    included, arrives as FD_CONNECT with SO_ERROR mapped, never synchronously.
-//  - Readiness: AsyncSelect(h, loop, poster, 2049, 59) makes the layer post
-//    (2049, h, event | error << 16) records with Windows' re-enabling rules:
+//  - Readiness: AsyncSelect(h, loop, poster, kSocketEventMessage, FD_ALL_EVENTS) makes
+//    the layer post (kSocketEventMessage, h, event | error << 16) records with Windows'
+//    re-enabling rules:
 //    FD_READ once, and again only after Recv/RecvFrom was called on h (so a datagram
 //    socket reports each queued datagram once it is taken, and a stream socket keeps
 //    reporting while bytes remain); FD_WRITE once after a connect completes or after
@@ -36,6 +37,7 @@
 //    bytes and the sender, drop the rest (unless peeking) and fail with 10040.
 
 #include "EventLoop.h"
+#include "MaxUdpPayload.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +52,6 @@ constexpr int32_t kSocketError = -1;
 constexpr int32_t kInvalidSocket = -1;
 constexpr uint32_t kInaddrNone = 0xFFFFFFFFu;
 constexpr uint32_t kInaddrAny = 0;
-
-// Linux has no SO_MAX_MSG_SIZE; this is the largest UDP payload over IPv4.
-constexpr int32_t kMaxUdpPayload = 65507;
 
 // Readiness event codes and the mask of all five.
 constexpr int32_t FD_READ = 1;
@@ -69,6 +68,8 @@ constexpr int32_t FD_ALL_EVENTS = FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | 
 // inherit it with the rest of the selection.
 constexpr int32_t kOwnerReceivesOnRead = 1 << 12;
 
+// The notification messages of the socket object's dispatcher (modSocketDriver's
+// LookupDoneMessage and SocketEventMessage): a look-up done, a readiness event.
 constexpr uint32_t kLookupDoneMessage = 2048;
 constexpr uint32_t kSocketEventMessage = 2049;
 

@@ -28,6 +28,7 @@
 #include "HandleTable.h"
 #include "ISocketOwner.h"
 #include "SocketError.h"
+#include "SocketLayer.h"
 #include "EventLoop.h"
 
 #include <cstdint>
@@ -37,10 +38,12 @@
 
 namespace modSocketDriver {
 
-constexpr uint32_t LookupDoneMessage = 2048;
-constexpr uint32_t SocketEventMessage = 2049;
+// The notification messages, as the socket layer posts them: a look-up done, a
+// readiness event.
+constexpr uint32_t LookupDoneMessage = socklayer::kLookupDoneMessage;
+constexpr uint32_t SocketEventMessage = socklayer::kSocketEventMessage;
 // Readiness events asked for: read, write, accept, connect and close.
-constexpr int32_t RequestedEvents = 59;
+constexpr int32_t RequestedEvents = socklayer::FD_ALL_EVENTS;
 
 // Library life --------------------------------------------------------------------
 int32_t InitiateProcesses();
