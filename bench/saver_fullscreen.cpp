@@ -6,6 +6,7 @@
 #include "IniSettingsStore.h"
 #include "SettingsKeys.h"
 #include "Process.h"
+#include "ReadingProtocol.h"
 #include "mPublic.h"
 
 #include <QDateTime>
@@ -209,8 +210,9 @@ int main(int argc, char **argv)
     }
     std::system("ip addr add 10.17.32.16/32 dev lo 2>/dev/null");
     FakeReadingServer server;
-    if (!server.Start("10.17.32.16", 25002)) {
-        std::fprintf(stderr, "cannot stand up the fake reading server on 10.17.32.16:25002\n");
+    if (!server.Start("10.17.32.16", readingprotocol::kServerPort)) {
+        std::fprintf(stderr, "cannot stand up the fake reading server on 10.17.32.16:%u\n",
+                     unsigned{readingprotocol::kServerPort});
         return 2;
     }
     server.SetReply(QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss").toStdString() + " -12.3");

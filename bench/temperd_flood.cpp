@@ -6,6 +6,9 @@
 // Not a Google Benchmark, so bench/run.sh does not list it; run it inside the loopback-only
 // namespace: scripts/netns-run build-bench/bench/bench_temperd_flood
 
+#include "ReadingProtocol.h"
+#include "mPublic.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -45,13 +48,10 @@ sockaddr_in Address(std::uint32_t hostOrder, std::uint16_t port)
 // 127.1.0.0 onwards: distinct, local, and clear of 127.0.0.1 where temperd listens.
 std::uint32_t SenderAddress(std::uint32_t index) { return 0x7F010000u + index; }
 
+// nivalis's poll, byte for byte.
 std::string Request()
 {
-    const std::string body = "Scr_A 1.06";
-    unsigned sum = 0;
-    for (const char c : body)
-        sum += static_cast<unsigned char>(c);
-    return "tx" + body + static_cast<char>(sum % 256);
+    return readingprotocol::RequestText(readingprotocol::kTagNivalis, mPublic::kVersionMajor, mPublic::kVersionMinor);
 }
 
 // A UDP socket bound to one sender address, connected to temperd.

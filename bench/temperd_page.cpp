@@ -9,6 +9,9 @@
 // Not a Google Benchmark; run it inside the loopback-only namespace:
 //   bench/run.sh bench_temperd_page   (or scripts/netns-run build-bench/bench/bench_temperd_page)
 
+#include "ReadingProtocol.h"
+#include "mPublic.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -51,13 +54,10 @@ sockaddr_in Loopback(std::uint16_t port)
     return address;
 }
 
+// nivalis's poll, byte for byte.
 std::string Request()
 {
-    const std::string body = "Scr_A 1.06";
-    unsigned sum = 0;
-    for (const char c : body)
-        sum += static_cast<unsigned char>(c);
-    return "tx" + body + static_cast<char>(sum % 256);
+    return readingprotocol::RequestText(readingprotocol::kTagNivalis, mPublic::kVersionMajor, mPublic::kVersionMinor);
 }
 
 // One GET on a connection of its own, read to its end as a reload reads it; the status

@@ -10,6 +10,8 @@ endif()
 # replies per sender, memory, and the answers a polling saver still gets.
 if(TARGET temperd)
     add_executable(bench_temperd_flood ${CMAKE_CURRENT_LIST_DIR}/temperd_flood.cpp)
+    # The saver's request comes from the definition the savers and temperd share.
+    target_link_libraries(bench_temperd_flood PRIVATE nivalis_protocol)
     target_compile_definitions(bench_temperd_flood PRIVATE TEMPERD_BINARY="$<TARGET_FILE:temperd>")
     add_dependencies(bench_temperd_flood temperd)
     # A plain program, not a Google Benchmark one: marked so bench/run.sh runs it too.
@@ -25,7 +27,7 @@ if(TARGET temperd)
     add_executable(bench_temperd_page ${CMAKE_CURRENT_LIST_DIR}/temperd_page.cpp)
     target_compile_definitions(bench_temperd_page PRIVATE TEMPERD_BINARY="$<TARGET_FILE:temperd>")
     target_include_directories(bench_temperd_page PRIVATE ${SQLITE3_INCLUDE_DIR})
-    target_link_libraries(bench_temperd_page PRIVATE ${SQLITE3_LIBRARY} Threads::Threads)
+    target_link_libraries(bench_temperd_page PRIVATE nivalis_protocol ${SQLITE3_LIBRARY} Threads::Threads)
     add_dependencies(bench_temperd_page temperd)
     set_target_properties(bench_temperd_page PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench

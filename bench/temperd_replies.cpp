@@ -3,7 +3,9 @@
 // one at a time (latency-bound, as the saver polls) and in windows of 32 (throughput).
 // Run inside the loopback-only namespace: bench/run.sh bench_temperd_replies
 
+#include "ReadingProtocol.h"
 #include "ReadingStore.h"
+#include "mPublic.h"
 #include "udp/UdpResponder.h"
 
 #include <arpa/inet.h>
@@ -37,13 +39,10 @@ std::uint16_t PortOf(int fd)
     return ntohs(local.sin_port);
 }
 
+// nivalis's poll, byte for byte.
 std::string Request()
 {
-    const std::string body = "Scr_A 1.06";
-    unsigned sum = 0;
-    for (const char c : body)
-        sum += static_cast<unsigned char>(c);
-    return "tx" + body + static_cast<char>(sum % 256);
+    return readingprotocol::RequestText(readingprotocol::kTagNivalis, mPublic::kVersionMajor, mPublic::kVersionMinor);
 }
 
 // The baseline: receive a datagram, send it back, nothing else.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadingProtocol.h"
 #include "sources/JsonLinesSource.h"
 
 #include <chrono>
@@ -11,7 +12,7 @@ namespace temperd {
 
 struct ServerOptions {
     std::string listenAddress = "0.0.0.0";
-    std::uint16_t port = 25002;
+    std::uint16_t port = readingprotocol::kServerPort;
     std::string source;
     std::chrono::seconds interval{10};
     unsigned rate = 20; // replies a second to one sender address; 0 = no limit
