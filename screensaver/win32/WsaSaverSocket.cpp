@@ -186,9 +186,11 @@ void WsaSaverSocket::CancelLookup()
 {
     if (!m_lookup)
         return;
-    const std::lock_guard lock(m_lookup->mutex);
-    m_lookup->window = nullptr;
-    m_lookup.reset();
+    // Once its worker has finished, this is the last hold on the look-up: it must outlive
+    // the lock on its own mutex, so it is let go only after the lock.
+    const std::shared_ptr<Lookup> lookup = std::exchange(m_lookup, nullptr);
+    const std::lock_guard lock(lookup->mutex);
+    lookup->window = nullptr;
 }
 
 void WsaSaverSocket::OnLookupDone()

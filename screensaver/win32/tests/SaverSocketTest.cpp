@@ -214,6 +214,22 @@ TYPED_TEST(SaverSocketTest, UnresolvedOrOvertakenNamesLoseTheirDatagramQuietly)
     EXPECT_EQ(this->Received(1), std::vector<std::string>{"third"});
 }
 
+// A name found while the loop was busy elsewhere, its answer not handled yet, is still
+// dropped cleanly when the next poll overtakes it: the look-up's worker is gone by then,
+// and the control lets go of the last hold on it.
+TYPED_TEST(SaverSocketTest, NameFoundButNotHandledYetIsOvertakenCleanly)
+{
+    this->socket->SetRemoteHost("localhost");
+    this->socket->SendData("overtaken");
+    ::Sleep(1000);
+    this->socket->SetRemoteHost("127.0.0.1");
+    this->socket->SendData("second");
+    EXPECT_EQ(this->Received(1), std::vector<std::string>{"second"});
+    testsupport::Settle(200, PumpMessages);
+    EXPECT_TRUE(this->server.Take().empty());
+    EXPECT_EQ(this->sent, std::vector<std::string>{"127.0.0.1"});
+}
+
 // Nothing to send is no datagram: it is no error, even before a host is set, and a poll
 // still waiting for its host's name is not dropped for it.
 TYPED_TEST(SaverSocketTest, EmptyPayloadIsNoDatagram)
