@@ -135,9 +135,19 @@ start_temperd mqtt "mqtt://127.0.0.1:$broker_port/garden/temperature" || status=
 # A retained message carries no time of its own and is not taken: the reading comes with
 # an update published once temperd is subscribed.
 await /metrics "temperd_mqtt_connected 1" || status=1
-sleep 0.5
-# A value exact in binary, so that /metrics shows it as written.
-"$mosquitto_pub" -h 127.0.0.1 -p $broker_port -t garden/temperature -m -13.5 || status=1
-await /metrics "temperd_temperature_celsius -13.5" || status=1
+# A value exact in binary, so that /metrics shows it as written. "Connected" comes with the
+# broker's answer to the connect, before its answer to the subscription: on a busy machine
+# a message published at once may still find no subscriber, so it is published again until
+# temperd shows it.
+published=""
+for _ in $(seq 20); do
+    "$mosquitto_pub" -h 127.0.0.1 -p $broker_port -t garden/temperature -m -13.5 || status=1
+    if fetch /metrics | grep -qF -- "temperd_temperature_celsius -13.5"; then
+        published=yes
+        break
+    fi
+    sleep 0.5
+done
+[ -n "$published" ] || { echo "FAIL: /metrics never showed temperd_temperature_celsius -13.5"; status=1; }
 check_pages mqtt "ru:13,5" "en:13.5" "ru:MQTT-брокер" "ru:>подключён<" "en:MQTT broker" "en:>connected<"
 exit $status
