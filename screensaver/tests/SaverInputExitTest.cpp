@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
@@ -65,6 +67,23 @@ struct Picture {
     }
     // Pixels of the label's default pure green.
     long Green() const { return Count(0, 255, 0); }
+    // Width and height of the smallest box that holds every pure green pixel; 0 x 0 for none.
+    std::pair<int, int> GreenBox() const
+    {
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+                if (i + 2 < rgb.size() && rgb[i] == 0 && static_cast<unsigned char>(rgb[i + 1]) == 255
+                    && rgb[i + 2] == 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        return right < 0 ? std::pair{0, 0} : std::pair{right - left + 1, bottom - top + 1};
+    }
 };
 
 // A desktop the saver runs full screen on, with the means to send it input.
@@ -358,24 +377,26 @@ protected:
         m_desktop->Sway("seat - cursor set 640 360");
     }
 
-    // The figure's green pixels on the first output once a run is up, with the run's
-    // locale changed as given.
-    long FigureIn(const std::map<std::string, std::string> &locale)
+    // The size of the figure's box of green pixels on the first output once a run is up,
+    // with the run's locale changed as given. The box, not the count of pixels: the figure
+    // lands at a random place, and where text falls between pixels the count of fully green
+    // ones changes by a few percent, as much as a comma's tail would.
+    std::pair<int, int> FigureIn(const std::map<std::string, std::string> &locale)
     {
         std::map<std::string, std::string> environment = m_desktop->Environment();
         for (const auto &[name, value] : locale)
             environment[name] = value;
         ChildProcess saver(m_desktop->Command({NIVALIS_PATH, "/s"}), environment);
         if (!WaitUntil([&] { return m_desktop->FullScreenWindows() == 1; }, 10s))
-            return -1;
-        // The count once it is there and two shots agree: a loaded machine may show the
+            return {-1, -1};
+        // The box once it is there and two shots agree: a loaded machine may show the
         // surface a while after sway took it.
-        long last = -1;
-        long shown = 0;
+        std::pair<int, int> last{-1, -1};
+        std::pair<int, int> shown{0, 0};
         WaitUntil(
             [&] {
-                shown = m_desktop->Shot("HEADLESS-1").Green();
-                const bool steady = shown > 0 && shown == last;
+                shown = m_desktop->Shot("HEADLESS-1").GreenBox();
+                const bool steady = shown.first > 0 && shown == last;
                 last = shown;
                 return steady;
             },
@@ -407,13 +428,17 @@ TEST_F(SaverOnWayland, CoversEveryOutputAndEndsOnInputOverTheSecond)
 }
 
 // The figure is the one the saver shows everywhere: in the users' comma locale, where
-// the suite runs this a second time, the same pixels as in C, the point and all.
+// the suite runs this a second time, the same figure as in C, the point and all. A comma's
+// tail reaches below the digits' baseline, which the box's height shows; a pixel either way
+// is where the text fell between pixels.
 TEST_F(SaverOnWayland, FigureInTheUsersLocaleIsTheOneOfC)
 {
-    const long inC = FigureIn({{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}});
-    const long inUsers = FigureIn({});
-    ASSERT_GT(inC, 2000) << "no green figure in C";
-    EXPECT_EQ(inUsers, inC);
+    const auto [widthInC, heightInC] = FigureIn({{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}});
+    const auto [width, height] = FigureIn({});
+    ASSERT_GT(widthInC, 100) << "no green figure in C";
+    ASSERT_GT(heightInC, 20) << "no green figure in C";
+    EXPECT_NEAR(width, widthInC, 2);
+    EXPECT_NEAR(height, heightInC, 1);
 }
 
 } // namespace
