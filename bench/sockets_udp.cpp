@@ -10,15 +10,23 @@
 //                   both, then the handler of the one that is readable; the floor for any
 //                   event-driven program
 //   QUdpSocket      two QUdpSockets on Qt's event loop
+// bench/instructions.sh runs each variant under valgrind with a fixed count of round trips.
 #include "CSocketDriver.h"
 #include "EventLoopFactory.h"
 #include "Socket.h"
 #include "modSocketDriver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -249,11 +257,66 @@ void BM_UdpRoundTrip_QUdpSocket(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_UdpRoundTrip_RawPoll)->MinTime(2.0);
-BENCHMARK(BM_UdpRoundTrip_RawEventLoop)->MinTime(2.0);
-BENCHMARK(BM_UdpRoundTrip_CSocketDriver)->MinTime(2.0);
-BENCHMARK(BM_UdpRoundTrip_CSocketDriverOwnLoop)->MinTime(2.0);
-BENCHMARK(BM_UdpRoundTrip_SocketControl)->MinTime(2.0);
-BENCHMARK(BM_UdpRoundTrip_QUdpSocket)->MinTime(2.0);
+// The variants in the order they are run; each is named BM_UdpRoundTrip_<name>.
+const std::pair<const char *, void (*)(benchmark::State &)> kVariants[] = {
+    {"RawPoll", BM_UdpRoundTrip_RawPoll},
+    {"RawEventLoop", BM_UdpRoundTrip_RawEventLoop},
+    {"CSocketDriver", BM_UdpRoundTrip_CSocketDriver},
+    {"CSocketDriverOwnLoop", BM_UdpRoundTrip_CSocketDriverOwnLoop},
+    {"SocketControl", BM_UdpRoundTrip_SocketControl},
+    {"QUdpSocket", BM_UdpRoundTrip_QUdpSocket},
+};
+
+const char kRoundTripsFlag[] = "--round_trips=";
+
+// The value of --round_trips=N, taken out of argv; 0 when absent. Exits on a bad value.
+benchmark::IterationCount TakeRoundTrips(int &argc, char **argv)
+{
+    benchmark::IterationCount count = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(kRoundTripsFlag, 0) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const std::string value = arg.substr(sizeof kRoundTripsFlag - 1);
+        char *end = nullptr;
+        errno = 0;
+        const long long parsed = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || parsed <= 0) {
+            std::fprintf(stderr, "bench_sockets_udp: --round_trips needs a positive count, not \"%s\"\n",
+                         value.c_str());
+            std::exit(2);
+        }
+        count = parsed;
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return count;
+}
 
 } // namespace
+
+// Each variant runs for 2 s of round trips, or with --round_trips=N exactly N of them
+// once: a fixed amount of work, as counting instructions needs (bench/instructions.sh).
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const benchmark::IterationCount roundTrips = TakeRoundTrips(argc, argv);
+    // SocketControl is a widget: the application must be a QApplication.
+    QApplication app(argc, argv);
+    for (const auto &[name, function] : kVariants) {
+        benchmark::internal::Benchmark *b =
+            benchmark::RegisterBenchmark((std::string("BM_UdpRoundTrip_") + name).c_str(), function);
+        if (roundTrips > 0)
+            b->Iterations(roundTrips);
+        else
+            b->MinTime(2.0);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
