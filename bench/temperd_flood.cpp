@@ -6,6 +6,7 @@
 // Not a Google Benchmark, so bench/run.sh does not list it; run it inside the loopback-only
 // namespace: scripts/netns-run build-bench/bench/bench_temperd_flood
 
+#include "TemperdBenchSupport.h"
 #include "ReadingProtocol.h"
 #include "mPublic.h"
 
@@ -86,16 +87,6 @@ private:
     bool m_ok = false;
 };
 
-long ResidentKiB(pid_t pid, const char *field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
-
 } // namespace
 
 int main()
@@ -142,7 +133,7 @@ int main()
         }
     });
 
-    const long rssStart = ResidentKiB(temperd, "VmRSS:");
+    const long rssStart = temperdbench::StatusKiB(temperd, "VmRSS:");
     std::printf("temperd rss at start: %ld KiB\n", rssStart);
 
     // 1. Many senders, one request each: 200000 addresses, three times the table's 65536.
@@ -160,7 +151,7 @@ int main()
         if (i % 8 == 0) // wait for the answer of one in eight; the rest are fire and forget
             manyAnswered += sender.Replies(20) > 0;
         if ((i + 1) % (kManySenders / 4) == 0)
-            rssMany[(i + 1) / (kManySenders / 4) - 1] = ResidentKiB(temperd, "VmRSS:");
+            rssMany[(i + 1) / (kManySenders / 4) - 1] = temperdbench::StatusKiB(temperd, "VmRSS:");
     }
     const double manySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
     std::printf("many senders: %u addresses, one request each, in %.1f s; 1 in 8 waited for: %u of %u answered\n", sent,
@@ -220,8 +211,8 @@ int main()
 
     flooding.store(false);
     saverThread.join();
-    const long rssEnd = ResidentKiB(temperd, "VmRSS:");
-    const long rssPeak = ResidentKiB(temperd, "VmHWM:");
+    const long rssEnd = temperdbench::StatusKiB(temperd, "VmRSS:");
+    const long rssPeak = temperdbench::StatusKiB(temperd, "VmHWM:");
     int allPolls = 0, allAnswered = 0;
     for (int i = 0; i < 3; ++i) {
         std::printf("saver polling during %s: %d of %d polls answered within 1 s\n", phaseNames[i], answered[i].load(),

@@ -9,6 +9,7 @@
 // Not a Google Benchmark; run it inside the loopback-only namespace:
 //   bench/run.sh bench_temperd_page   (or scripts/netns-run build-bench/bench/bench_temperd_page)
 
+#include "TemperdBenchSupport.h"
 #include "ReadingProtocol.h"
 #include "mPublic.h"
 
@@ -39,20 +40,13 @@ extern char **environ;
 
 namespace {
 
+using temperdbench::Loopback;
+using temperdbench::StatusKiB;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDays = 30;
 constexpr int kStepSeconds = 10;
-
-sockaddr_in Loopback(std::uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 // nivalis's poll, byte for byte.
 std::string Request()
@@ -114,16 +108,6 @@ bool Seed(const std::filesystem::path &folder, std::time_t now)
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
-}
-
-long StatusKiB(pid_t pid, const char *field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return -1;
 }
 
 // temperd as the daemon runs it, with its page on.

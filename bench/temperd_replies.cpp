@@ -3,6 +3,7 @@
 // one at a time (latency-bound, as the saver polls) and in windows of 32 (throughput).
 // Run inside the loopback-only namespace: bench/run.sh bench_temperd_replies
 
+#include "TemperdBenchSupport.h"
 #include "ReadingProtocol.h"
 #include "ReadingStore.h"
 #include "mPublic.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-sockaddr_in Loopback(std::uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
+using temperdbench::Loopback;
 
 std::uint16_t PortOf(int fd)
 {
