@@ -96,11 +96,7 @@ TEST_F(TemperdProcess, AnswersWithTheFilesReadingAndStopsOnTerm)
     Temperd temperd(
         {"--listen", "127.0.0.1", "--port", std::to_string(port), "--source", "value:" + value, "--interval", "1"});
     UdpClient saver;
-    std::optional<std::string> reply;
-    for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
-        ASSERT_TRUE(saver.Send(UdpClient::Request(), port));
-        reply = saver.Receive(100);
-    }
+    std::optional<std::string> reply = saver.FirstReply(port);
     ASSERT_TRUE(reply) << "no reply from temperd";
     EXPECT_GE(reply->size(), 18u);
     EXPECT_LE(reply->size(), 30u);
@@ -133,11 +129,7 @@ TEST_F(TemperdProcess, KeepsTheLastMinutesReadingsWhenStopped)
         Temperd temperd({"--listen", "127.0.0.1", "--port", std::to_string(port), "--source", "value:" + value,
                          "--interval", "1", "--state-dir", PathOf("state")});
         UdpClient saver;
-        std::optional<std::string> reply;
-        for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
-            ASSERT_TRUE(saver.Send(UdpClient::Request(), port));
-            reply = saver.Receive(100);
-        }
+        std::optional<std::string> reply = saver.FirstReply(port);
         ASSERT_TRUE(reply) << "no reply from temperd";
         temperd.Signal(signal);
         ASSERT_EQ(temperd.WaitExit(5s), 0) << temperd.Errors();

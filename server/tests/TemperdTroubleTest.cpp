@@ -190,11 +190,7 @@ TEST_F(TemperdTrouble, IsSaidInTheLogAndOnThePageWhileSaversAreAnswered)
                                  "127.0.0.1:" + std::to_string(http), "--state-dir", trouble.stateDir});
         testsupport::ChildProcess temperd(argv);
         UdpClient saver;
-        std::optional<std::string> reply;
-        for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
-            ASSERT_TRUE(saver.Send(UdpClient::Request(), port));
-            reply = saver.Receive(100);
-        }
+        std::optional<std::string> reply = saver.FirstReply(port);
         ASSERT_TRUE(reply) << "no reply from temperd\n" << temperd.Errors();
         if (trouble.afterFirstReply)
             trouble.afterFirstReply();

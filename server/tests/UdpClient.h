@@ -38,6 +38,19 @@ public:
         return std::string(buffer, static_cast<std::size_t>(size));
     }
 
+    // The first answer to a poll sent every 100 ms, up to 5 s: a temperd just started may
+    // not be listening yet. Nothing when no poll could be sent or none was answered.
+    std::optional<std::string> FirstReply(std::uint16_t port) const
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (!Send(Request(), port))
+                return std::nullopt;
+            if (std::optional<std::string> reply = Receive(100))
+                return reply;
+        }
+        return std::nullopt;
+    }
+
     static std::string Request(const std::string &tag = "Scr_A ", const std::string &version = "1.06")
     {
         const std::string body = tag + version;
